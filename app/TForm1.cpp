@@ -1,0 +1,324 @@
+#include "app/TForm1.h"
+
+#include "app/InfoText.h"
+#include "caption/UMakeCaption.h"
+#include "platform/TApplication.h"
+#include "platform/TControls.h"
+#include "platform/TImageControl.h"
+#include "platform/TPageControl.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Skrivel 2");
+const QString kAttribution = QStringLiteral("Draw, spin and mirror: a toy for idle hands");
+
+// Design fonts are given as character heights in pixels; the face falls back where the
+// design face is missing.
+QFont DesignFont(int pixelHeight, bool bold = false) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+template <typename W> W* Place(W* widget, int left, int top, int width, int height) {
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// Labels and check boxes grow to show their whole text in the fallback face, as labels that
+// size themselves to their text do.
+template <typename W> W* PlaceFitting(W* widget, int left, int top, int width, int height) {
+    const QSize hint = widget->sizeHint();
+    widget->setGeometry(left, top, std::max(width, hint.width()), std::max(height, hint.height()));
+    return widget;
+}
+
+TLabel* NewLabel(QWidget* parent, const QString& text, int left, int top, int width, int height) {
+    auto* label = new TLabel(text, parent);
+    return PlaceFitting(label, left, top, width, height);
+}
+
+QCheckBox* NewCheck(QWidget* parent, const QString& text, int left, int top, int width,
+                    int height) {
+    auto* check = new QCheckBox(text, parent);
+    return PlaceFitting(check, left, top, width, height);
+}
+
+// An edit box and its up-down arrows are one spin box spanning both design rectangles.
+TSpinEdit* NewSpin(QWidget* parent, const QRect& edit, const QRect& arrows, int min, int max,
+                   int position) {
+    auto* spin = new TSpinEdit(min, max, position, parent);
+    spin->setGeometry(edit.united(arrows));
+    return spin;
+}
+
+QPushButton* NewButton(QWidget* parent, const QString& text, int left, int top, int width,
+                       int height) {
+    auto* button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    return Place(button, left, top, width, height);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), canvas_(kDesignImage.width(), kDesignImage.height()),
+      engine_(canvas_, *this) {
+    setWindowTitle(QStringLiteral("Skrivel5"));
+    setFont(DesignFont(11));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorToQColor(clBtnFace));
+    setPalette(pal);
+    move(88, 79);
+    resize(kDesignWidth, kDesignHeight);
+    CreateControls();
+    WireEvents();
+    // Qt delivers resize events before the first activation: the proportions must be in place
+    // before the first one is handled.
+    CaptureLayoutRatios();
+}
+
+TForm1::~TForm1() {
+    canvas_.SetOnChanged(nullptr);
+}
+
+void TForm1::CreateControls() {
+    // Created in the design's row order, which is also the tab order.
+    Image1 = Place(new TImageControl(canvas_, this), kDesignImage.x(), kDesignImage.y(),
+                   kDesignImage.width(), kDesignImage.height());
+    ResetBtn = NewButton(this, QStringLiteral("Clear"), 8, 416, 81, 25);
+    ResetBtn->setFont(DesignFont(16));
+    UndoBtn = NewButton(this, QStringLiteral("Undo last draw"), 8, 256, 83, 25);
+    SaveBtn = NewButton(this, QStringLiteral("Save"), 8, 376, 81, 25);
+    PrintBtn = NewButton(this, QStringLiteral("Print"), 8, 336, 81, 25);
+    RefreshBtn = NewButton(this, QStringLiteral("Refresh"), 8, 296, 81, 25);
+
+    PageControl1 = Place(new TPageControl(this), 8, 8, 177, 233);
+    PageControl1->setFont(DesignFont(13, true));
+    TabSheet1 = PageControl1->AddPage(QStringLiteral("Pen"));
+    TabSheet2 = PageControl1->AddPage(QStringLiteral("Rotate draw"));
+    TabSheet3 = PageControl1->AddPage(QStringLiteral("Kaleidoscope"));
+    TabSheet4 = PageControl1->AddPage(QStringLiteral("Info"));
+    for (QWidget* sheet : {TabSheet1, TabSheet2, TabSheet3, TabSheet4})
+        sheet->setFont(font());
+
+    Label7 = NewLabel(TabSheet1, QStringLiteral("Color:  "), 12, 18, 33, 13);
+    Label8 = new TLabel(QStringLiteral("Width:   "), TabSheet1);
+    Label8->setFont(DesignFont(13));
+    PlaceFitting(Label8, 12, 57, 46, 16);
+    Label1 = NewLabel(TabSheet1, QStringLiteral("Right click fill color"), 8, 96, 88, 13);
+    ColorRect = Place(new TPanel(TabSheet1), 103, 10, 41, 23);
+    WidthUD = NewSpin(TabSheet1, QRect(103, 50, 33, 21), QRect(136, 50, 12, 21), 1, 10, 3);
+    Edit6 = WidthUD->Edit();
+    FillColorRect = Place(new TPanel(TabSheet1), 103, 90, 41, 23);
+
+    Label4 = NewLabel(TabSheet2, QStringLiteral("Rotate degrees "), 13, 26, 76, 13);
+    Label3 = NewLabel(TabSheet2, QStringLiteral("How many times?"), 13, 58, 83, 13);
+    RotateDegUD = NewSpin(TabSheet2, QRect(104, 18, 33, 21), QRect(137, 18, 12, 21), 0, 360, 36);
+    Edit2 = RotateDegUD->Edit();
+    RotateTimesUD = NewSpin(TabSheet2, QRect(104, 53, 33, 21), QRect(137, 53, 12, 21), 0, 100, 9);
+    Edit3 = RotateTimesUD->Edit();
+    RotateCheck = NewCheck(TabSheet2, QStringLiteral("Activate"), 13, 90, 60, 23);
+
+    Label5 = Place(new TLabel(QStringLiteral("First mirror angle from horizontal"), TabSheet3), 8,
+                   16, 105, 33);
+    Label5->setWordWrap(true);
+    Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label6 = NewLabel(TabSheet3, QStringLiteral("Angle between mirrors:  "), 8, 58, 113, 13);
+    MirrorStartUD = NewSpin(TabSheet3, QRect(120, 18, 25, 21), QRect(145, 18, 12, 21), 0, 360, 15);
+    Edit4 = MirrorStartUD->Edit();
+    MirrorAngleUD = NewSpin(TabSheet3, QRect(120, 53, 25, 24), QRect(145, 53, 12, 21), 0, 180, 30);
+    MirrorAngleUD->setFont(DesignFont(13));
+    Edit5 = MirrorAngleUD->Edit();
+    KaleidoscopeCheck = NewCheck(TabSheet3, QStringLiteral("Activate"), 8, 80, 65, 17);
+    Showborders = NewCheck(TabSheet3, QStringLiteral("Show mirrors"), 8, 108, 137, 13);
+
+    Memo1 = Place(new QPlainTextEdit(TabSheet4), 0, 0, 169, 185);
+    QStringList lines;
+    for (const char* line : kInfoLines)
+        lines << QString::fromLatin1(line);
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette memoPalette = Memo1->palette();
+    memoPalette.setColor(QPalette::Base, ColorToQColor(clYellow));
+    Memo1->setPalette(memoPalette);
+
+    PageControl1->SetActivePage(3);
+}
+
+void TForm1::WireEvents() {
+    connect(Image1, &TImageControl::MouseDown, this,
+            [this](Qt::MouseButton b, int x, int y) { Guarded([&] { ImageMouseDown(b, x, y); }); });
+    connect(Image1, &TImageControl::MouseMove, this,
+            [this](int x, int y) { Guarded([&] { ImageMouseMove(x, y); }); });
+    connect(Image1, &TImageControl::MouseUp, this,
+            [this](Qt::MouseButton b, int x, int y) { Guarded([&] { ImageMouseUp(b, x, y); }); });
+
+    const auto onClick = [this](QPushButton* button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    };
+    onClick(ResetBtn, &TForm1::ResetBtnClick);
+    onClick(UndoBtn, &TForm1::UndoBtnClick);
+    onClick(SaveBtn, &TForm1::SaveBtnClick);
+    onClick(PrintBtn, &TForm1::PrintBtnClick);
+    onClick(RefreshBtn, &TForm1::RefreshBtnClick);
+
+    // Leaving any rotation or kaleidoscope box, or ticking either Activate box, redraws.
+    for (TSpinEdit* box : {RotateDegUD, RotateTimesUD, MirrorStartUD, MirrorAngleUD})
+        connect(box, &TSpinEdit::Exit, this, [this] { Guarded([&] { RefreshBtnClick(); }); });
+    for (QCheckBox* check : {RotateCheck, KaleidoscopeCheck})
+        connect(check, &QCheckBox::clicked, this, [this] { Guarded([&] { RefreshBtnClick(); }); });
+    connect(Showborders, &QCheckBox::clicked, this,
+            [this] { Guarded([&] { ShowbordersClick(); }); });
+
+    for (QObject* sender : {static_cast<QObject*>(Label7), static_cast<QObject*>(ColorRect),
+                            static_cast<QObject*>(FillColorRect)}) {
+        const auto click = [this, sender] { Guarded([&] { PenColorBtnClick(sender); }); };
+        if (auto* label = qobject_cast<TLabel*>(sender))
+            connect(label, &TLabel::Click, this, click);
+        else
+            connect(static_cast<TPanel*>(sender), &TPanel::Click, this, click);
+    }
+}
+
+void TForm1::CaptureLayoutRatios() {
+    LeftRatio = double((long double)kDesignImage.x() / kDesignWidth);
+    TopRatio = double((long double)kDesignImage.y() / kDesignHeight);
+    WidthRatio = double((long double)kDesignImage.width() / kDesignWidth);
+    HeightRatio = double((long double)kDesignImage.height() / kDesignHeight);
+}
+
+// ---- settings ----
+
+TColor TForm1::PenColor() const {
+    return ColorRect->Color();
+}
+TColor TForm1::FillColor() const {
+    return FillColorRect->Color();
+}
+int TForm1::PenWidth() const {
+    return WidthUD->Position();
+}
+int TForm1::RotateDegrees() const {
+    return RotateDegUD->Position();
+}
+int TForm1::RotateTimes() const {
+    return RotateTimesUD->Position();
+}
+bool TForm1::RotateActive() const {
+    return RotateCheck->isChecked();
+}
+int TForm1::MirrorStart() const {
+    return MirrorStartUD->Position();
+}
+int TForm1::MirrorAngle() const {
+    return MirrorAngleUD->Position();
+}
+bool TForm1::KaleidoscopeActive() const {
+    return KaleidoscopeCheck->isChecked();
+}
+bool TForm1::ShowMirrors() const {
+    return Showborders->isChecked();
+}
+
+// ---- start-up and window events ----
+
+bool TForm1::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The start-up work belongs to the first activation only: dialogs, other programs and
+    // minimising activate the window again.
+    if (event->type() == QEvent::WindowActivate && !startedUp_) {
+        startedUp_ = true;
+        Guarded([this] { FormActivate(); });
+    }
+    return handled;
+}
+
+void TForm1::FormActivate() {
+    // The layout proportions were taken from the design when the window was built.
+    setWindowState(windowState() | Qt::WindowMaximized);
+    engine_.ClearImage();
+    // Qt paints every widget double-buffered already.
+    engine_.InitStrokes();
+    ColorRect->SetColor(clBlue);
+    FillColorRect->SetColor(clRed);
+    MakeCaption(kTitle, kAttribution, this);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Guarded([this] { FormResize(); });
+}
+
+void TForm1::FormResize() {
+    const QSize outer = frameGeometry().size();
+    const auto scaled = [](int size, double ratio) {
+        return int(std::nearbyint((long double)size * ratio));
+    };
+    const int left = scaled(outer.width(), LeftRatio);
+    const int top = scaled(outer.height(), TopRatio);
+    const int w = std::max(scaled(outer.width(), WidthRatio), 1);
+    const int h = std::max(scaled(outer.height(), HeightRatio), 1);
+    Image1->setGeometry(left, top, w, h);
+    engine_.CanvasResized(w, h);
+    Image1->update();
+}
+
+// ---- canvas pointer input ----
+
+void TForm1::ImageMouseDown(Qt::MouseButton button, int x, int y) {
+    if (button == Qt::LeftButton) {
+        engine_.SpinEdit1Exit();
+        // Leaving a rotation or kaleidoscope box redraws the drawing here, before the stroke.
+        RefreshBtn->setFocus(Qt::MouseFocusReason);
+        engine_.BeginStroke(x, y);
+    } else if (button == Qt::RightButton || button == Qt::MiddleButton) {
+        engine_.FillAt(x, y);
+    }
+}
+
+void TForm1::ImageMouseMove(int x, int y) {
+    engine_.AddPoint(x, y);
+}
+
+void TForm1::ImageMouseUp(Qt::MouseButton button, int, int) {
+    if (button == Qt::LeftButton) engine_.EndStroke();
+}
+
+// ---- commands ----
+
+void TForm1::PenColorBtnClick(QObject* sender) {
+    auto* panel = qobject_cast<TPanel*>(sender);
+    if (!panel) return;
+    ColorDialog1.Color = panel->Color();
+    if (ColorDialog1.Execute(this)) panel->SetColor(ColorDialog1.Color);
+}
+
+void TForm1::RefreshBtnClick() {
+    engine_.RedrawAll();
+}
+void TForm1::UndoBtnClick() {
+    engine_.Undo();
+}
+void TForm1::ResetBtnClick() {
+    engine_.Clear();
+}
+void TForm1::ShowbordersClick() {
+    engine_.RedrawAll();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "drawing/IDrawSettings.h"
+#include "drawing/TDrawingEngine.h"
+#include "platform/TCanvas.h"
+#include "platform/TColorDialog.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TImageControl;
+class TLabel;
+class TPageControl;
+class TPanel;
+class TSpinEdit;
+
+// The main window: the canvas on the right, the settings pages and the command buttons on the
+// left. It owns the controls and hands the drawing its pointer input and commands; the drawing
+// reads the settings from the controls through IDrawSettings whenever it needs them.
+class TForm1 : public QWidget, public IDrawSettings {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Design size of the window, frame included, and of the canvas control.
+    static constexpr int kDesignWidth = 640;
+    static constexpr int kDesignHeight = 483;
+    static constexpr QRect kDesignImage{200, 12, 425, 425};
+
+    TDrawingEngine& Engine() { return engine_; }
+    TCanvas& Canvas() { return canvas_; }
+    bool StartedUp() const { return startedUp_; }
+
+    // Layout proportions of the canvas to the window's outer size.
+    double LeftRatio = 0.0;
+    double TopRatio = 0.0;
+    double WidthRatio = 0.0;
+    double HeightRatio = 0.0;
+
+    // Controls, named by role.
+    TImageControl* Image1;
+    QPushButton* ResetBtn;
+    QPushButton* UndoBtn;
+    QPushButton* SaveBtn;
+    QPushButton* PrintBtn;
+    QPushButton* RefreshBtn;
+    TPageControl* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet3;
+    QWidget* TabSheet4;
+    TLabel* Label7;
+    TLabel* Label8;
+    TLabel* Label1;
+    TPanel* ColorRect;
+    TSpinEdit* WidthUD;
+    QLineEdit* Edit6;
+    TPanel* FillColorRect;
+    TLabel* Label4;
+    TLabel* Label3;
+    TSpinEdit* RotateDegUD;
+    QLineEdit* Edit2;
+    TSpinEdit* RotateTimesUD;
+    QLineEdit* Edit3;
+    QCheckBox* RotateCheck;
+    TLabel* Label5;
+    TLabel* Label6;
+    TSpinEdit* MirrorStartUD;
+    QLineEdit* Edit4;
+    TSpinEdit* MirrorAngleUD;
+    QLineEdit* Edit5;
+    QCheckBox* KaleidoscopeCheck;
+    QCheckBox* Showborders;
+    QPlainTextEdit* Memo1;
+    TColorDialog ColorDialog1;
+
+    // IDrawSettings: read from the controls at the moment of asking.
+    TColor PenColor() const override;
+    TColor FillColor() const override;
+    int PenWidth() const override;
+    int RotateDegrees() const override;
+    int RotateTimes() const override;
+    bool RotateActive() const override;
+    int MirrorStart() const override;
+    int MirrorAngle() const override;
+    bool KaleidoscopeActive() const override;
+    bool ShowMirrors() const override;
+
+    // Handlers.
+    void FormActivate();
+    void FormResize();
+    void ImageMouseDown(Qt::MouseButton button, int x, int y);
+    void ImageMouseMove(int x, int y);
+    void ImageMouseUp(Qt::MouseButton button, int x, int y);
+    void PenColorBtnClick(QObject* sender);
+    void RefreshBtnClick();
+    void UndoBtnClick();
+    void ResetBtnClick();
+    void ShowbordersClick();
+    void SaveBtnClick();
+    void PrintBtnClick();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateControls();
+    void WireEvents();
+    void CaptureLayoutRatios();
+
+    TCanvas canvas_;
+    TDrawingEngine engine_;
+    bool startedUp_ = false;
+};

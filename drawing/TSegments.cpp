@@ -1,0 +1,16 @@
+#include "drawing/TSegments.h"
+
+#include "drawing/Numerics.h"
+
+#include <cmath>
+
+void ComputePolar(TStrokePoint& P) {
+    // 64-bit so that points dragged far outside the canvas cannot overflow.
+    const std::uint64_t S =
+        std::uint64_t(std::int64_t(P.X) * P.X) + std::uint64_t(std::int64_t(P.Y) * P.Y);
+    P.Radius = double(RoundHalfEven(std::sqrt(static_cast<long double>(S))));
+    // Negated as an integer: a point on the x axis must not get atan2(-0, x).
+    P.Angle = double(
+        std::atan2(static_cast<long double>(-std::int64_t(P.Y)), static_cast<long double>(P.X)));
+    if (P.Angle < 0) P.Angle = double(P.Angle + 2 * Pi);
+}
