@@ -113,6 +113,7 @@ void TCanvas::LineTo(int x, int y) {
     const QPoint from = penPos_;
     const QPoint to(x, y);
     penPos_ = to;
+    if (lineObserver_) lineObserver_(from, to);
     if (image_.isNull()) return;
     const int reach = std::max(penWidth_, 1) + 2;
     const QRect box = QRect(from, to).normalized().adjusted(-reach, -reach, reach, reach);

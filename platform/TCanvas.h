@@ -51,6 +51,11 @@ public:
     // Surface fill: the 4-connected area of `color` around (x, y) takes the brush colour.
     void FloodFill(int x, int y, TColor color);
 
+    // Sees every LineTo with its end points, before clipping; for tests and diagnostics.
+    void SetLineObserver(std::function<void(QPoint from, QPoint to)> observer) {
+        lineObserver_ = std::move(observer);
+    }
+
     // The part of the image changed since the last call; the view repaints only that.
     QRect TakeDirty();
     // Called when the canvas goes from unchanged to changed, so a view can schedule a repaint.
@@ -71,4 +76,5 @@ private:
     QPoint penPos_;
     QRect dirty_;
     std::function<void()> onChanged_;
+    std::function<void(QPoint, QPoint)> lineObserver_;
 };
