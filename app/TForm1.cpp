@@ -39,10 +39,18 @@ template <typename W> W* Place(W* widget, int left, int top, int width, int heig
 }
 
 // Labels and check boxes grow to show their whole text in the fallback face, as labels that
-// size themselves to their text do.
+// size themselves to their text do. Trailing blanks may stay hidden under the next control.
 template <typename W> W* PlaceFitting(W* widget, int left, int top, int width, int height) {
     const QSize hint = widget->sizeHint();
-    widget->setGeometry(left, top, std::max(width, hint.width()), std::max(height, hint.height()));
+    int needed = hint.width();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        const QString text = label->text();
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == QLatin1Char(' '))
+            --end;
+        needed = label->fontMetrics().horizontalAdvance(text.left(end)) + 2 * label->margin();
+    }
+    widget->setGeometry(left, top, std::max(width, needed), std::max(height, hint.height()));
     return widget;
 }
 

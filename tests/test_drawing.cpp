@@ -3,6 +3,9 @@
 #include "drawing/Numerics.h"
 #include "drawing/TDrawingEngine.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -460,6 +463,28 @@ TEST_F(Engine, ClearLeavesOnlyTheGuides) {
     EXPECT_EQ(CountColor(Picture(), clBlue) + CountColor(Picture(), clRed), 0);
     EXPECT_GT(CountColor(Picture(), clGray), 0);
     EXPECT_EQ(engine.MirrorCount, 12) << "Clear keeps the mirror settings";
+}
+
+// Looks at the cursor while the guides are asked for, which happens inside every redraw.
+struct CursorProbe : FakeSettings {
+    mutable bool sawHourGlass = false;
+    bool ShowMirrors() const override {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        sawHourGlass = cursor && cursor->shape() == Qt::WaitCursor;
+        return false;
+    }
+};
+
+TEST(EngineRedraw, RedrawShowsTheHourGlassAndClearDoesNot) {
+    CursorProbe probe;
+    TCanvas canvas(50, 50);
+    TDrawingEngine engine(canvas, probe);
+    engine.InitStrokes();
+    engine.RedrawAll();
+    EXPECT_TRUE(probe.sawHourGlass);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is restored";
+    engine.Clear();
+    EXPECT_FALSE(probe.sawHourGlass);
 }
 
 // ---- resizing ----
