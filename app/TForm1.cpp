@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -260,18 +261,35 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::FormActivate() {
     // The layout proportions were taken from the design when the window was built.
+    resizedSinceMaximise_ = false;
     setWindowState(windowState() | Qt::WindowMaximized);
     engine_.ClearImage();
     // Qt paints every widget double-buffered already.
     engine_.InitStrokes();
     ColorRect->SetColor(clBlue);
     FillColorRect->SetColor(clRed);
+    // The caption is spread over the maximised window's width. Where the window system answers
+    // the maximise later, the caption waits for that resize, or for a moment if none comes.
+    if (resizedSinceMaximise_) {
+        BuildCaption();
+    } else {
+        captionPending_ = true;
+        QTimer::singleShot(1000, this, [this] { Guarded([this] { BuildCaption(); }); });
+    }
+}
+
+void TForm1::BuildCaption() {
+    if (captionBuilt_) return;
+    captionPending_ = false;
+    captionBuilt_ = true;
     MakeCaption(kTitle, kAttribution, this);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Guarded([this] { FormResize(); });
+    resizedSinceMaximise_ = true;
+    if (captionPending_) Guarded([this] { BuildCaption(); });
 }
 
 void TForm1::FormResize() {

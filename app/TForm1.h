@@ -4,6 +4,8 @@
 #include "drawing/TDrawingEngine.h"
 #include "platform/TCanvas.h"
 #include "platform/TColorDialog.h"
+#include "platform/TPrintDialog.h"
+#include "platform/TSaveDialog.h"
 
 #include <QWidget>
 
@@ -77,6 +79,8 @@ public:
     QCheckBox* Showborders;
     QPlainTextEdit* Memo1;
     TColorDialog ColorDialog1;
+    TSaveDialog SaveDialog1{QStringLiteral("bmp"), QStringLiteral("bmp|*.bmp")};
+    TPrintDialog PrintDialog1;
 
     // IDrawSettings: read from the controls at the moment of asking.
     TColor PenColor() const override;
@@ -112,8 +116,13 @@ private:
     void CreateControls();
     void WireEvents();
     void CaptureLayoutRatios();
+    // Once per run; later calls do nothing.
+    void BuildCaption();
 
     TCanvas canvas_;
     TDrawingEngine engine_;
     bool startedUp_ = false;
+    bool resizedSinceMaximise_ = false;
+    bool captionPending_ = false;
+    bool captionBuilt_ = false;
 };

@@ -1,5 +1,16 @@
 #include "app/TForm1.h"
 
-void TForm1::SaveBtnClick() {}
+#include "output/BitmapFile.h"
+#include "output/PrintCanvas.h"
+#include "platform/TPrinter.h"
 
-void TForm1::PrintBtnClick() {}
+void TForm1::SaveBtnClick() {
+    if (!SaveDialog1.Execute(this)) return;
+    // The canvas bitmap is kept at the control's client size, so it is saved whole.
+    SaveBitmapToFile(SaveDialog1.FileName, canvas_.Image());
+}
+
+void TForm1::PrintBtnClick() {
+    if (!PrintDialog1.Execute(this)) return;
+    PrintBitmap(Printer(), canvas_.Image());
+}

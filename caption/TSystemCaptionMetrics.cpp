@@ -1,0 +1,48 @@
+#include "caption/TSystemCaptionMetrics.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QMargins>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+std::optional<TCaptionMetrics> TSystemCaptionMetrics::CaptionMetrics(const QWidget& Form) const {
+    const QRect outer = Form.frameGeometry();
+    const QRect inner = Form.geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    TCaptionMetrics metrics;
+    if (!SetFrameWidths(metrics, frame)) return std::nullopt;
+    const QScreen* screen = Form.screen();
+    if (!screen) return std::nullopt;
+    if (!SetCaptionFont(metrics, QFontDatabase::systemFont(QFontDatabase::TitleFont),
+                        screen->logicalDotsPerInchY()))
+        return std::nullopt;
+    return metrics;
+}
+
+bool SetCaptionFont(TCaptionMetrics& Metrics, const QFont& Font, double DotsPerInch) {
+    int height = 0;
+    if (Font.pixelSize() > 0) {
+        height = -Font.pixelSize();
+    } else if (Font.pointSizeF() > 0 && DotsPerInch > 0) {
+        height = -int(std::lrint(Font.pointSizeF() * DotsPerInch / 72.0));
+    }
+    if (height == 0) return false;
+    Metrics.FaceName = Font.family();
+    Metrics.Height = height;
+    // Qt 6 weights are on the same 100 to 900 scale.
+    Metrics.Weight = Font.weight();
+    Metrics.Italic = Font.italic();
+    return true;
+}
+
+bool SetFrameWidths(TCaptionMetrics& Metrics, const QMargins& Frame) {
+    const int titleStrip = Frame.top() - Frame.left();
+    if (Frame.left() < 0 || titleStrip <= 0) return false;
+    Metrics.CaptionButtonWidth = titleStrip;
+    Metrics.BorderWidth = Frame.left();
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "caption/TCaptionMetrics.h"
+
+class QFont;
+class QMargins;
+
+// The metrics of the running desktop. No X11 call reports a caption font or button width, so
+// the font is Qt's title font and the widths are read off the frame the window manager has put
+// around the window; a window without such a frame (no window manager, not shown yet, offscreen)
+// has no metrics.
+class TSystemCaptionMetrics : public ICaptionMetricsSource {
+public:
+    std::optional<TCaptionMetrics> CaptionMetrics(const QWidget& Form) const override;
+};
+
+// The font half of the query. False when the font carries no size.
+bool SetCaptionFont(TCaptionMetrics& Metrics, const QFont& Font, double DotsPerInch);
+
+// The frame half: the sizing border is the frame's left side, and the buttons are taken as
+// square, as tall as the title strip above the client area. False when there is no title strip.
+bool SetFrameWidths(TCaptionMetrics& Metrics, const QMargins& Frame);
