@@ -1,0 +1,106 @@
+#pragma once
+
+#include "drawing/IDrawSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// Settings held in plain fields, starting at the window's design values.
+struct TBenchSettings : IDrawSettings {
+    TColor penColor = clBlue;
+    TColor fillColor = clRed;
+    int penWidth = 3;
+    int rotateDegrees = 36;
+    int rotateTimes = 9;
+    bool rotateActive = false;
+    int mirrorStart = 15;
+    int mirrorAngle = 30;
+    bool kaleidoscopeActive = false;
+    bool showMirrors = false;
+
+    TColor PenColor() const override { return penColor; }
+    TColor FillColor() const override { return fillColor; }
+    int PenWidth() const override { return penWidth; }
+    int RotateDegrees() const override { return rotateDegrees; }
+    int RotateTimes() const override { return rotateTimes; }
+    bool RotateActive() const override { return rotateActive; }
+    int MirrorStart() const override { return mirrorStart; }
+    int MirrorAngle() const override { return mirrorAngle; }
+    bool KaleidoscopeActive() const override { return kaleidoscopeActive; }
+    bool ShowMirrors() const override { return showMirrors; }
+
+    // Lines one segment draws: itself, its rotated copies and its mirror images.
+    int LinesPerSegment() const;
+};
+
+// The settings the benchmarks compare, by name.
+struct TSettingsCase {
+    std::string name;
+    TBenchSettings settings;
+};
+// Nothing active: the segment alone.
+TBenchSettings PlainSettings();
+// Rotation at its defaults (36 degrees, 9 times): a ten-fold rosette.
+TBenchSettings RosetteSettings();
+// Kaleidoscope at its defaults (first 15, spacing 30): 12 images.
+TBenchSettings KaleidoscopeSettings();
+// Both at their defaults.
+TBenchSettings RosetteKaleidoscopeSettings();
+// The most a user can ask for: spacing 1 (360 images), 100 rotated copies, pen width 10.
+TBenchSettings HeavySettings();
+std::vector<TSettingsCase> MoveCases();
+
+// The canvas the live benchmarks draw on, and the large one for fills.
+inline constexpr QSize kMoveCanvas{800, 700};
+inline constexpr QSize kFillCanvas{1600, 1000};
+
+// A hand-drawn-looking path: small steps whose heading drifts, turned back at the edges of
+// `area` (shrunk by `margin`). The same seed always gives the same path.
+std::vector<QPoint> WanderingPath(std::size_t count, const QRect& area, std::uint32_t seed,
+                                  int margin = 20);
+
+// Pixels that differ between two opaque images, ignoring the unused alpha byte.
+std::int64_t DifferingPixels(const QImage& a, const QImage& b);
+
+// Registers a benchmark with the common options: wall time, repeated, aggregates only.
+benchmark::internal::Benchmark* Register(const std::string& name,
+                                         std::function<void(benchmark::State&)> body);
+// Repetitions for Register; 0 leaves it to --benchmark_repetitions.
+void SetDefaultRepetitions(int repetitions);
+// Sets QT_QPA_PLATFORM=offscreen unless the caller chose a platform.
+void UseOffscreenUnlessSet();
+// True when the command line names the flag (as --flag or --flag=value).
+bool HasFlag(int argc, char** argv, const std::string& flag);
+
+// The usual table, plus the medians kept by benchmark name for the summary.
+class TMedianReporter : public benchmark::ConsoleReporter {
+public:
+    // Plain text: counters inline, no colour codes in logs.
+    TMedianReporter() : ConsoleReporter(OO_None) {}
+    void ReportRuns(const std::vector<Run>& reports) override;
+    // Median wall time in milliseconds, or a negative value when the benchmark did not run.
+    double MedianMs(const std::string& name) const;
+    bool Has(const std::string& name) const { return medians_.count(name) != 0; }
+    int Repetitions() const { return repetitions_; }
+
+private:
+    std::map<std::string, double> medians_;
+    int repetitions_ = 0;
+};
+
+// Summary lines, printed after the table.
+inline constexpr double kFrameMs = 1000.0 / 60.0;
+void PrintFrameLine(const TMedianReporter& r, const std::string& name, const std::string& what);
+void PrintTimeLine(const TMedianReporter& r, const std::string& name, const std::string& what);
+void PrintRatioLine(const TMedianReporter& r, const std::string& ours, const std::string& peer,
+                    const std::string& what);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+
+#include <cstdint>
+
+// The peer of TCanvas::FloodFill: the textbook fill, one queue entry per pixel, 4-connected.
+// Reads the image memory directly, so the difference measured is the algorithm alone.
+// Returns the number of pixels filled.
+std::int64_t NaiveQueueFill(QImage& image, int x, int y, QRgb fill);

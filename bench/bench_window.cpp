@@ -1,0 +1,122 @@
+// The real window under the offscreen platform: a mouse move on the canvas with heavy settings,
+// from the event to the repainted control, as a user's drag goes through Qt.
+
+#include "app/TForm1.h"
+#include "bench/BenchSupport.h"
+#include "platform/TApplication.h"
+#include "platform/TControls.h"
+#include "platform/TImageControl.h"
+
+#include <QCheckBox>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+// Counts the paint events the canvas control receives.
+class TPaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+void Settle() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Brings the window up, sized so that its canvas is `canvas`.
+void ShowForm(TForm1& form, QSize canvas) {
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "window not exposed\n");
+    Settle();
+    // Start-up maximises to the offscreen screen; the benchmark wants a known canvas instead.
+    // The canvas follows the outer size, frame included.
+    form.setWindowState(Qt::WindowNoState);
+    Settle();
+    const QSize frame = form.frameGeometry().size() - form.size();
+    const auto outer = [](int size, int design, int designOuter) {
+        return (size * designOuter + design / 2) / design;
+    };
+    form.resize(outer(canvas.width(), TForm1::kDesignImage.width(), TForm1::kDesignWidth) -
+                    frame.width(),
+                outer(canvas.height(), TForm1::kDesignImage.height(), TForm1::kDesignHeight) -
+                    frame.height());
+    Settle();
+}
+
+void ApplyHeavy(TForm1& form, bool heavy) {
+    const TBenchSettings s = heavy ? HeavySettings() : PlainSettings();
+    form.WidthUD->setValue(s.penWidth);
+    form.RotateTimesUD->setValue(s.rotateTimes);
+    form.RotateCheck->setChecked(s.rotateActive);
+    form.MirrorAngleUD->setValue(s.mirrorAngle);
+    form.KaleidoscopeCheck->setChecked(s.kaleidoscopeActive);
+}
+
+// One move of a left drag: QTest's event through the control's handler into the engine, then
+// the event loop until the control has repainted what changed.
+void WindowMove(benchmark::State& state, bool heavy) {
+    TForm1 form;
+    ShowForm(form, kMoveCanvas);
+    ApplyHeavy(form, heavy);
+    TImageControl* image = form.Image1;
+    TPaintCounter counter;
+    image->installEventFilter(&counter);
+    const QSize size = image->size();
+    const auto path = WanderingPath(1000, QRect(QPoint(0, 0), size), 20240601);
+
+    QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, path[0]);
+    Settle();
+    std::size_t i = 0;
+    std::int64_t unpainted = 0;
+    for (auto _ : state) {
+        if (++i == path.size()) {
+            state.PauseTiming();
+            QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, path[i - 1]);
+            form.Engine().StrokeCount = 0;
+            QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, path[0]);
+            Settle();
+            state.ResumeTiming();
+            i = 1;
+        }
+        const int before = counter.paints;
+        QTest::mouseMove(image, path[i]);
+        // The repaint is queued; a bounded number of passes keeps a lost update from hanging.
+        for (int pass = 0; pass < 100 && counter.paints == before; ++pass)
+            QCoreApplication::processEvents();
+        unpainted += counter.paints == before;
+    }
+    QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, path[i]);
+    state.counters["lines"] = heavy ? HeavySettings().LinesPerSegment() : 1;
+    state.SetLabel("canvas " + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                   (unpainted ? ", " + std::to_string(unpainted) + " moves not repainted" : ""));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    UseOffscreenUnlessSet();
+    TApplication app(argc, argv);
+    TApplication::Title = QStringLiteral("Skrivel 2");
+    if (HasFlag(argc, argv, "--benchmark_repetitions")) SetDefaultRepetitions(0);
+    Register("WindowMove/plain", [](benchmark::State& st) { WindowMove(st, false); });
+    Register("WindowMove/heavy", [](benchmark::State& st) { WindowMove(st, true); });
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nSummary: medians of %d repetitions, wall time\n", reporter.Repetitions());
+    std::printf("Mouse move on the real window (handler, drawing and repaint):\n");
+    PrintFrameLine(reporter, "WindowMove/plain", "no copies (1 line)");
+    PrintFrameLine(reporter, "WindowMove/heavy", "heavy: spacing 1, x100, width 10 (461 lines)");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,38 @@
+#include "output/PrintCanvas.h"
+
+#include "platform/Exceptions.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <QPrinter>
+
+void PrintPage(QPrinter& printer, const TDrawPage& drawPage) {
+    // Qt's print engines on Linux cannot abort: a job once begun is sent when its painter ends.
+    // Drawing the page into a recording first keeps a failed page from ever reaching a job.
+    const int side = PrintSquareSide(printer.width(), printer.height());
+    QPicture page;
+    {
+        QPainter recorder(&page);
+        drawPage(recorder, QRect(0, 0, side, side));
+    }
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EPrinter(QStringLiteral("The print job could not be started"));
+    try {
+        painter.drawPicture(0, 0, page);
+    } catch (...) {
+        printer.abort();
+        throw;
+    }
+    painter.end();
+    if (printer.printerState() == QPrinter::Error)
+        throw EPrinter(QStringLiteral("The print job failed"));
+}
+
+void PrintBitmap(QPrinter& printer, const QImage& image) {
+    PrintPage(printer, [&image](QPainter& painter, const QRect& square) {
+        painter.drawImage(square, image);
+    });
+}
