@@ -196,14 +196,12 @@ void TForm1::WireEvents() {
     connect(Showborders, &QCheckBox::clicked, this,
             [this] { Guarded([&] { ShowbordersClick(); }); });
 
-    for (QObject* sender : {static_cast<QObject*>(Label7), static_cast<QObject*>(ColorRect),
-                            static_cast<QObject*>(FillColorRect)}) {
-        const auto click = [this, sender] { Guarded([&] { PenColorBtnClick(sender); }); };
-        if (auto* label = qobject_cast<TLabel*>(sender))
-            connect(label, &TLabel::Click, this, click);
-        else
-            connect(static_cast<TPanel*>(sender), &TPanel::Click, this, click);
-    }
+    const auto colorClick = [this](QObject* sender) {
+        return [this, sender] { Guarded([&] { PenColorBtnClick(sender); }); };
+    };
+    connect(Label7, &TLabel::Click, this, colorClick(Label7));
+    connect(ColorRect, &TPanel::Click, this, colorClick(ColorRect));
+    connect(FillColorRect, &TPanel::Click, this, colorClick(FillColorRect));
 }
 
 void TForm1::CaptureLayoutRatios() {
