@@ -8,10 +8,11 @@
 #include <numbers>
 #include <random>
 
-int TBenchSettings::LinesPerSegment() const {
+int LinesPerSegment(const TBenchSettings& settings) {
     int lines = 1;
-    if (rotateActive && rotateTimes > 0) lines += rotateTimes;
-    if (kaleidoscopeActive && mirrorAngle > 0) lines += 2 * ((360 / mirrorAngle) / 2);
+    if (settings.rotateActive && settings.rotateTimes > 0) lines += settings.rotateTimes;
+    if (settings.kaleidoscopeActive && settings.mirrorAngle > 0)
+        lines += 2 * ((360 / settings.mirrorAngle) / 2);
     return lines;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drawing/IDrawSettings.h"
+#include "tests/FakeSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,33 +15,11 @@
 #include <string>
 #include <vector>
 
-// Settings held in plain fields, starting at the window's design values.
-struct TBenchSettings : IDrawSettings {
-    TColor penColor = clBlue;
-    TColor fillColor = clRed;
-    int penWidth = 3;
-    int rotateDegrees = 36;
-    int rotateTimes = 9;
-    bool rotateActive = false;
-    int mirrorStart = 15;
-    int mirrorAngle = 30;
-    bool kaleidoscopeActive = false;
-    bool showMirrors = false;
+// The tests' settings in plain fields, at the window's design values.
+using TBenchSettings = FakeSettings;
 
-    TColor PenColor() const override { return penColor; }
-    TColor FillColor() const override { return fillColor; }
-    int PenWidth() const override { return penWidth; }
-    int RotateDegrees() const override { return rotateDegrees; }
-    int RotateTimes() const override { return rotateTimes; }
-    bool RotateActive() const override { return rotateActive; }
-    int MirrorStart() const override { return mirrorStart; }
-    int MirrorAngle() const override { return mirrorAngle; }
-    bool KaleidoscopeActive() const override { return kaleidoscopeActive; }
-    bool ShowMirrors() const override { return showMirrors; }
-
-    // Lines one segment draws: itself, its rotated copies and its mirror images.
-    int LinesPerSegment() const;
-};
+// Lines one segment draws: itself, its rotated copies and its mirror images.
+int LinesPerSegment(const TBenchSettings& settings);
 
 // The settings the benchmarks compare, by name.
 struct TSettingsCase {

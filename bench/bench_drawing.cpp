@@ -4,7 +4,6 @@
 #include "bench/BenchSupport.h"
 #include "bench/NaiveQueueFill.h"
 #include "bench/TNaivePainterCanvas.h"
-#include "drawing/Numerics.h"
 #include "drawing/TDrawingEngine.h"
 #include "platform/TCanvas.h"
 
@@ -12,7 +11,6 @@
 #include <QLine>
 
 #include <cstdio>
-#include <memory>
 #include <random>
 
 namespace {
@@ -66,72 +64,23 @@ void Move(benchmark::State& state, const TBenchSettings& settings) {
         b.engine.AddPoint(path[i].x(), path[i].y());
         b.Show();
     }
-    state.counters["lines"] = settings.LinesPerSegment();
+    state.counters["lines"] = LinesPerSegment(settings);
 }
 
-// The lines DrawSegment draws for one segment, worked out with the engine's own arithmetic,
-// so the peer can draw exactly the same picture.
-std::vector<QLine> SegmentLines(const TDrawingEngine& e, const IDrawSettings& s,
-                                const TStrokePoint& p0, const TStrokePoint& p1) {
-    std::vector<QLine> lines;
-    const long double cx = e.CenterX, cy = e.CenterY;
-    const auto add = [&](long double x0, long double y0, long double x1, long double y1) {
-        lines.emplace_back(SaturateCoord(x0), SaturateCoord(y0), SaturateCoord(x1),
-                           SaturateCoord(y1));
-    };
-    add(cx + p0.X, cy + p0.Y, cx + p1.X, cy + p1.Y);
-    if (s.RotateActive()) {
-        const double R = double(DegToRad(s.RotateDegrees()));
-        double a1 = p0.Angle, a2 = p1.Angle;
-        for (int t = 0; t < s.RotateTimes(); ++t) {
-            a1 = double(a1 + (long double)R);
-            a2 = double(a2 + (long double)R);
-            add(cx + RoundHalfEven(std::cos((long double)a1) * p0.Radius),
-                cy - RoundHalfEven(std::sin((long double)a1) * p0.Radius),
-                cx + RoundHalfEven(std::cos((long double)a2) * p1.Radius),
-                cy - RoundHalfEven(std::sin((long double)a2) * p1.Radius));
-        }
-    }
-    if (s.KaleidoscopeActive() && e.MirrorCount > 0) {
-        std::int32_t lower = 0, upper = 0;
-        e.FindMirrorSector(p0, lower, upper);
-        TStrokePoint a = p0, b = p1, c = p0, d = p1;
-        const auto reflect = [&](std::int32_t j, TStrokePoint& A, TStrokePoint& B) {
-            const double twice = double(2 * e.MirrorAngleOf(j));
-            for (TStrokePoint* p : {&A, &B}) {
-                const long double phi = twice - (long double)p->Angle;
-                p->X = RoundToCoord(std::cos(phi) * p->Radius);
-                p->Y = RoundToCoord(-RoundHalfEven(std::sin(phi) * p->Radius));
-            }
-            add(cx + A.X, cy + A.Y, cx + B.X, cy + B.Y);
-        };
-        for (std::int32_t i = 0; i < e.MirrorCount / 2; ++i) {
-            ComputePolar(a);
-            ComputePolar(b);
-            ComputePolar(c);
-            ComputePolar(d);
-            reflect(lower, a, b);
-            reflect(upper, c, d);
-            if (++upper > e.MirrorCount - 1) upper -= e.MirrorCount;
-            if (--lower < 0) lower += e.MirrorCount;
-        }
-    }
-    return lines;
-}
-
-// The lines of every segment of the path, as the engine would draw them live.
-std::vector<std::vector<QLine>> PathLines(const TBench& b, const std::vector<QPoint>& path) {
-    std::vector<TStrokePoint> points;
-    for (const QPoint& p : path) {
-        TStrokePoint sp;
-        sp.X = SaturateCoord((long double)p.x() - b.engine.CenterX);
-        sp.Y = SaturateCoord((long double)p.y() - b.engine.CenterY);
-        ComputePolar(sp);
-        points.push_back(sp);
-    }
+// The lines of every segment of the path, recorded from the engine drawing it live, so the
+// peer can draw exactly the same picture.
+std::vector<std::vector<QLine>> PathLines(const TBenchSettings& settings,
+                                          const std::vector<QPoint>& path) {
+    TBench b(settings, kMoveCanvas);
     std::vector<std::vector<QLine>> segments;
-    for (std::size_t k = 1; k < points.size(); ++k)
-        segments.push_back(SegmentLines(b.engine, b.settings, points[k - 1], points[k]));
+    b.canvas.SetLineObserver(
+        [&](QPoint from, QPoint to) { segments.back().emplace_back(from, to); });
+    b.engine.BeginStroke(path[0].x(), path[0].y());
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        segments.emplace_back();
+        b.engine.AddPoint(path[i].x(), path[i].y());
+    }
+    b.engine.EndStroke();
     return segments;
 }
 
@@ -149,11 +98,14 @@ void HeavyLines(benchmark::State& state, int penWidth, bool naive) {
     settings.penWidth = penWidth;
     TBench engineBench(settings, kMoveCanvas);
     const auto path = WanderingPath(kPathPoints / 4, QRect(QPoint(0, 0), kMoveCanvas), kPathSeed);
-    const auto segments = PathLines(engineBench, path);
+    const auto segments = PathLines(settings, path);
 
     // A few segments three ways: engine, TCanvas with our lines, peer with our lines.
     constexpr std::size_t kChecked = 24;
     engineBench.Stroke(std::vector<QPoint>(path.begin(), path.begin() + kChecked + 1));
+    engineBench.engine.ClearImage();
+    for (std::int32_t k = 1; k <= std::int32_t(kChecked); ++k)
+        engineBench.engine.DrawSegment(0, k);
     TCanvas ours(kMoveCanvas.width(), kMoveCanvas.height());
     TNaivePainterCanvas peer(kMoveCanvas.width(), kMoveCanvas.height());
     ours.SetPenWidth(penWidth);
@@ -188,15 +140,15 @@ void HeavyLines(benchmark::State& state, int penWidth, bool naive) {
     state.counters["lines"] = double(segments[0].size());
 }
 
-// A finished drawing of 50 strokes of 200 points with the default rosette and kaleidoscope.
-void BuildDrawing(TBench& b, QSize size) {
-    for (std::uint32_t s = 0; s < 50; ++s)
+// A finished drawing of strokes of 200 points, drawn with the bench's settings.
+void BuildDrawing(TBench& b, QSize size, std::uint32_t strokes) {
+    for (std::uint32_t s = 0; s < strokes; ++s)
         b.Stroke(WanderingPath(200, QRect(QPoint(0, 0), size), kPathSeed + 1 + s));
 }
 
 void Redraw(benchmark::State& state) {
     TBench b(RosetteKaleidoscopeSettings(), kMoveCanvas);
-    BuildDrawing(b, kMoveCanvas);
+    BuildDrawing(b, kMoveCanvas, 50);
     std::int64_t segments = 0;
     for (std::int32_t i = 0; i < b.engine.StrokeCount; ++i)
         segments += b.engine.Strokes[i].LastIndex;
@@ -205,7 +157,7 @@ void Redraw(benchmark::State& state) {
         b.Show();
     }
     state.counters["segments"] = double(segments);
-    state.counters["lines"] = double(segments * b.settings.LinesPerSegment());
+    state.counters["lines"] = double(segments * LinesPerSegment(b.settings));
 }
 
 enum class TFillScene { Whole, Noise, Drawing };
@@ -222,9 +174,9 @@ QPoint PrepareFill(TBench& b, TFillScene scene) {
         b.canvas.SetPixel(w / 2, h / 2, clWhite);
     }
     if (scene != TFillScene::Drawing) return QPoint(w / 2, h / 2);
-    // The strokes cut the background into pockets: fill the largest, as a user filling the
-    // background would.
-    BuildDrawing(b, kFillCanvas);
+    // A sparser drawing than the redraw's, whose strokes still cut the background into pockets:
+    // fill the largest, as a user filling the background would.
+    BuildDrawing(b, kFillCanvas, 8);
     QImage scratch = b.canvas.Image().copy();
     const QRgb white = ColorToRgb(clWhite), marked = ColorToRgb(clBlack);
     QPoint best;

@@ -95,7 +95,7 @@ void WindowMove(benchmark::State& state, bool heavy) {
         unpainted += counter.paints == before;
     }
     QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, path[i]);
-    state.counters["lines"] = heavy ? HeavySettings().LinesPerSegment() : 1;
+    state.counters["lines"] = heavy ? LinesPerSegment(HeavySettings()) : 1;
     state.SetLabel("canvas " + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
                    (unpainted ? ", " + std::to_string(unpainted) + " moves not repainted" : ""));
 }
