@@ -73,7 +73,8 @@ QByteArray EncodeBitmap24(const QImage& source) {
 
 void WriteBitmap24(QIODevice& device, const QImage& image) {
     const QByteArray bytes = EncodeBitmap24(image);
-    if (device.write(bytes) != bytes.size()) throw EWriteError(QStringLiteral("Stream write error"));
+    if (device.write(bytes) != bytes.size())
+        throw EWriteError(QStringLiteral("Stream write error"));
 }
 
 void SaveBitmapToFile(const QString& fileName, const QImage& image) {

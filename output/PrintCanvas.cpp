@@ -14,6 +14,10 @@ void PrintPage(QPrinter& printer, const TDrawPage& drawPage) {
     QPicture page;
     {
         QPainter recorder(&page);
+        // A picture is replayed scaled from its own logical resolution to the device's; drawn
+        // in printer pixels it has to be scaled the other way first.
+        recorder.scale(qreal(page.logicalDpiX()) / printer.logicalDpiX(),
+                       qreal(page.logicalDpiY()) / printer.logicalDpiY());
         drawPage(recorder, QRect(0, 0, side, side));
     }
 

@@ -1,13 +1,14 @@
 #include "platform/TSaveDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 QStringList TSaveDialog::NameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)
-                                     .join(QLatin1Char(' '));
+        const QString patterns =
+            parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
         filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return filters;
@@ -17,7 +18,7 @@ bool TSaveDialog::Execute(QWidget* parent) {
     QFileDialog dialog(parent);
     // Qt's own dialog on every desktop, so it behaves the same everywhere.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // Each filter is shown by its text alone.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -30,5 +31,9 @@ bool TSaveDialog::Execute(QWidget* parent) {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
     FileName = chosen.first();
+    // Qt leaves the extension off a typed name that happens to be a folder in the current
+    // directory, wherever the dialog was.
+    if (!DefaultExt.isEmpty() && !QFileInfo(FileName).fileName().contains(QLatin1Char('.')))
+        FileName += QLatin1Char('.') + DefaultExt;
     return true;
 }

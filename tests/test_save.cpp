@@ -12,8 +12,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -132,7 +132,8 @@ TEST(BitmapBytes, EveryPaddingDecodesToTheImageWithZeroPadBytes) {
             EXPECT_EQ(bytes.left(54), Headers(w, h, rowSize));
             for (int row = 0; row < h; ++row)
                 for (int i = 3 * w; i < rowSize; ++i)
-                    EXPECT_EQ(bytes[54 + row * rowSize + i], '\0') << "row " << row << " byte " << i;
+                    EXPECT_EQ(bytes[54 + row * rowSize + i], '\0')
+                        << "row " << row << " byte " << i;
             // An independent reader sees the same picture.
             EXPECT_EQ(Rgb32(QImage::fromData(bytes, "BMP")), image);
         }
@@ -231,6 +232,10 @@ struct FileCase {
     // "saved", or the message with %s for the path.
     const char* outcome;
 };
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const QByteArray kOldFile = QByteArrayLiteral("the picture saved before");
 
@@ -387,6 +392,10 @@ struct TypedName {
     const char* chosen;
 };
 
+void PrintTo(const TypedName& n, std::ostream* os) {
+    *os << '"' << n.typed << '"';
+}
+
 class SaveDialogName : public testing::TestWithParam<TypedName> {};
 
 TEST_P(SaveDialogName, GetsBmpOnlyWhenTypedWithoutExtensionAndAsksNothing) {
@@ -408,6 +417,20 @@ INSTANTIATE_TEST_SUITE_P(Names, SaveDialogName,
                                          TypedName{"picture.png", "picture.png"},
                                          // An existing file is taken without a question.
                                          TypedName{"old", "old.bmp"}));
+
+TEST(SaveDialog, AppendsBmpAlsoToANameThatIsAFolderInTheCurrentDirectory) {
+    QTemporaryDir temp;
+    const QString folder = QDir(temp.path()).canonicalPath();
+    QDir(folder).mkpath("elsewhere/sketch");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder + "/elsewhere");
+    TSaveDialog dialog = FormDialog();
+    OnNextModal([&](QWidget* modal) { TypeNameAndSave(modal, folder, "sketch"); });
+    const bool confirmed = dialog.Execute(nullptr);
+    QDir::setCurrent(before);
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(dialog.FileName, folder + "/sketch.bmp");
+}
 
 TEST(SaveDialog, OpensOnTheNameConfirmedLastAndKeepsItOnCancel) {
     QTemporaryDir temp;
@@ -492,8 +515,8 @@ TEST_F(SaveButton, WritesWhatTheCanvasShowsAtItsCurrentSize) {
     ASSERT_GT(CountColor(shown, clBlue), 100);
 
     MessageBoxWatch boxes;
-    Save("drawing");
-    const QString path = folder + "/drawing.bmp";
+    Save("sketch");
+    const QString path = folder + "/sketch.bmp";
     EXPECT_EQ(ReadAll(path), EncodeBitmap24(shown));
     const QImage read(path, "BMP");
     EXPECT_EQ(read.size(), shown.size());
@@ -508,7 +531,7 @@ TEST_F(SaveButton, WritesWhatTheCanvasShowsAtItsCurrentSize) {
     OnNextModal([](QWidget* modal) {
         QFileDialog* fd = AsFileDialog(modal);
         ASSERT_NE(fd, nullptr);
-        EXPECT_EQ(NameBox(fd)->text(), "drawing.bmp") << "offers the name of the last save";
+        EXPECT_EQ(NameBox(fd)->text(), "sketch.bmp") << "offers the name of the last save";
         fd->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save)->click();
         if (fd->isVisible()) fd->reject();
     });
@@ -537,9 +560,9 @@ TEST_F(SaveButton, AFileThatCannotBeCreatedIsReportedAndDrawingGoesOn) {
     const QImage shown = Picture();
     const int strokes = form->Engine().StrokeCount;
     MessageBoxWatch boxes;
-    Save("missing/drawing");
+    Save("missing/sketch");
     ASSERT_EQ(boxes.Texts.size(), 1);
-    EXPECT_EQ(boxes.Texts[0], "Cannot create file " + folder + "/missing/drawing.bmp");
+    EXPECT_EQ(boxes.Texts[0], "Cannot create file " + folder + "/missing/sketch.bmp");
     EXPECT_EQ(boxes.Icons[0], QMessageBox::Critical);
     EXPECT_TRUE(Listing(folder).isEmpty());
     EXPECT_EQ(Picture(), shown);
