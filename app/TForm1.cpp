@@ -301,7 +301,6 @@ void TForm1::FormResize() {
     const int h = std::max(scaled(outer.height(), HeightRatio), 1);
     Image1->setGeometry(left, top, w, h);
     engine_.CanvasResized(w, h);
-    Image1->update();
 }
 
 // ---- canvas pointer input ----

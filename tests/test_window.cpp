@@ -107,75 +107,32 @@ TEST_F(Window, LaterActivationsRunNothing) {
 
 // ---- the controls as designed ----
 
-struct Placement {
-    const char* name;
-    QWidget* TForm1::*control;
-    QRect geometry;
-    const char* text;
-};
-
 TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
-    const Placement table[] = {
-        {"ResetBtn",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::ResetBtn),
-         {8, 416, 81, 25},
-         "Clear"},
-        {"UndoBtn",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::UndoBtn),
-         {8, 256, 83, 25},
-         "Undo last draw"},
-        {"SaveBtn",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::SaveBtn),
-         {8, 376, 81, 25},
-         "Save"},
-        {"PrintBtn",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::PrintBtn),
-         {8, 336, 81, 25},
-         "Print"},
-        {"RefreshBtn",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::RefreshBtn),
-         {8, 296, 81, 25},
-         "Refresh"},
-        {"PageControl1",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::PageControl1),
-         {8, 8, 177, 233},
-         nullptr},
-        {"ColorRect",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::ColorRect),
-         {103, 10, 41, 23},
-         nullptr},
-        {"FillColorRect",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::FillColorRect),
-         {103, 90, 41, 23},
-         nullptr},
-        {"WidthUD",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::WidthUD),
-         {103, 50, 45, 21},
-         nullptr},
-        {"RotateDegUD",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::RotateDegUD),
-         {104, 18, 45, 21},
-         nullptr},
-        {"RotateTimesUD",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::RotateTimesUD),
-         {104, 53, 45, 21},
-         nullptr},
-        {"MirrorStartUD",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::MirrorStartUD),
-         {120, 18, 37, 21},
-         nullptr},
-        {"MirrorAngleUD",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::MirrorAngleUD),
-         {120, 53, 37, 24},
-         nullptr},
-        {"Label5",
-         reinterpret_cast<QWidget * TForm1::*>(&TForm1::Label5),
-         {8, 16, 105, 33},
-         "First mirror angle from horizontal"},
-        {"Memo1", reinterpret_cast<QWidget * TForm1::*>(&TForm1::Memo1), {0, 0, 169, 185}, nullptr},
+    const struct {
+        const char* name;
+        QWidget* control;
+        QRect geometry;
+        const char* text;
+    } table[] = {
+        {"ResetBtn", form->ResetBtn, {8, 416, 81, 25}, "Clear"},
+        {"UndoBtn", form->UndoBtn, {8, 256, 83, 25}, "Undo last draw"},
+        {"SaveBtn", form->SaveBtn, {8, 376, 81, 25}, "Save"},
+        {"PrintBtn", form->PrintBtn, {8, 336, 81, 25}, "Print"},
+        {"RefreshBtn", form->RefreshBtn, {8, 296, 81, 25}, "Refresh"},
+        {"PageControl1", form->PageControl1, {8, 8, 177, 233}, nullptr},
+        {"ColorRect", form->ColorRect, {103, 10, 41, 23}, nullptr},
+        {"FillColorRect", form->FillColorRect, {103, 90, 41, 23}, nullptr},
+        // Each edit box and its arrows are one spin box over both design rectangles.
+        {"WidthUD", form->WidthUD, {103, 50, 45, 21}, nullptr},
+        {"RotateDegUD", form->RotateDegUD, {104, 18, 45, 21}, nullptr},
+        {"RotateTimesUD", form->RotateTimesUD, {104, 53, 45, 21}, nullptr},
+        {"MirrorStartUD", form->MirrorStartUD, {120, 18, 37, 21}, nullptr},
+        {"MirrorAngleUD", form->MirrorAngleUD, {120, 53, 37, 24}, nullptr},
+        {"Label5", form->Label5, {8, 16, 105, 33}, "First mirror angle from horizontal"},
+        {"Memo1", form->Memo1, {0, 0, 169, 185}, nullptr},
     };
-    for (const Placement& p : table) {
-        QWidget* w = form.get()->*p.control;
+    for (const auto& p : table) {
+        QWidget* w = p.control;
         EXPECT_EQ(w->geometry(), p.geometry) << p.name;
         if (auto* button = qobject_cast<QPushButton*>(w))
             EXPECT_EQ(button->text(), p.text) << p.name;
