@@ -146,7 +146,8 @@ void TDrawingEngine::ReflectSegment(std::int32_t J, TStrokePoint& A, TStrokePoin
     for (TStrokePoint* p : {&A, &B}) {
         const long double phi = twice - (long double)p->Angle;
         p->X = RoundToCoord(std::cos(phi) * p->Radius);
-        p->Y = RoundToCoord(-RoundHalfEven(std::sin(phi) * p->Radius));
+        // Rounding halves to even is symmetric, so this is -round(sin * r).
+        p->Y = -RoundToCoord(std::sin(phi) * p->Radius);
     }
     Line((long double)CenterX + A.X, (long double)CenterY + A.Y, (long double)CenterX + B.X,
          (long double)CenterY + B.Y);

@@ -42,10 +42,6 @@ QRect TPageControl::TabRect(int index) const {
     return tabRects_.value(index);
 }
 
-int TPageControl::RowCount() const {
-    return rows_;
-}
-
 int TPageControl::TabHeight() const {
     return fontMetrics().height() + 5;
 }

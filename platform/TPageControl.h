@@ -23,7 +23,6 @@ public:
     QString Caption(int index) const { return captions_.value(index); }
     // Where tab `index` is drawn, in this control's coordinates.
     QRect TabRect(int index) const;
-    int RowCount() const;
 
     QSize sizeHint() const override;
 
