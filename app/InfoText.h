@@ -1,5 +1,7 @@
 #pragma once
 
+namespace skrivel {
+
 // The Info page text, line by line; several lines end in blanks on purpose.
 inline constexpr const char* kInfoLines[] = {
     "Welcome to Skrivel 2!",
@@ -45,3 +47,5 @@ inline constexpr const char* kInfoLines[] = {
     "",
     "Have fun!",
 };
+
+} // namespace skrivel

@@ -1,11 +1,13 @@
 #include "app/TForm1.h"
 
+#include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
 #include "caption/UMakeCaption.h"
-#include "platform/TApplication.h"
-#include "platform/TControls.h"
-#include "platform/TImageControl.h"
-#include "platform/TPageControl.h"
+#include "widgets/TApplication.h"
+#include "widgets/TControls.h"
+#include "widgets/TImageControl.h"
+#include "widgets/TPageControl.h"
+#include "widgets/TScreenCursor.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -17,10 +19,9 @@
 
 #include <cmath>
 
-namespace {
+namespace skrivel {
 
-const QString kTitle = QStringLiteral("Skrivel 2");
-const QString kAttribution = QStringLiteral("Draw, spin and mirror: a toy for idle hands");
+namespace {
 
 // Design fonts are given as character heights in pixels; the face falls back where the
 // design face is missing.
@@ -84,8 +85,9 @@ QPushButton* NewButton(QWidget* parent, const QString& text, int left, int top, 
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), canvas_(kDesignImage.width(), kDesignImage.height()),
-      engine_(canvas_, *this) {
+    : QWidget(parent),
+      canvas_(std::make_shared<TCanvas>(kDesignImage.width(), kDesignImage.height())),
+      engine_(canvas_) {
     setWindowTitle(QStringLiteral("Skrivel5"));
     setFont(DesignFont(11));
     QPalette pal = palette();
@@ -98,11 +100,10 @@ TForm1::TForm1(QWidget* parent)
     // Qt delivers resize events before the first activation: the proportions must be in place
     // before the first one is handled.
     CaptureLayoutRatios();
+    PushSettings();
 }
 
-TForm1::~TForm1() {
-    canvas_.SetOnChanged(nullptr);
-}
+TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
     // Created in the design's row order, which is also the tab order.
@@ -171,6 +172,14 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::WireEvents() {
+    // Every change of a setting reaches the engine before any handler that runs on it.
+    for (TSpinEdit* box : {WidthUD, RotateDegUD, RotateTimesUD, MirrorStartUD, MirrorAngleUD})
+        connect(box, &QSpinBox::valueChanged, this, &TForm1::PushSettings);
+    for (QCheckBox* check : {RotateCheck, KaleidoscopeCheck, Showborders})
+        connect(check, &QCheckBox::toggled, this, &TForm1::PushSettings);
+    for (TPanel* swatch : {ColorRect, FillColorRect})
+        connect(swatch, &TPanel::ColorChanged, this, &TForm1::PushSettings);
+
     connect(Image1, &TImageControl::MouseDown, this,
             [this](Qt::MouseButton b, int x, int y) { Guarded([&] { ImageMouseDown(b, x, y); }); });
     connect(Image1, &TImageControl::MouseMove, this,
@@ -205,43 +214,23 @@ void TForm1::WireEvents() {
 }
 
 void TForm1::CaptureLayoutRatios() {
-    LeftRatio = double((long double)kDesignImage.x() / kDesignWidth);
-    TopRatio = double((long double)kDesignImage.y() / kDesignHeight);
-    WidthRatio = double((long double)kDesignImage.width() / kDesignWidth);
-    HeightRatio = double((long double)kDesignImage.height() / kDesignHeight);
+    engine_.CaptureLayoutRatios(kDesignImage, QSize(kDesignWidth, kDesignHeight));
 }
 
 // ---- settings ----
 
-TColor TForm1::PenColor() const {
-    return ColorRect->Color();
+TDrawSettings TForm1::CurrentSettings() const {
+    TDrawSettings s;
+    s.Pen = {ColorRect->Color(), WidthUD->Position(), FillColorRect->Color()};
+    s.Rotation = {RotateDegUD->Position(), RotateTimesUD->Position(), RotateCheck->isChecked()};
+    s.Kaleidoscope = {MirrorStartUD->Position(), MirrorAngleUD->Position(),
+                      KaleidoscopeCheck->isChecked()};
+    s.Guides = {Showborders->isChecked()};
+    return s;
 }
-TColor TForm1::FillColor() const {
-    return FillColorRect->Color();
-}
-int TForm1::PenWidth() const {
-    return WidthUD->Position();
-}
-int TForm1::RotateDegrees() const {
-    return RotateDegUD->Position();
-}
-int TForm1::RotateTimes() const {
-    return RotateTimesUD->Position();
-}
-bool TForm1::RotateActive() const {
-    return RotateCheck->isChecked();
-}
-int TForm1::MirrorStart() const {
-    return MirrorStartUD->Position();
-}
-int TForm1::MirrorAngle() const {
-    return MirrorAngleUD->Position();
-}
-bool TForm1::KaleidoscopeActive() const {
-    return KaleidoscopeCheck->isChecked();
-}
-bool TForm1::ShowMirrors() const {
-    return Showborders->isChecked();
+
+void TForm1::PushSettings() {
+    engine_.SetSettings(CurrentSettings());
 }
 
 // ---- start-up and window events ----
@@ -280,7 +269,7 @@ void TForm1::BuildCaption() {
     if (captionBuilt_) return;
     captionPending_ = false;
     captionBuilt_ = true;
-    MakeCaption(kTitle, kAttribution, this);
+    MakeCaption(kApplicationTitle, kAttribution, this);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -291,23 +280,17 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::FormResize() {
-    const QSize outer = frameGeometry().size();
-    const auto scaled = [](int size, double ratio) {
-        return int(std::nearbyint((long double)size * ratio));
-    };
-    const int left = scaled(outer.width(), LeftRatio);
-    const int top = scaled(outer.height(), TopRatio);
-    const int w = std::max(scaled(outer.width(), WidthRatio), 1);
-    const int h = std::max(scaled(outer.height(), HeightRatio), 1);
-    Image1->setGeometry(left, top, w, h);
-    engine_.CanvasResized(w, h);
+    const QRect place = engine_.CanvasPlace(frameGeometry().size());
+    Image1->setGeometry(place);
+    THourGlass hourGlass;
+    engine_.CanvasResized(place.width(), place.height());
 }
 
 // ---- canvas pointer input ----
 
 void TForm1::ImageMouseDown(Qt::MouseButton button, int x, int y) {
     if (button == Qt::LeftButton) {
-        engine_.SpinEdit1Exit();
+        engine_.DeriveMirrorFan();
         // Leaving a rotation or kaleidoscope box redraws the drawing here, before the stroke.
         RefreshBtn->setFocus(Qt::MouseFocusReason);
         engine_.BeginStroke(x, y);
@@ -333,15 +316,21 @@ void TForm1::PenColorBtnClick(QObject* sender) {
     if (ColorDialog1.Execute(this)) panel->SetColor(ColorDialog1.Color);
 }
 
+// Redraws show the hourglass; Clear is quick and shows none.
 void TForm1::RefreshBtnClick() {
+    THourGlass hourGlass;
     engine_.RedrawAll();
 }
 void TForm1::UndoBtnClick() {
+    THourGlass hourGlass;
     engine_.Undo();
 }
 void TForm1::ResetBtnClick() {
     engine_.Clear();
 }
 void TForm1::ShowbordersClick() {
+    THourGlass hourGlass;
     engine_.RedrawAll();
 }
+
+} // namespace skrivel

@@ -1,18 +1,22 @@
 #pragma once
 
-#include "drawing/IDrawSettings.h"
 #include "drawing/TDrawingEngine.h"
-#include "platform/TCanvas.h"
-#include "platform/TColorDialog.h"
-#include "platform/TPrintDialog.h"
-#include "platform/TSaveDialog.h"
+#include "raster/TCanvas.h"
+#include "widgets/TColorDialog.h"
+#include "widgets/TPrintDialog.h"
+#include "widgets/TSaveDialog.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace skrivel {
+
 class TImageControl;
 class TLabel;
 class TPageControl;
@@ -20,9 +24,9 @@ class TPanel;
 class TSpinEdit;
 
 // The main window: the canvas on the right, the settings pages and the command buttons on the
-// left. It owns the controls and hands the drawing its pointer input and commands; the drawing
-// reads the settings from the controls through IDrawSettings whenever it needs them.
-class TForm1 : public QWidget, public IDrawSettings {
+// left. It owns the controls and hands the drawing its pointer input, its commands and, whenever
+// a control changes, the settings as a plain value.
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -33,15 +37,9 @@ public:
     static constexpr int kDesignHeight = 483;
     static constexpr QRect kDesignImage{200, 12, 425, 425};
 
-    TDrawingEngine& Engine() { return engine_; }
-    TCanvas& Canvas() { return canvas_; }
+    const TDrawingEngine& Engine() const { return engine_; }
+    TCanvas& Canvas() { return *canvas_; }
     bool StartedUp() const { return startedUp_; }
-
-    // Layout proportions of the canvas to the window's outer size.
-    double LeftRatio = 0.0;
-    double TopRatio = 0.0;
-    double WidthRatio = 0.0;
-    double HeightRatio = 0.0;
 
     // Controls, named by role.
     TImageControl* Image1;
@@ -82,17 +80,8 @@ public:
     TSaveDialog SaveDialog1{QStringLiteral("bmp"), QStringLiteral("bmp|*.bmp")};
     TPrintDialog PrintDialog1;
 
-    // IDrawSettings: read from the controls at the moment of asking.
-    TColor PenColor() const override;
-    TColor FillColor() const override;
-    int PenWidth() const override;
-    int RotateDegrees() const override;
-    int RotateTimes() const override;
-    bool RotateActive() const override;
-    int MirrorStart() const override;
-    int MirrorAngle() const override;
-    bool KaleidoscopeActive() const override;
-    bool ShowMirrors() const override;
+    // The settings the controls show now.
+    TDrawSettings CurrentSettings() const;
 
     // Handlers.
     void FormActivate();
@@ -116,13 +105,17 @@ private:
     void CreateControls();
     void WireEvents();
     void CaptureLayoutRatios();
+    // Hands the engine the controls' settings; runs on every change of a control.
+    void PushSettings();
     // Once per run; later calls do nothing.
     void BuildCaption();
 
-    TCanvas canvas_;
+    std::shared_ptr<TCanvas> canvas_;
     TDrawingEngine engine_;
     bool startedUp_ = false;
     bool resizedSinceMaximise_ = false;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
 };
+
+} // namespace skrivel

@@ -8,96 +8,7 @@
 #include <numbers>
 #include <random>
 
-int LinesPerSegment(const TBenchSettings& settings) {
-    int lines = 1;
-    if (settings.rotateActive && settings.rotateTimes > 0) lines += settings.rotateTimes;
-    if (settings.kaleidoscopeActive && settings.mirrorAngle > 0)
-        lines += 2 * ((360 / settings.mirrorAngle) / 2);
-    return lines;
-}
-
-TBenchSettings PlainSettings() {
-    return TBenchSettings{};
-}
-
-TBenchSettings RosetteSettings() {
-    TBenchSettings s;
-    s.rotateActive = true;
-    return s;
-}
-
-TBenchSettings KaleidoscopeSettings() {
-    TBenchSettings s;
-    s.kaleidoscopeActive = true;
-    return s;
-}
-
-TBenchSettings RosetteKaleidoscopeSettings() {
-    TBenchSettings s;
-    s.rotateActive = true;
-    s.kaleidoscopeActive = true;
-    return s;
-}
-
-TBenchSettings HeavySettings() {
-    TBenchSettings s;
-    s.penWidth = 10;
-    s.rotateActive = true;
-    s.rotateTimes = 100;
-    s.kaleidoscopeActive = true;
-    s.mirrorAngle = 1;
-    return s;
-}
-
-std::vector<TSettingsCase> MoveCases() {
-    return {{"plain", PlainSettings()},
-            {"rosette", RosetteSettings()},
-            {"kaleidoscope", KaleidoscopeSettings()},
-            {"heavy", HeavySettings()}};
-}
-
-std::vector<QPoint> WanderingPath(std::size_t count, const QRect& area, std::uint32_t seed,
-                                  int margin) {
-    // mt19937 is specified bit for bit, and the conversion to [0, 1) is ours, so the path is the
-    // same with every standard library.
-    std::mt19937 gen(seed);
-    const auto uniform = [&gen] { return gen() / 4294967296.0; };
-    const QRect inner = area.adjusted(margin, margin, -margin, -margin);
-    double x = inner.left() + uniform() * inner.width();
-    double y = inner.top() + uniform() * inner.height();
-    double heading = uniform() * 2 * std::numbers::pi;
-    std::vector<QPoint> path;
-    path.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        path.emplace_back(int(std::lround(x)), int(std::lround(y)));
-        // A mouse sampled at a steady hand: 2 to 8 pixels a move, turning gently.
-        heading += (uniform() - 0.5) * 0.6;
-        const double step = 2.0 + 6.0 * uniform();
-        x += std::cos(heading) * step;
-        y += std::sin(heading) * step;
-        if (x < inner.left() || x > inner.right()) {
-            heading = std::numbers::pi - heading;
-            x = std::clamp<double>(x, inner.left(), inner.right());
-        }
-        if (y < inner.top() || y > inner.bottom()) {
-            heading = -heading;
-            y = std::clamp<double>(y, inner.top(), inner.bottom());
-        }
-    }
-    return path;
-}
-
-std::int64_t DifferingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return std::int64_t(std::max(a.width() * a.height(), 1));
-    std::int64_t n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const QRgb* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            n += ((ra[x] ^ rb[x]) & 0x00FFFFFFu) != 0;
-    }
-    return n;
-}
+namespace skrivel {
 
 namespace {
 int defaultRepetitions = 10;
@@ -167,3 +78,5 @@ void PrintRatioLine(const TMedianReporter& r, const std::string& ours, const std
     std::printf("  %-44s %9.3f ms vs %9.3f ms  peer/ours = %.2fx\n", what.c_str(), a, b,
                 a > 0 ? b / a : 0.0);
 }
+
+} // namespace skrivel

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tests/FakeSettings.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -15,40 +13,11 @@
 #include <string>
 #include <vector>
 
-// The tests' settings in plain fields, at the window's design values.
-using TBenchSettings = FakeSettings;
-
-// Lines one segment draws: itself, its rotated copies and its mirror images.
-int LinesPerSegment(const TBenchSettings& settings);
-
-// The settings the benchmarks compare, by name.
-struct TSettingsCase {
-    std::string name;
-    TBenchSettings settings;
-};
-// Nothing active: the segment alone.
-TBenchSettings PlainSettings();
-// Rotation at its defaults (36 degrees, 9 times): a ten-fold rosette.
-TBenchSettings RosetteSettings();
-// Kaleidoscope at its defaults (first 15, spacing 30): 12 images.
-TBenchSettings KaleidoscopeSettings();
-// Both at their defaults.
-TBenchSettings RosetteKaleidoscopeSettings();
-// The most a user can ask for: spacing 1 (360 images), 100 rotated copies, pen width 10.
-TBenchSettings HeavySettings();
-std::vector<TSettingsCase> MoveCases();
+namespace skrivel {
 
 // The canvas the live benchmarks draw on, and the large one for fills.
 inline constexpr QSize kMoveCanvas{800, 700};
 inline constexpr QSize kFillCanvas{1600, 1000};
-
-// A hand-drawn-looking path: small steps whose heading drifts, turned back at the edges of
-// `area` (shrunk by `margin`). The same seed always gives the same path.
-std::vector<QPoint> WanderingPath(std::size_t count, const QRect& area, std::uint32_t seed,
-                                  int margin = 20);
-
-// Pixels that differ between two opaque images, ignoring the unused alpha byte.
-std::int64_t DifferingPixels(const QImage& a, const QImage& b);
 
 // Registers a benchmark with the common options: wall time, repeated, aggregates only.
 benchmark::internal::Benchmark* Register(const std::string& name,
@@ -82,3 +51,5 @@ void PrintFrameLine(const TMedianReporter& r, const std::string& name, const std
 void PrintTimeLine(const TMedianReporter& r, const std::string& name, const std::string& what);
 void PrintRatioLine(const TMedianReporter& r, const std::string& ours, const std::string& peer,
                     const std::string& what);
+
+} // namespace skrivel

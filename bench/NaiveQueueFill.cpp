@@ -4,6 +4,8 @@
 
 #include <queue>
 
+namespace skrivel {
+
 std::int64_t NaiveQueueFill(QImage& image, int x, int y, QRgb fill) {
     if (!image.valid(x, y)) return 0;
     const int w = image.width(), h = image.height();
@@ -33,3 +35,5 @@ std::int64_t NaiveQueueFill(QImage& image, int x, int y, QRgb fill) {
     }
     return filled;
 }
+
+} // namespace skrivel

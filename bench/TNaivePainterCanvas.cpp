@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace skrivel {
+
 TNaivePainterCanvas::TNaivePainterCanvas(int width, int height)
     : image_(width, height, QImage::Format_RGB32) {
     image_.fill(ColorToRgb(clWhite));
@@ -22,3 +24,5 @@ void TNaivePainterCanvas::LineTo(int x, int y) {
     painter.drawLine(penPos_, to);
     penPos_ = to;
 }
+
+} // namespace skrivel

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "platform/TColor.h"
+#include "raster/TColor.h"
 
 #include <QImage>
 #include <QPoint>
+
+namespace skrivel {
 
 // The peer of TCanvas for line drawing: what a plain QImage + QPainter program does, a new
 // painter for every line. Same pen (aliased, solid, round caps and joins), same pixels.
@@ -22,3 +24,5 @@ private:
     TColor penColor_ = clBlack;
     QPoint penPos_;
 };
+
+} // namespace skrivel

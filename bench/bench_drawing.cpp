@@ -5,7 +5,10 @@
 #include "bench/NaiveQueueFill.h"
 #include "bench/TNaivePainterCanvas.h"
 #include "drawing/TDrawingEngine.h"
-#include "platform/TCanvas.h"
+#include "raster/TCanvas.h"
+#include "testkit/core/Paths.h"
+#include "testkit/core/Pixels.h"
+#include "testkit/core/Presets.h"
 
 #include <QGuiApplication>
 #include <QLine>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <random>
 
+namespace skrivel {
 namespace {
 
 constexpr std::size_t kPathPoints = 4000;
@@ -20,15 +24,17 @@ constexpr std::uint32_t kPathSeed = 20240601;
 
 // An engine over its own canvas, centred and with the mirror fan derived, as after a press.
 struct TBench {
-    TBenchSettings settings;
-    TCanvas canvas;
+    TDrawSettings settings;
+    std::shared_ptr<TCanvas> canvasPtr;
+    TCanvas& canvas;
     TDrawingEngine engine;
 
-    TBench(const TBenchSettings& s, QSize size)
-        : settings(s), canvas(size.width(), size.height()), engine(canvas, settings) {
-        engine.InitStrokes();
+    TBench(const TDrawSettings& s, QSize size)
+        : settings(s), canvasPtr(std::make_shared<TCanvas>(size.width(), size.height())),
+          canvas(*canvasPtr), engine(canvasPtr) {
+        engine.SetSettings(settings);
         engine.CanvasResized(size.width(), size.height());
-        engine.SpinEdit1Exit();
+        engine.DeriveMirrorFan();
         canvas.TakeDirty();
     }
 
@@ -49,7 +55,7 @@ struct TBench {
 
 // One live move: a point is added and its segment drawn with all copies, then shown. The
 // stroke restarts at the path's end so it never grows without bound.
-void Move(benchmark::State& state, const TBenchSettings& settings) {
+void Move(benchmark::State& state, const TDrawSettings& settings) {
     TBench b(settings, kMoveCanvas);
     const auto path = WanderingPath(kPathPoints, QRect(QPoint(0, 0), kMoveCanvas), kPathSeed);
     b.engine.BeginStroke(path[0].x(), path[0].y());
@@ -57,7 +63,7 @@ void Move(benchmark::State& state, const TBenchSettings& settings) {
     for (auto _ : state) {
         if (++i == path.size()) {
             b.engine.EndStroke();
-            b.engine.StrokeCount = 0;
+            b.engine.Clear();
             b.engine.BeginStroke(path[0].x(), path[0].y());
             i = 1;
         }
@@ -69,7 +75,7 @@ void Move(benchmark::State& state, const TBenchSettings& settings) {
 
 // The lines of every segment of the path, recorded from the engine drawing it live, so the
 // peer can draw exactly the same picture.
-std::vector<std::vector<QLine>> PathLines(const TBenchSettings& settings,
+std::vector<std::vector<QLine>> PathLines(const TDrawSettings& settings,
                                           const std::vector<QPoint>& path) {
     TBench b(settings, kMoveCanvas);
     std::vector<std::vector<QLine>> segments;
@@ -94,8 +100,8 @@ template <typename Canvas> void DrawLines(Canvas& canvas, const std::vector<QLin
 // The heavy segment's lines, drawn through TCanvas (one painter per shown move) or through
 // the peer (a painter per line). The label says whether both agree with the engine's pixels.
 void HeavyLines(benchmark::State& state, int penWidth, bool naive) {
-    TBenchSettings settings = HeavySettings();
-    settings.penWidth = penWidth;
+    TDrawSettings settings = HeavySettings();
+    settings.Pen.Width = penWidth;
     TBench engineBench(settings, kMoveCanvas);
     const auto path = WanderingPath(kPathPoints / 4, QRect(QPoint(0, 0), kMoveCanvas), kPathSeed);
     const auto segments = PathLines(settings, path);
@@ -109,8 +115,8 @@ void HeavyLines(benchmark::State& state, int penWidth, bool naive) {
     TCanvas ours(kMoveCanvas.width(), kMoveCanvas.height());
     TNaivePainterCanvas peer(kMoveCanvas.width(), kMoveCanvas.height());
     ours.SetPenWidth(penWidth);
-    ours.SetPenColor(settings.penColor);
-    peer.SetPen(penWidth, settings.penColor);
+    ours.SetPenColor(settings.Pen.Color);
+    peer.SetPen(penWidth, settings.Pen.Color);
     for (std::size_t k = 0; k < kChecked; ++k) {
         DrawLines(ours, segments[k]);
         DrawLines(peer, segments[k]);
@@ -150,8 +156,8 @@ void Redraw(benchmark::State& state) {
     TBench b(RosetteKaleidoscopeSettings(), kMoveCanvas);
     BuildDrawing(b, kMoveCanvas, 50);
     std::int64_t segments = 0;
-    for (std::int32_t i = 0; i < b.engine.StrokeCount; ++i)
-        segments += b.engine.Strokes[i].LastIndex;
+    for (std::int32_t i = 0; i < b.engine.StrokeCount(); ++i)
+        segments += b.engine.Stroke(i).LastIndex();
     for (auto _ : state) {
         b.engine.RedrawAll();
         b.Show();
@@ -272,8 +278,10 @@ void PrintSummary(const TMedianReporter& r) {
 }
 
 } // namespace
+} // namespace skrivel
 
 int main(int argc, char** argv) {
+    using namespace skrivel;
     UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     if (HasFlag(argc, argv, "--benchmark_repetitions")) SetDefaultRepetitions(0);

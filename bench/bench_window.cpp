@@ -1,17 +1,23 @@
 // The real window under the offscreen platform: a mouse move on the canvas with heavy settings,
 // from the event to the repainted control, as a user's drag goes through Qt.
 
+#include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
 #include "bench/BenchSupport.h"
-#include "platform/TApplication.h"
-#include "platform/TControls.h"
-#include "platform/TImageControl.h"
+#include "testkit/core/Paths.h"
+#include "testkit/core/Presets.h"
+#include "testkit/window/TWindowFixture.h"
+#include "widgets/TApplication.h"
+#include "widgets/TControls.h"
+#include "widgets/TImageControl.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <cstdio>
 
+namespace skrivel {
 namespace {
 
 // Counts the paint events the canvas control receives.
@@ -26,46 +32,22 @@ protected:
     }
 };
 
-void Settle() {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-// Brings the window up, sized so that its canvas is `canvas`.
-void ShowForm(TForm1& form, QSize canvas) {
-    form.show();
-    form.activateWindow();
-    if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "window not exposed\n");
-    Settle();
-    // Start-up maximises to the offscreen screen; the benchmark wants a known canvas instead.
-    // The canvas follows the outer size, frame included.
-    form.setWindowState(Qt::WindowNoState);
-    Settle();
-    const QSize frame = form.frameGeometry().size() - form.size();
-    const auto outer = [](int size, int design, int designOuter) {
-        return (size * designOuter + design / 2) / design;
-    };
-    form.resize(outer(canvas.width(), TForm1::kDesignImage.width(), TForm1::kDesignWidth) -
-                    frame.width(),
-                outer(canvas.height(), TForm1::kDesignImage.height(), TForm1::kDesignHeight) -
-                    frame.height());
-    Settle();
-}
-
 void ApplyHeavy(TForm1& form, bool heavy) {
-    const TBenchSettings s = heavy ? HeavySettings() : PlainSettings();
-    form.WidthUD->setValue(s.penWidth);
-    form.RotateTimesUD->setValue(s.rotateTimes);
-    form.RotateCheck->setChecked(s.rotateActive);
-    form.MirrorAngleUD->setValue(s.mirrorAngle);
-    form.KaleidoscopeCheck->setChecked(s.kaleidoscopeActive);
+    const TDrawSettings s = heavy ? HeavySettings() : PlainSettings();
+    form.WidthUD->setValue(s.Pen.Width);
+    form.RotateTimesUD->setValue(s.Rotation.Times);
+    form.RotateCheck->setChecked(s.Rotation.Active);
+    form.MirrorAngleUD->setValue(s.Kaleidoscope.MirrorAngle);
+    form.KaleidoscopeCheck->setChecked(s.Kaleidoscope.Active);
 }
 
 // One move of a left drag: QTest's event through the control's handler into the engine, then
 // the event loop until the control has repainted what changed.
 void WindowMove(benchmark::State& state, bool heavy) {
-    TForm1 form;
-    ShowForm(form, kMoveCanvas);
+    TWindowFixture window;
+    if (!window.Show()) std::fprintf(stderr, "window not active\n");
+    window.SizeForCanvas(kMoveCanvas);
+    TForm1& form = window.Form();
     ApplyHeavy(form, heavy);
     TImageControl* image = form.Image1;
     TPaintCounter counter;
@@ -74,16 +56,16 @@ void WindowMove(benchmark::State& state, bool heavy) {
     const auto path = WanderingPath(1000, QRect(QPoint(0, 0), size), 20240601);
 
     QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, path[0]);
-    Settle();
+    TWindowFixture::Settle();
     std::size_t i = 0;
     std::int64_t unpainted = 0;
     for (auto _ : state) {
         if (++i == path.size()) {
             state.PauseTiming();
             QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, path[i - 1]);
-            form.Engine().StrokeCount = 0;
+            form.ResetBtn->click();
             QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, path[0]);
-            Settle();
+            TWindowFixture::Settle();
             state.ResumeTiming();
             i = 1;
         }
@@ -101,11 +83,13 @@ void WindowMove(benchmark::State& state, bool heavy) {
 }
 
 } // namespace
+} // namespace skrivel
 
 int main(int argc, char** argv) {
+    using namespace skrivel;
     UseOffscreenUnlessSet();
     TApplication app(argc, argv);
-    TApplication::Title = QStringLiteral("Skrivel 2");
+    TApplication::Title = kApplicationTitle;
     if (HasFlag(argc, argv, "--benchmark_repetitions")) SetDefaultRepetitions(0);
     Register("WindowMove/plain", [](benchmark::State& st) { WindowMove(st, false); });
     Register("WindowMove/heavy", [](benchmark::State& st) { WindowMove(st, true); });

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace skrivel {
+
 // What the caption builder needs to know about a title bar. The font is described the way a
 // window system describes its caption font: a negative height is a character height in pixels,
 // a positive one a cell height, and weights run from 100 to 900.
@@ -26,3 +28,5 @@ public:
     // Empty when the metrics cannot be had for this window.
     virtual std::optional<TCaptionMetrics> CaptionMetrics(const QWidget& Form) const = 0;
 };
+
+} // namespace skrivel

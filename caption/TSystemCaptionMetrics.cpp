@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace skrivel {
+
 std::optional<TCaptionMetrics> TSystemCaptionMetrics::CaptionMetrics(const QWidget& Form) const {
     const QRect outer = Form.frameGeometry();
     const QRect inner = Form.geometry();
@@ -46,3 +48,5 @@ bool SetFrameWidths(TCaptionMetrics& Metrics, const QMargins& Frame) {
     Metrics.BorderWidth = Frame.left();
     return true;
 }
+
+} // namespace skrivel

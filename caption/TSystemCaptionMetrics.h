@@ -5,6 +5,8 @@
 class QFont;
 class QMargins;
 
+namespace skrivel {
+
 // The metrics of the running desktop. No X11 call reports a caption font or button width, so
 // the font is Qt's title font and the widths are read off the frame the window manager has put
 // around the window; a window without such a frame (no window manager, not shown yet, offscreen)
@@ -20,3 +22,5 @@ bool SetCaptionFont(TCaptionMetrics& Metrics, const QFont& Font, double DotsPerI
 // The frame half: the sizing border is the frame's left side, and the buttons are taken as
 // square, as tall as the title strip above the client area. False when there is no title strip.
 bool SetFrameWidths(TCaptionMetrics& Metrics, const QMargins& Frame);
+
+} // namespace skrivel

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace skrivel {
+
 namespace {
 
 void SetCanvasFont(QPainter& Canvas, const TCaptionMetrics& Metrics) {
@@ -57,3 +59,5 @@ void MakeCaption(const QString& Title, const QString& Attribution, QWidget* Form
     else
         Form->setWindowTitle(Title + QLatin1Char(' ') + Attribution);
 }
+
+} // namespace skrivel

@@ -3,6 +3,8 @@
 #include <QString>
 
 class QWidget;
+namespace skrivel {
+
 class ICaptionMetricsSource;
 
 // Sets the window's caption to Title on the left and Attribution pushed to the right end of
@@ -11,3 +13,5 @@ class ICaptionMetricsSource;
 void MakeCaption(const QString& Title, const QString& Attribution, QWidget* Form);
 void MakeCaption(const QString& Title, const QString& Attribution, QWidget* Form,
                  const ICaptionMetricsSource& Metrics);
+
+} // namespace skrivel

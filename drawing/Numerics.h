@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace skrivel {
+
 // Floating expressions are worked in long double and stored in double.
 inline constexpr long double Pi = 3.141592653589793238462643383279502884L;
 
@@ -30,3 +32,5 @@ inline std::int32_t SaturateCoord(long double v) {
 inline std::int32_t RoundToCoord(long double v) {
     return SaturateCoord(RoundHalfEven(v));
 }
+
+} // namespace skrivel

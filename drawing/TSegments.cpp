@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace skrivel {
+
 void ComputePolar(TStrokePoint& P) {
     // 64-bit so that points dragged far outside the canvas cannot overflow.
     const std::uint64_t S =
@@ -14,3 +16,5 @@ void ComputePolar(TStrokePoint& P) {
         std::atan2(static_cast<long double>(-std::int64_t(P.Y)), static_cast<long double>(P.X)));
     if (P.Angle < 0) P.Angle = double(P.Angle + 2 * Pi);
 }
+
+} // namespace skrivel

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "platform/TColor.h"
+#include "drawing/TChunkedArray.h"
+#include "raster/TColor.h"
 
 #include <cstdint>
-#include <vector>
+
+namespace skrivel {
 
 // One recorded point: its offset from the canvas centre (y grows downward) and its polar form
 // about the centre (angle counter-clockwise from +x with y up, in [0, 2*pi)).
@@ -14,13 +16,17 @@ struct TStrokePoint {
     double Angle = 0.0;
 };
 
-// One stroke. Points may hold more entries than LastIndex + 1 while it is being drawn.
+// One stroke: the pen it was begun with and its points, at least one.
 struct TSegments {
     TColor Color = 0;
     std::int32_t PenWidth = 0;
-    std::int32_t LastIndex = 0;
-    std::vector<TStrokePoint> Points;
+    TChunkedArray<TStrokePoint> Points;
+
+    // Index of the last point; segment k joins point k - 1 to point k.
+    std::int32_t LastIndex() const { return std::int32_t(Points.size()) - 1; }
 };
 
 // Fills Radius (rounded to a whole number) and Angle from X and Y.
 void ComputePolar(TStrokePoint& P);
+
+} // namespace skrivel

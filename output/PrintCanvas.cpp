@@ -1,11 +1,13 @@
 #include "output/PrintCanvas.h"
 
-#include "platform/Exceptions.h"
+#include "raster/Exceptions.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
+
+namespace skrivel {
 
 void PrintPage(QPrinter& printer, const TDrawPage& drawPage) {
     // Qt's print engines on Linux cannot abort: a job once begun is sent when its painter ends.
@@ -40,3 +42,5 @@ void PrintBitmap(QPrinter& printer, const QImage& image) {
         painter.drawImage(square, image);
     });
 }
+
+} // namespace skrivel

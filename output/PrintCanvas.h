@@ -8,6 +8,8 @@ class QPainter;
 class QPrinter;
 class QRect;
 
+namespace skrivel {
+
 // Side of the square a picture is printed in, for a printable area of the given size in printer
 // pixels: with A the shorter side, (9 * A) div 10 - A div 10, the two divisions taken apart.
 constexpr int PrintSquareSide(int pageWidth, int pageHeight) {
@@ -27,3 +29,5 @@ void PrintPage(QPrinter& printer, const TDrawPage& drawPage);
 // Prints the image on one page, stretched into the print square at the top-left corner of the
 // printable area whatever its own proportions.
 void PrintBitmap(QPrinter& printer, const QImage& image);
+
+} // namespace skrivel

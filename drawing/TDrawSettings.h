@@ -1,0 +1,39 @@
+#pragma once
+
+#include "raster/TColor.h"
+
+namespace skrivel {
+
+// The settings of the window's controls as plain values, at their design defaults. The window
+// hands the engine a new value whenever a control changes; when the engine takes each part is
+// written in TDrawingEngine.h.
+struct TPenSettings {
+    TColor Color = clBlue;
+    int Width = 3;
+    TColor FillColor = clRed;
+};
+
+struct TRotationSettings {
+    int Degrees = 36;
+    int Times = 9;
+    bool Active = false;
+};
+
+struct TKaleidoscopeSettings {
+    int FirstMirror = 15;
+    int MirrorAngle = 30;
+    bool Active = false;
+};
+
+struct TGuideSettings {
+    bool ShowMirrors = false;
+};
+
+struct TDrawSettings {
+    TPenSettings Pen;
+    TRotationSettings Rotation;
+    TKaleidoscopeSettings Kaleidoscope;
+    TGuideSettings Guides;
+};
+
+} // namespace skrivel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+
+namespace skrivel {
+
+// Errors raised by the platform layer. The application's error report shows what() and the
+// program goes on; nothing below the handler that threw is run.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString Message() const { return QString::fromStdString(what()); }
+};
+
+// A file could not be created or opened for writing.
+class EFCreateError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A write to an open file failed part-way.
+class EWriteError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EPrinter : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace skrivel

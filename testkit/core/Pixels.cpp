@@ -1,0 +1,50 @@
+#include "testkit/core/Pixels.h"
+
+#include <algorithm>
+
+namespace skrivel {
+
+int CountColor(const QImage& image, TColor color) {
+    const QRgb rgb = ColorToRgb(color);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            n += (row[x] | 0xFF000000u) == rgb;
+    }
+    return n;
+}
+
+int CountInk(const QImage& image) {
+    return image.width() * image.height() - CountColor(image, clWhite);
+}
+
+QRect BoundsOf(const QImage& image, TColor color) {
+    const QRgb rgb = ColorToRgb(color);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((row[x] | 0xFF000000u) == rgb) box |= QRect(x, y, 1, 1);
+    }
+    return box;
+}
+
+TColor PixelAt(const QImage& image, int x, int y) {
+    return RgbToColor(image.pixel(x, y));
+}
+
+std::int64_t DifferingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return std::max<std::int64_t>(std::int64_t(a.width()) * a.height(), 1);
+    std::int64_t n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            n += ((ra[x] ^ rb[x]) & 0x00FFFFFFu) != 0;
+    }
+    return n;
+}
+
+} // namespace skrivel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "raster/TColor.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+
+namespace skrivel {
+
+// Pixels of the image that have the colour.
+int CountColor(const QImage& image, TColor color);
+// Pixels that are not white.
+int CountInk(const QImage& image);
+// The bounding box of the pixels of a colour (empty when none).
+QRect BoundsOf(const QImage& image, TColor color);
+TColor PixelAt(const QImage& image, int x, int y);
+// Pixels that differ between two opaque images, ignoring the unused alpha byte; every pixel
+// when the sizes differ.
+std::int64_t DifferingPixels(const QImage& a, const QImage& b);
+
+} // namespace skrivel

@@ -1,0 +1,53 @@
+#include "testkit/core/Presets.h"
+
+namespace skrivel {
+
+TDrawSettings PlainSettings() {
+    return {};
+}
+
+TDrawSettings RosetteSettings() {
+    TDrawSettings s;
+    s.Rotation.Active = true;
+    return s;
+}
+
+TDrawSettings KaleidoscopeSettings() {
+    TDrawSettings s;
+    s.Kaleidoscope.Active = true;
+    return s;
+}
+
+TDrawSettings RosetteKaleidoscopeSettings() {
+    TDrawSettings s;
+    s.Rotation.Active = true;
+    s.Kaleidoscope.Active = true;
+    return s;
+}
+
+TDrawSettings HeavySettings() {
+    TDrawSettings s;
+    s.Pen.Width = 10;
+    s.Rotation.Active = true;
+    s.Rotation.Times = 100;
+    s.Kaleidoscope.Active = true;
+    s.Kaleidoscope.MirrorAngle = 1;
+    return s;
+}
+
+std::vector<TSettingsCase> MoveCases() {
+    return {{"plain", PlainSettings()},
+            {"rosette", RosetteSettings()},
+            {"kaleidoscope", KaleidoscopeSettings()},
+            {"heavy", HeavySettings()}};
+}
+
+int LinesPerSegment(const TDrawSettings& s) {
+    int lines = 1;
+    if (s.Rotation.Active && s.Rotation.Times > 0) lines += s.Rotation.Times;
+    if (s.Kaleidoscope.Active && s.Kaleidoscope.MirrorAngle > 0)
+        lines += 2 * ((360 / s.Kaleidoscope.MirrorAngle) / 2);
+    return lines;
+}
+
+} // namespace skrivel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "drawing/TDrawSettings.h"
+
+#include <string>
+#include <vector>
+
+namespace skrivel {
+
+// Settings the tests and benchmarks draw with, starting from the design defaults.
+// Nothing active: the segment alone.
+TDrawSettings PlainSettings();
+// Rotation at its defaults (36 degrees, 9 times): a ten-fold rosette.
+TDrawSettings RosetteSettings();
+// Kaleidoscope at its defaults (first 15, spacing 30): 12 images.
+TDrawSettings KaleidoscopeSettings();
+// Both at their defaults.
+TDrawSettings RosetteKaleidoscopeSettings();
+// The most a user can ask for: spacing 1 (360 images), 100 rotated copies, pen width 10.
+TDrawSettings HeavySettings();
+
+struct TSettingsCase {
+    std::string name;
+    TDrawSettings settings;
+};
+std::vector<TSettingsCase> MoveCases();
+
+// Lines one segment draws: itself, its rotated copies and its mirror images.
+int LinesPerSegment(const TDrawSettings& settings);
+
+} // namespace skrivel

@@ -1,0 +1,9 @@
+# Builds a core source that includes a Widgets header and expects exactly that to fail.
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target core_widgets_probe
+                OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE failed)
+if(NOT failed)
+  message(FATAL_ERROR "a Widgets header compiled against the core library")
+endif()
+if(NOT output MATCHES "QWidget: No such file")
+  message(FATAL_ERROR "the probe failed for another reason:\n${output}")
+endif()

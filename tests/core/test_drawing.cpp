@@ -1,0 +1,575 @@
+#include "drawing/Numerics.h"
+#include "drawing/TDrawingEngine.h"
+#include "testkit/core/Pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace skrivel {
+namespace {
+
+struct DrawnLine {
+    QPoint from, to;
+    int width;
+    TColor color;
+};
+
+// An engine on a 201 x 201 canvas (centre 100, 100) recording every line it draws.
+class Engine : public ::testing::Test {
+protected:
+    Engine() {
+        engine.InitStrokes();
+        engine.CanvasResized(201, 201);
+        canvas->SetLineObserver([this](QPoint from, QPoint to) {
+            lines.push_back({from, to, canvas->PenWidth(), canvas->PenColor()});
+        });
+    }
+
+    // The window hands the engine its settings whenever a control changes.
+    void Push() { engine.SetSettings(settings); }
+
+    // A press, moves through the points, release; offsets are from the centre.
+    void Stroke(const std::vector<QPoint>& offsets) {
+        Push();
+        engine.DeriveMirrorFan();
+        engine.BeginStroke(100 + offsets[0].x(), 100 + offsets[0].y());
+        for (std::size_t i = 1; i < offsets.size(); ++i)
+            engine.AddPoint(100 + offsets[i].x(), 100 + offsets[i].y());
+        engine.EndStroke();
+    }
+
+    QImage Picture() { return canvas->Image().copy(); }
+
+    TDrawSettings settings;
+    std::shared_ptr<TCanvas> canvas = std::make_shared<TCanvas>(201, 201);
+    TDrawingEngine engine{canvas};
+    std::vector<DrawnLine> lines;
+};
+
+QPoint Polar(double degrees, double radius) {
+    const long double a = degrees * Pi / 180;
+    return QPoint(100 + int(std::nearbyint(std::cos(a) * radius)),
+                  100 - int(std::nearbyint(std::sin(a) * radius)));
+}
+
+// Test names may hold only letters, digits and underscores.
+std::string Signed(int v) {
+    return (v < 0 ? "m" : "") + std::to_string(std::abs(v));
+}
+
+bool Near(QPoint a, QPoint b, int tolerance = 1) {
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+// ---- strokes ----
+
+TEST_F(Engine, ClickWithoutMovementRecordsAnUndrawnStroke) {
+    Stroke({{10, 10}});
+    EXPECT_EQ(engine.StrokeCount(), 1);
+    EXPECT_EQ(engine.Stroke(0).LastIndex(), 0);
+    EXPECT_EQ(engine.Stroke(0).Points.size(), 1u);
+    EXPECT_TRUE(lines.empty());
+    engine.RedrawAll();
+    EXPECT_EQ(CountInk(Picture()), 0);
+}
+
+TEST_F(Engine, EverySegmentIsDrawnLiveAndAgainByRedraw) {
+    Stroke({{10, 0}, {40, 0}});
+    ASSERT_EQ(lines.size(), 1u) << "a two-point stroke shows at once";
+    EXPECT_EQ(lines[0].from, QPoint(110, 100));
+    EXPECT_EQ(lines[0].to, QPoint(140, 100));
+    Stroke({{0, 10}, {0, 20}, {5, 30}, {-5, 50}});
+    const QImage live = Picture();
+    engine.RedrawAll();
+    EXPECT_EQ(Picture(), live) << "a redraw shows exactly what was drawn live";
+}
+
+TEST_F(Engine, StrokeTakesPenColourAndWidthAtThePress) {
+    settings.Pen.Color = clRed;
+    settings.Pen.Width = 7;
+    Push();
+    engine.BeginStroke(100, 100);
+    settings.Pen.Color = clBlue;
+    settings.Pen.Width = 1;
+    Push();
+    engine.AddPoint(150, 100);
+    engine.EndStroke();
+    EXPECT_EQ(engine.Stroke(0).Color, clRed);
+    EXPECT_EQ(engine.Stroke(0).PenWidth, 7);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].color, clRed);
+    EXPECT_EQ(lines[0].width, 7);
+}
+
+TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackOnUndoAndClear) {
+    for (int i = 0; i < 25; ++i)
+        Stroke({{i, 0}});
+    EXPECT_EQ(engine.StrokeCount(), 25);
+
+    constexpr int kPoints = 100'000;
+    engine.BeginStroke(100, 100);
+    const TStrokePoint* first = &engine.Stroke(25).Points[0];
+    for (int i = 1; i < kPoints; ++i)
+        engine.AddPoint(100 + i % 7, 100 + i % 5);
+    engine.EndStroke();
+    EXPECT_EQ(&engine.Stroke(25).Points[0], first) << "growing never moves stored points";
+    EXPECT_EQ(engine.Stroke(25).LastIndex(), kPoints - 1);
+    for (int i : {1, 4095, 4096, 4097, kPoints - 1}) {
+        const TStrokePoint& p = engine.Stroke(25).Points[std::size_t(i)];
+        EXPECT_EQ(p.X, i % 7);
+        EXPECT_EQ(p.Y, i % 5);
+    }
+    const std::size_t withLong = engine.StoredBytes();
+    EXPECT_GE(withLong, kPoints * sizeof(TStrokePoint));
+
+    engine.Undo();
+    EXPECT_LT(engine.StoredBytes(), withLong - kPoints * sizeof(TStrokePoint))
+        << "the undone stroke's points are released";
+    engine.Clear();
+    EXPECT_EQ(engine.StoredBytes(), 0u);
+}
+
+TEST_F(Engine, PointsFarOutsideAreRecordedAndDrawnClipped) {
+    Stroke({{0, 0}, {50'000, -50'000}});
+    const TStrokePoint& p = engine.Stroke(0).Points[1];
+    EXPECT_EQ(p.X, 50'000);
+    EXPECT_EQ(p.Y, -50'000);
+    EXPECT_EQ(p.Radius, 70711);
+    EXPECT_NEAR(p.Angle, double(Pi / 4), 1e-12);
+    EXPECT_EQ(PixelAt(Picture(), 200, 0), clBlue);
+}
+
+TEST_F(Engine, MovesAndReleasesWithoutAStrokeChangeNothing) {
+    engine.EndStroke();
+    engine.AddPoint(10, 10);
+    engine.EndStroke();
+    EXPECT_EQ(engine.StrokeCount(), 0);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(Engine, UndoOrClearDuringADragEndsIt) {
+    Stroke({{0, 0}, {10, 0}});
+    for (const bool clear : {false, true}) {
+        engine.BeginStroke(100, 120);
+        engine.AddPoint(110, 120);
+        clear ? engine.Clear() : engine.Undo();
+        EXPECT_FALSE(engine.Drawing());
+        const std::int32_t count = engine.StrokeCount();
+        const QImage before = Picture();
+        engine.AddPoint(150, 150);
+        engine.EndStroke();
+        EXPECT_EQ(engine.StrokeCount(), count);
+        EXPECT_EQ(Picture(), before) << "moves after the command add nothing";
+    }
+    EXPECT_EQ(engine.StrokeCount(), 0);
+}
+
+// ---- fills ----
+
+TEST_F(Engine, FillRecordsNothingAndADragGoesOnThroughIt) {
+    engine.BeginStroke(100, 50);
+    engine.AddPoint(120, 50);
+    engine.FillAt(5, 190);
+    EXPECT_EQ(CountColor(Picture(), clRed), 201 * 201 - CountColor(Picture(), clBlue));
+    EXPECT_TRUE(engine.Drawing());
+    engine.AddPoint(140, 50);
+    engine.EndStroke();
+    EXPECT_EQ(engine.StrokeCount(), 1);
+    EXPECT_EQ(engine.Stroke(0).LastIndex(), 2);
+}
+
+TEST_F(Engine, RedrawUndoAndClearDropFills) {
+    Stroke({{-50, -50}, {-40, -50}});
+    Stroke({{0, 0}, {0, 30}});
+    Stroke({{50, 50}, {60, 70}});
+    const auto twoStrokes = [&] {
+        auto other = std::make_shared<TCanvas>(201, 201);
+        TDrawingEngine reference(other);
+        reference.SetSettings(settings);
+        reference.CanvasResized(201, 201);
+        reference.BeginStroke(50, 50);
+        reference.AddPoint(60, 50);
+        reference.EndStroke();
+        reference.BeginStroke(100, 100);
+        reference.AddPoint(100, 130);
+        reference.EndStroke();
+        return other->Image().copy();
+    }();
+
+    engine.FillAt(1, 1);
+    engine.RedrawAll();
+    EXPECT_EQ(CountColor(Picture(), clRed), 0) << "Refresh drops the fill";
+
+    engine.FillAt(1, 1);
+    engine.Undo();
+    EXPECT_EQ(engine.StrokeCount(), 2);
+    EXPECT_EQ(Picture(), twoStrokes) << "Undo shows the first two strokes";
+    settings.Pen.Color = clRed;
+    Push();
+    Stroke({{0, 0}, {10, 10}});
+    EXPECT_EQ(engine.StrokeCount(), 3);
+    EXPECT_EQ(engine.Stroke(2).Color, clRed) << "the new stroke takes the freed slot";
+
+    engine.Clear();
+    engine.FillAt(1, 1);
+    engine.Undo();
+    EXPECT_EQ(engine.StrokeCount(), 0);
+    EXPECT_EQ(CountInk(Picture()), 0) << "Undo of nothing still repaints";
+}
+
+// ---- rotated copies ----
+
+TEST_F(Engine, DefaultRosetteHasTenArms) {
+    settings.Rotation.Active = true;
+    Push();
+    Stroke({{50, 0}, {80, 0}});
+    ASSERT_EQ(lines.size(), 10u);
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_TRUE(Near(lines[k].from, Polar(36.0 * k, 50), 0)) << "arm " << k;
+        EXPECT_TRUE(Near(lines[k].to, Polar(36.0 * k, 80), 0)) << "arm " << k;
+    }
+}
+
+struct RotationCase {
+    int degrees, times, width;
+    std::size_t lines;
+    bool onTheSegment; // every copy lies on the segment itself
+};
+
+class Rotation : public Engine, public ::testing::WithParamInterface<RotationCase> {};
+
+TEST_P(Rotation, CopiesFollowTheSettings) {
+    const RotationCase& c = GetParam();
+    settings.Rotation.Active = true;
+    settings.Rotation.Degrees = c.degrees;
+    settings.Rotation.Times = c.times;
+    settings.Pen.Width = c.width;
+    Push();
+    Stroke({{30, -20}, {70, 10}});
+    ASSERT_EQ(lines.size(), c.lines);
+    for (const DrawnLine& line : lines) {
+        EXPECT_EQ(line.width, c.width);
+        EXPECT_EQ(line.color, clBlue);
+        if (c.onTheSegment) {
+            EXPECT_TRUE(Near(line.from, lines[0].from));
+            EXPECT_TRUE(Near(line.to, lines[0].to));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Rotation,
+    ::testing::Values(RotationCase{0, 4, 3, 5, true}, RotationCase{36, 0, 3, 1, true},
+                      RotationCase{360, 1, 3, 2, true}, RotationCase{36, 9, 10, 10, false},
+                      RotationCase{1, 100, 1, 101, false}),
+    [](const auto& info) {
+        const RotationCase& c = info.param;
+        return "Deg" + Signed(c.degrees) + "Times" + Signed(c.times) + "Width" + Signed(c.width);
+    });
+
+TEST_F(Engine, InactiveRotationDrawsTheSegmentOnly) {
+    settings.Rotation.Times = 100;
+    Push();
+    Stroke({{10, 10}, {20, 20}});
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(Engine, RotationChangedDuringADragAppliesFromTheNextSegment) {
+    settings.Rotation.Active = true;
+    settings.Rotation.Times = 1;
+    settings.Rotation.Degrees = 90;
+    Push();
+    engine.BeginStroke(150, 100);
+    engine.AddPoint(160, 100);
+    settings.Rotation.Degrees = 180;
+    Push();
+    engine.AddPoint(170, 100);
+    engine.EndStroke();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].from, Polar(90, 50));
+    EXPECT_EQ(lines[3].from, Polar(180, 60));
+}
+
+// ---- mirror images ----
+
+struct FanCase {
+    int first, spacing;
+    std::int32_t mirrors;
+    std::size_t images;
+};
+
+class MirrorImages : public Engine, public ::testing::WithParamInterface<FanCase> {};
+
+TEST_P(MirrorImages, TwoChainsOfHalfTheMirrorCountEach) {
+    const FanCase& c = GetParam();
+    settings.Kaleidoscope.Active = true;
+    settings.Kaleidoscope.FirstMirror = c.first;
+    settings.Kaleidoscope.MirrorAngle = c.spacing;
+    Push();
+    Stroke({{40, -10}, {60, -30}});
+    EXPECT_EQ(engine.MirrorFan().MirrorCount, c.mirrors);
+    EXPECT_EQ(lines.size(), 1 + c.images);
+    for (const DrawnLine& line : lines)
+        EXPECT_EQ(line.width, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fans, MirrorImages,
+                         ::testing::Values(FanCase{15, 0, 0, 0}, FanCase{200, 0, 0, 0},
+                                           FanCase{0, 180, 2, 2}, FanCase{10, 120, 3, 2},
+                                           FanCase{0, 7, 51, 50}, FanCase{15, 30, 12, 12},
+                                           FanCase{0, 1, 360, 360}, FanCase{0, 360, 1, 0}),
+                         [](const auto& info) {
+                             return "First" + Signed(info.param.first) + "Spacing" +
+                                    Signed(info.param.spacing);
+                         });
+
+TEST_F(Engine, DefaultFanIsTwelveMirrorsFromFifteenDegrees) {
+    engine.DeriveMirrorFan();
+    EXPECT_EQ(engine.MirrorFan().MirrorCount, 12);
+    EXPECT_DOUBLE_EQ(engine.MirrorFan().FirstMirrorAngle, double(15 * Pi / 180));
+    EXPECT_DOUBLE_EQ(engine.MirrorFan().MirrorStep, double(30 * Pi / 180));
+}
+
+struct SectorCase {
+    int first, spacing;
+    QPoint offset;
+    std::int32_t lower, upper;
+};
+
+class MirrorSector : public Engine, public ::testing::WithParamInterface<SectorCase> {};
+
+TEST_P(MirrorSector, FindsTheMirrorsAroundThePoint) {
+    const SectorCase& c = GetParam();
+    settings.Kaleidoscope.FirstMirror = c.first;
+    settings.Kaleidoscope.MirrorAngle = c.spacing;
+    Push();
+    engine.DeriveMirrorFan();
+    TStrokePoint p;
+    p.X = c.offset.x();
+    p.Y = c.offset.y();
+    ComputePolar(p);
+    EXPECT_EQ(engine.FindMirrorSector(p), (TMirrorSector{c.lower, c.upper}));
+}
+
+// Offsets at 10, 200, 329, 331 and 359 degrees (y grows down).
+INSTANTIATE_TEST_SUITE_P(
+    Fans, MirrorSector,
+    ::testing::Values(SectorCase{300, 30, {985, -174}, 0, 1},
+                      SectorCase{300, 30, {-940, 342}, 0, 1}, SectorCase{300, 30, {857, 515}, 0, 1},
+                      SectorCase{300, 30, {875, 485}, 1, 2}, SectorCase{300, 30, {1000, 17}, 1, 2},
+                      // Straight above lies on mirror 1 and counts as below it.
+                      SectorCase{0, 90, {0, -10}, 0, 1}, SectorCase{0, 90, {-10, -1}, 1, 2},
+                      SectorCase{0, 90, {10, 1}, 3, 0}, SectorCase{15, 30, {10, 0}, 0, 1}),
+    [](const auto& info) {
+        const SectorCase& c = info.param;
+        return "First" + Signed(c.first) + "Spacing" + Signed(c.spacing) + "At" +
+               Signed(c.offset.x()) + "_" + Signed(c.offset.y());
+    });
+
+TEST_F(Engine, ReflectionMirrorsAKnownSegment) {
+    settings.Kaleidoscope.FirstMirror = 45;
+    settings.Kaleidoscope.MirrorAngle = 90;
+    Push();
+    engine.DeriveMirrorFan();
+    ASSERT_EQ(engine.MirrorFan().MirrorCount, 4);
+    TStrokePoint a, b;
+    a.X = 10;
+    b.X = 20;
+    b.Y = -5;
+    ComputePolar(a);
+    ComputePolar(b);
+    TSegmentImage image = engine.ReflectSegment(0, a, b); // the 45 degree line
+    EXPECT_EQ(QPoint(image.A.X, image.A.Y), QPoint(0, -10));
+    EXPECT_EQ(QPoint(image.B.X, image.B.Y), QPoint(5, -20));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].from, QPoint(100, 90));
+    EXPECT_EQ(lines[0].to, QPoint(105, 80));
+
+    ComputePolar(image.A);
+    ComputePolar(image.B);
+    image = engine.ReflectSegment(1, image.A, image.B); // the 135 degree line
+    EXPECT_EQ(QPoint(image.A.X, image.A.Y), QPoint(-10, 0));
+    EXPECT_EQ(QPoint(image.B.X, image.B.Y), QPoint(-20, 5));
+}
+
+TEST_F(Engine, ImagesOfTheDefaultFanLieAtTheReflectedAngles) {
+    settings.Kaleidoscope.Active = true;
+    Push();
+    Stroke({{43, -25}, {69, -40}}); // at 30 degrees, between the mirrors at 15 and 45
+    ASSERT_EQ(lines.size(), 13u);
+    // One chain turns clockwise through 15, 345, ..., 225, the other counter-clockwise through
+    // 45, 75, ..., 195; they meet at 210 on the far side.
+    std::vector<int> angles;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const QPoint d = lines[i].to - QPoint(100, 100);
+        int deg = int(std::lround(std::atan2(-d.y(), d.x()) * 180 / Pi));
+        angles.push_back((deg + 360) % 360);
+    }
+    std::sort(angles.begin(), angles.end());
+    EXPECT_EQ(angles, (std::vector<int>{0, 60, 90, 120, 150, 180, 210, 210, 240, 270, 300, 330}));
+}
+
+TEST_F(Engine, RotatedCopiesGetNoMirrorImages) {
+    settings.Rotation.Active = true;
+    settings.Kaleidoscope.Active = true;
+    Push();
+    Stroke({{40, -10}, {60, -30}});
+    EXPECT_EQ(lines.size(), 1u + 9u + 12u);
+}
+
+// ---- guides ----
+
+TEST_F(Engine, GuidesAreACrossWithoutMirrors) {
+    settings.Guides.ShowMirrors = true;
+    Push();
+    engine.RedrawAll(); // before any press: no mirrors yet
+    const QImage cross = Picture();
+    EXPECT_EQ(CountColor(cross, clBlack), 201 + 201 - 1);
+    EXPECT_EQ(PixelAt(cross, 0, 100), clBlack);
+    EXPECT_EQ(PixelAt(cross, 100, 200), clBlack);
+
+    settings.Kaleidoscope.MirrorAngle = 0;
+    Push();
+    engine.DeriveMirrorFan();
+    engine.RedrawAll();
+    EXPECT_EQ(Picture(), cross);
+}
+
+TEST_F(Engine, DefaultGuidesAreTwelveGreyRays) {
+    settings.Guides.ShowMirrors = true;
+    Push();
+    engine.DeriveMirrorFan();
+    engine.RedrawAll();
+    ASSERT_EQ(lines.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(lines[i].from, QPoint(100, 100));
+        EXPECT_EQ(lines[i].width, 4);
+        EXPECT_EQ(lines[i].color, clGray);
+        const QPoint d = lines[i].to - lines[i].from;
+        EXPECT_NEAR(std::atan2(-d.y(), d.x()) * 180 / double(Pi) + (i >= 6 ? 360 : 0), 15 + 30 * i,
+                    0.5);
+        // Each ray reaches the canvas border.
+        EXPECT_TRUE(std::abs(d.x()) >= 100 || std::abs(d.y()) >= 100) << i;
+    }
+    EXPECT_GT(CountColor(Picture(), clGray), 12 * 100 * 3);
+}
+
+TEST_F(Engine, RayStraightUpAndStraightDown) {
+    settings.Guides.ShowMirrors = true;
+    settings.Kaleidoscope.FirstMirror = 90;
+    settings.Kaleidoscope.MirrorAngle = 180;
+    Push();
+    engine.DeriveMirrorFan();
+    engine.RedrawAll();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].to, QPoint(100, 0));
+    EXPECT_EQ(lines[1].to, QPoint(100, 200));
+}
+
+// Fans whose angles come back to one turn: either just above it, reduced to a tiny angle, or
+// at or just below it, drawn as an angle of 0. Both reach the right edge along the x axis.
+class FullTurnFan : public Engine, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(FullTurnFan, RayAtOneTurnRunsToTheRightEdge) {
+    settings.Guides.ShowMirrors = true;
+    settings.Kaleidoscope.FirstMirror = GetParam().first;
+    settings.Kaleidoscope.MirrorAngle = GetParam().second;
+    Push();
+    Stroke({{-30, 30}, {-60, 40}});
+    lines.clear();
+    engine.RedrawAll();
+    const std::size_t rays = std::size_t(engine.MirrorFan().MirrorCount);
+    ASSERT_EQ(lines.size(), rays + 1) << "the stroke is drawn after the guides";
+    int onAxis = 0;
+    for (std::size_t i = 0; i < rays; ++i) {
+        // Rays close below one turn end far to the right, but within pixel range.
+        EXPECT_LE(std::abs(lines[i].to.x()), 1 << 20);
+        EXPECT_LE(std::abs(lines[i].to.y()), 1 << 20);
+        onAxis += lines[i].to == QPoint(200, 100);
+    }
+    EXPECT_GE(onAxis, 1);
+    EXPECT_EQ(lines.back().color, clBlue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fans, FullTurnFan,
+                         ::testing::Values(std::pair{330, 30}, std::pair{120, 120},
+                                           std::pair{30, 30}, std::pair{360, 30}, std::pair{360, 1},
+                                           std::pair{90, 90}, std::pair{180, 180},
+                                           std::pair{270, 90}, std::pair{345, 15}),
+                         [](const auto& info) {
+                             return "First" + Signed(info.param.first) + "Spacing" +
+                                    Signed(info.param.second);
+                         });
+
+TEST_F(Engine, ClearLeavesOnlyTheGuides) {
+    settings.Guides.ShowMirrors = true;
+    Push();
+    Stroke({{0, 0}, {50, 50}});
+    engine.FillAt(3, 150);
+    engine.Clear();
+    EXPECT_EQ(engine.StrokeCount(), 0);
+    EXPECT_EQ(CountColor(Picture(), clBlue) + CountColor(Picture(), clRed), 0);
+    EXPECT_GT(CountColor(Picture(), clGray), 0);
+    EXPECT_EQ(engine.MirrorFan().MirrorCount, 12) << "Clear keeps the mirror settings";
+}
+
+// ---- resizing ----
+
+TEST_F(Engine, GrowingAndShrinkingBackKeepsTheDrawingUpToRounding) {
+    Stroke({{-80, -60}, {-20, 10}, {30, 45}, {90, -90}});
+    std::vector<TStrokePoint> before;
+    for (std::size_t j = 0; j < engine.Stroke(0).Points.size(); ++j)
+        before.push_back(engine.Stroke(0).Points[j]);
+    engine.CanvasResized(643, 402);
+    EXPECT_EQ(engine.Centre().x(), 321);
+    EXPECT_EQ(engine.Centre().y(), 201);
+    const TStrokePoint& last = engine.Stroke(0).Points[3];
+    EXPECT_EQ(last.X, int(std::nearbyint(90 * double(643.0L / 201))))
+        << "the last point moves with the rest";
+    engine.CanvasResized(201, 201);
+    for (std::size_t j = 0; j < before.size(); ++j) {
+        EXPECT_NEAR(engine.Stroke(0).Points[j].X, before[j].X, 1);
+        EXPECT_NEAR(engine.Stroke(0).Points[j].Y, before[j].Y, 1);
+    }
+}
+
+TEST_F(Engine, WidthOnlyResizeScalesXOnly) {
+    Stroke({{-40, -40}, {40, 40}});
+    engine.CanvasResized(402, 201);
+    const TStrokePoint& p = engine.Stroke(0).Points[0];
+    EXPECT_EQ(p.X, -80);
+    EXPECT_EQ(p.Y, -40);
+    EXPECT_NEAR(p.Angle, std::atan2(40.0, -80.0), 1e-12) << "the polar form follows";
+    EXPECT_EQ(lines.back().from, QPoint(201 - 80, 100 - 40));
+}
+
+TEST_F(Engine, ResizeWithoutStrokesRepaintsWithGuides) {
+    settings.Guides.ShowMirrors = true;
+    Push();
+    engine.FillAt(5, 5);
+    engine.CanvasResized(300, 100);
+    EXPECT_EQ(canvas->Width(), 300);
+    EXPECT_EQ(canvas->Height(), 100);
+    EXPECT_EQ(CountColor(Picture(), clRed), 0);
+    EXPECT_EQ(CountColor(Picture(), clBlack), 300 + 100 - 1);
+    EXPECT_EQ(PixelAt(Picture(), 150, 0), clBlack);
+}
+
+TEST(EngineResize, FromAZeroSizeCanvasOffsetsStay) {
+    auto canvas = std::make_shared<TCanvas>(0, 0);
+    TDrawingEngine engine(canvas);
+    engine.BeginStroke(5, 7); // centre still 0, 0
+    engine.AddPoint(9, 3);
+    engine.EndStroke();
+    engine.CanvasResized(100, 80);
+    EXPECT_EQ(engine.Stroke(0).Points[0].X, 5);
+    EXPECT_EQ(engine.Stroke(0).Points[0].Y, 7);
+    engine.CanvasResized(0, 0);
+    EXPECT_EQ(canvas->Width(), 1);
+    EXPECT_EQ(canvas->Height(), 1);
+}
+
+} // namespace
+} // namespace skrivel

@@ -1,0 +1,87 @@
+#include "drawing/Numerics.h"
+#include "drawing/TSegments.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace skrivel {
+namespace {
+
+struct PolarCase {
+    std::int32_t x, y;
+    double radius;
+    long double angle;
+};
+
+class PolarForm : public ::testing::TestWithParam<PolarCase> {};
+
+TEST_P(PolarForm, RadiusIsRoundedAndAngleLiesInOneTurn) {
+    const PolarCase& c = GetParam();
+    TStrokePoint p;
+    p.X = c.x;
+    p.Y = c.y;
+    ComputePolar(p);
+    EXPECT_EQ(p.Radius, c.radius);
+    EXPECT_NEAR(p.Angle, double(c.angle), 1e-12);
+    EXPECT_GE(p.Angle, 0.0);
+    EXPECT_LT(p.Angle, double(2 * Pi));
+    EXPECT_FALSE(std::signbit(p.Angle)) << "angle must not be -0";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, PolarForm,
+    ::testing::Values(PolarCase{0, 0, 0, 0},          // the centre
+                      PolarCase{7, 0, 7, 0},          // straight right
+                      PolarCase{-5, 0, 5, Pi},        // straight left
+                      PolarCase{0, -5, 5, Pi / 2},    // straight above (y grows down)
+                      PolarCase{0, 5, 5, 3 * Pi / 2}, // straight below
+                      PolarCase{3, -4, 5, std::atan2(4.0L, 3.0L)},
+                      PolarCase{1, 1, 1, 2 * Pi - Pi / 4}, // sqrt 2 rounds down
+                      PolarCase{2, 2, 3, 2 * Pi - Pi / 4}, // sqrt 8 rounds up
+                      // Beyond 32 bits the sum of squares must not wrap.
+                      PolarCase{100000, 100000, 141421, 2 * Pi - Pi / 4},
+                      PolarCase{std::numeric_limits<std::int32_t>::min(),
+                                std::numeric_limits<std::int32_t>::min(), 3037000500.0,
+                                Pi / 2 + Pi / 4}),
+    [](const auto& info) {
+        const auto name = [](std::int64_t v) {
+            return (v < 0 ? "m" : "") + std::to_string(v < 0 ? -v : v);
+        };
+        return "X" + name(info.param.x) + "Y" + name(info.param.y);
+    });
+
+TEST(Rounding, HalvesGoToTheEvenNeighbour) {
+    EXPECT_EQ(RoundHalfEven(0.5L), 0);
+    EXPECT_EQ(RoundHalfEven(1.5L), 2);
+    EXPECT_EQ(RoundHalfEven(2.5L), 2);
+    EXPECT_EQ(RoundHalfEven(-2.5L), -2);
+    EXPECT_EQ(RoundToCoord(1e30L), kCoordLimit);
+    EXPECT_EQ(RoundToCoord(-1e30L), -kCoordLimit);
+}
+
+// Facts of long double arithmetic stored in doubles that the mirror guides depend on.
+TEST(AngleArithmetic, SumsOfRoundedAnglesAroundOneTurn) {
+    const long double twoPi = 2 * Pi;
+    EXPECT_LT(double(DegToRad(360)), twoPi) << "the double nearest 2*pi lies below it";
+
+    const auto fanEnd = [](int first, int spacing, int steps) {
+        double a = double(DegToRad(first));
+        const double step = double(DegToRad(spacing));
+        for (int i = 0; i < steps; ++i)
+            a = double(a + (long double)step);
+        return a;
+    };
+    EXPECT_GT(fanEnd(330, 30, 1), twoPi);
+    EXPECT_GT(fanEnd(120, 120, 2), twoPi);
+    EXPECT_GT(fanEnd(30, 30, 11), twoPi);
+    EXPECT_LE(fanEnd(90, 90, 3), twoPi);
+    EXPECT_LE(fanEnd(180, 180, 1), twoPi);
+    EXPECT_LE(fanEnd(270, 90, 1), twoPi);
+    EXPECT_LE(fanEnd(345, 15, 1), twoPi);
+}
+
+} // namespace
+} // namespace skrivel

@@ -1,0 +1,13 @@
+#include "app/ApplicationInfo.h"
+#include "widgets/TApplication.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    // Also when ctest lists the tests, which it does without the tests' environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    skrivel::TApplication application(argc, argv);
+    skrivel::TApplication::Title = skrivel::kApplicationTitle;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,586 @@
+#include "app/InfoText.h"
+#include "app/TForm1.h"
+#include "raster/Exceptions.h"
+#include "testkit/core/Pixels.h"
+#include "testkit/window/TModalWatch.h"
+#include "testkit/window/TWindowFixture.h"
+#include "widgets/TApplication.h"
+#include "widgets/TControls.h"
+#include "widgets/TImageControl.h"
+#include "widgets/TPageControl.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace skrivel {
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(form.Show()); }
+
+    static void Settle() { TWindowFixture::Settle(); }
+    void Drag(std::initializer_list<QPoint> points) { form.Drag(points); }
+    QPoint Centre() const { return form.Centre(); }
+    QImage Picture() { return form.Picture(); }
+
+    // Puts the keyboard focus into a box the way the user does, by clicking it.
+    static void FocusBox(QWidget* box) {
+        box->setFocus(Qt::MouseFocusReason);
+        Settle();
+    }
+
+    TWindowFixture form;
+};
+
+// ---- start-up ----
+
+TEST_F(Window, StartsMaximisedOnTheInfoPageWithBlueAndRedSwatches) {
+    EXPECT_TRUE(form->StartedUp());
+    EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet4);
+    EXPECT_EQ(form->ColorRect->Color(), clBlue);
+    EXPECT_EQ(form->FillColorRect->Color(), clRed);
+    EXPECT_EQ(form->Engine().StrokeCount(), 0);
+
+    // The canvas keeps its design fractions of the window's outer size.
+    const QSize outer = form->frameGeometry().size();
+    const QRect canvas = form->Image1->geometry();
+    EXPECT_EQ(canvas.left(), int(std::nearbyint(outer.width() * 200.0 / 640)));
+    EXPECT_EQ(canvas.top(), int(std::nearbyint(outer.height() * 12.0 / 483)));
+    EXPECT_EQ(canvas.width(), int(std::nearbyint(outer.width() * 425.0 / 640)));
+    EXPECT_EQ(canvas.height(), int(std::nearbyint(outer.height() * 425.0 / 483)));
+    EXPECT_EQ(form->Canvas().Width(), canvas.width());
+    EXPECT_EQ(Centre(), QPoint(canvas.width() / 2, canvas.height() / 2));
+    EXPECT_EQ(CountInk(Picture()), 0);
+}
+
+TEST_F(Window, LaterActivationsRunNothing) {
+    form->ColorRect->SetColor(clLime);
+    Drag({{50, 50}, {80, 60}});
+    const QImage drawn = Picture();
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    other.hide();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form.Form()));
+    Settle();
+
+    EXPECT_EQ(form->ColorRect->Color(), clLime);
+    EXPECT_EQ(form->Engine().StrokeCount(), 1);
+    EXPECT_EQ(Picture(), drawn);
+}
+
+// ---- the controls as designed ----
+
+TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
+    const struct {
+        const char* name;
+        QWidget* control;
+        QRect geometry;
+        const char* text;
+    } table[] = {
+        {"ResetBtn", form->ResetBtn, {8, 416, 81, 25}, "Clear"},
+        {"UndoBtn", form->UndoBtn, {8, 256, 83, 25}, "Undo last draw"},
+        {"SaveBtn", form->SaveBtn, {8, 376, 81, 25}, "Save"},
+        {"PrintBtn", form->PrintBtn, {8, 336, 81, 25}, "Print"},
+        {"RefreshBtn", form->RefreshBtn, {8, 296, 81, 25}, "Refresh"},
+        {"PageControl1", form->PageControl1, {8, 8, 177, 233}, nullptr},
+        {"ColorRect", form->ColorRect, {103, 10, 41, 23}, nullptr},
+        {"FillColorRect", form->FillColorRect, {103, 90, 41, 23}, nullptr},
+        // Each edit box and its arrows are one spin box over both design rectangles.
+        {"WidthUD", form->WidthUD, {103, 50, 45, 21}, nullptr},
+        {"RotateDegUD", form->RotateDegUD, {104, 18, 45, 21}, nullptr},
+        {"RotateTimesUD", form->RotateTimesUD, {104, 53, 45, 21}, nullptr},
+        {"MirrorStartUD", form->MirrorStartUD, {120, 18, 37, 21}, nullptr},
+        {"MirrorAngleUD", form->MirrorAngleUD, {120, 53, 37, 24}, nullptr},
+        {"Label5", form->Label5, {8, 16, 105, 33}, "First mirror angle from horizontal"},
+        {"Memo1", form->Memo1, {0, 0, 169, 185}, nullptr},
+    };
+    for (const auto& p : table) {
+        QWidget* w = p.control;
+        EXPECT_EQ(w->geometry(), p.geometry) << p.name;
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            EXPECT_EQ(button->text(), p.text) << p.name;
+        }
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(label->text(), p.text) << p.name;
+        }
+    }
+    // Labels and check boxes start at their design places and show their whole text.
+    const struct {
+        QWidget* w;
+        QPoint at;
+        QString text;
+    } texts[] = {{form->Label7, {12, 18}, "Color:  "},
+                 {form->Label8, {12, 57}, "Width:   "},
+                 {form->Label1, {8, 96}, "Right click fill color"},
+                 {form->Label4, {13, 26}, "Rotate degrees "},
+                 {form->Label3, {13, 58}, "How many times?"},
+                 {form->Label6, {8, 58}, "Angle between mirrors:  "},
+                 {form->RotateCheck, {13, 90}, "Activate"},
+                 {form->KaleidoscopeCheck, {8, 80}, "Activate"},
+                 {form->Showborders, {8, 108}, "Show mirrors"}};
+    for (const auto& t : texts) {
+        EXPECT_EQ(t.w->pos(), t.at) << t.text.toStdString();
+        EXPECT_GE(t.w->width(), t.w->fontMetrics().horizontalAdvance(t.text.trimmed()))
+            << t.text.toStdString();
+        if (auto* label = qobject_cast<QLabel*>(t.w)) {
+            EXPECT_EQ(label->text(), t.text);
+        }
+        if (auto* check = qobject_cast<QCheckBox*>(t.w)) {
+            EXPECT_EQ(check->text(), t.text);
+            EXPECT_FALSE(check->isChecked());
+        }
+    }
+    EXPECT_TRUE(form->Label5->wordWrap());
+    EXPECT_EQ(form->Label7->parentWidget(), form->TabSheet1);
+    EXPECT_EQ(form->RotateCheck->parentWidget(), form->TabSheet2);
+    EXPECT_EQ(form->Showborders->parentWidget(), form->TabSheet3);
+    EXPECT_EQ(form->Memo1->parentWidget(), form->TabSheet4);
+}
+
+TEST_F(Window, FontsHaveTheirDesignPixelHeights) {
+    EXPECT_EQ(form->font().pixelSize(), 11);
+    EXPECT_EQ(form->Label1->font().pixelSize(), 11);
+    EXPECT_EQ(form->Label8->font().pixelSize(), 13);
+    EXPECT_EQ(form->MirrorAngleUD->font().pixelSize(), 13);
+    EXPECT_EQ(form->ResetBtn->font().pixelSize(), 16);
+    EXPECT_EQ(form->PageControl1->font().pixelSize(), 13);
+    EXPECT_TRUE(form->PageControl1->font().bold());
+    EXPECT_FALSE(form->Memo1->font().bold());
+}
+
+TEST_F(Window, SpinBoxesHoldTheirRangesWithoutWrapping) {
+    const struct {
+        TSpinEdit* box;
+        QLineEdit* edit;
+        int min, max, position;
+    } table[] = {{form->WidthUD, form->Edit6, 1, 10, 3},
+                 {form->RotateDegUD, form->Edit2, 0, 360, 36},
+                 {form->RotateTimesUD, form->Edit3, 0, 100, 9},
+                 {form->MirrorStartUD, form->Edit4, 0, 360, 15},
+                 {form->MirrorAngleUD, form->Edit5, 0, 180, 30}};
+    for (const auto& t : table) {
+        EXPECT_EQ(t.box->minimum(), t.min);
+        EXPECT_EQ(t.box->maximum(), t.max);
+        EXPECT_EQ(t.box->Position(), t.position);
+        EXPECT_EQ(t.edit->text(), QString::number(t.position));
+        EXPECT_FALSE(t.box->wrapping());
+        t.box->setValue(t.max);
+        t.box->stepUp();
+        EXPECT_EQ(t.box->Position(), t.max) << "no wrap-around at the top";
+        t.box->setValue(t.min);
+        t.box->stepDown();
+        EXPECT_EQ(t.box->Position(), t.min) << "no wrap-around at the bottom";
+    }
+}
+
+TEST_F(Window, TypedTextNeverLeavesTheRange) {
+    form->PageControl1->SetActivePage(1);
+    Settle();
+    const struct {
+        const char* typed;
+        int position;
+    } table[] = {{"999", 99}, {"abc", 36}, {"-5", 5}, {"250", 250}, {"", 36}};
+    for (const auto& t : table) {
+        form->RotateDegUD->setValue(36);
+        FocusBox(form->RotateDegUD);
+        form->Edit2->selectAll();
+        QTest::keyClicks(form->Edit2, t.typed);
+        form->RefreshBtn->setFocus(Qt::TabFocusReason);
+        Settle();
+        EXPECT_EQ(form->RotateDegUD->Position(), t.position) << t.typed;
+        EXPECT_GE(form->RotateDegUD->Position(), 0);
+        EXPECT_LE(form->RotateDegUD->Position(), 360);
+    }
+}
+
+TEST_F(Window, AllFourTabCaptionsShowAtOnce) {
+    TPageControl* pages = form->PageControl1;
+    ASSERT_EQ(pages->PageCount(), 4);
+    const QStringList captions{"Pen", "Rotate draw", "Kaleidoscope", "Info"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(pages->Caption(i), captions[i]);
+        const QRect tab = pages->TabRect(i);
+        EXPECT_TRUE(pages->rect().contains(tab)) << i;
+        EXPECT_GE(tab.width(), pages->fontMetrics().horizontalAdvance(captions[i])) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(tab.intersects(pages->TabRect(j)));
+    }
+    // The page area is the design's 169 x 185.
+    EXPECT_EQ(form->TabSheet4->size(), QSize(169, 185));
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(2).center());
+    EXPECT_EQ(pages->ActivePage(), form->TabSheet3);
+}
+
+TEST_F(Window, TabOrderFollowsTheDesignRows) {
+    const QList<QWidget*> order{form->ResetBtn,          form->UndoBtn,       form->SaveBtn,
+                                form->PrintBtn,          form->RefreshBtn,    form->PageControl1,
+                                form->WidthUD,           form->RotateDegUD,   form->RotateTimesUD,
+                                form->RotateCheck,       form->MirrorStartUD, form->MirrorAngleUD,
+                                form->KaleidoscopeCheck, form->Showborders,   form->Memo1};
+    QList<QWidget*> chain;
+    QWidget* w = form->ResetBtn;
+    for (int guard = 0; guard < 200 && chain.size() < order.size(); ++guard) {
+        if (order.contains(w) && !chain.contains(w)) chain << w;
+        w = w->nextInFocusChain();
+    }
+    EXPECT_EQ(chain, order);
+}
+
+TEST_F(Window, InfoTextIsTheDesignedFortyTwoLines) {
+    const QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 42);
+    for (int i = 0; i < 42; ++i)
+        EXPECT_EQ(lines[i], QString::fromLatin1(kInfoLines[i])) << i;
+    EXPECT_EQ(lines[9], QStringLiteral("ROTATE DRAW page draws ")) << "trailing blank kept";
+    EXPECT_TRUE(lines.contains(QStringLiteral("Kaleidosope mirrors are "))) << "spelling kept";
+    EXPECT_EQ(form->Memo1->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_FALSE(form->Memo1->isReadOnly());
+    EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(Window, EveryControlHandsTheEngineItsValueWhenItChanges) {
+    form->ColorRect->SetColor(clLime);
+    form->FillColorRect->SetColor(clYellow);
+    form->WidthUD->setValue(7);
+    form->RotateDegUD->setValue(90);
+    form->RotateTimesUD->setValue(3);
+    form->RotateCheck->setChecked(true);
+    form->MirrorStartUD->setValue(40);
+    form->MirrorAngleUD->setValue(60);
+    form->KaleidoscopeCheck->setChecked(true);
+    form->Showborders->setChecked(true);
+    const TDrawSettings s = form->Engine().Settings();
+    EXPECT_EQ(s.Pen.Color, clLime);
+    EXPECT_EQ(s.Pen.FillColor, clYellow);
+    EXPECT_EQ(s.Pen.Width, 7);
+    EXPECT_EQ(s.Rotation.Degrees, 90);
+    EXPECT_EQ(s.Rotation.Times, 3);
+    EXPECT_TRUE(s.Rotation.Active);
+    EXPECT_EQ(s.Kaleidoscope.FirstMirror, 40);
+    EXPECT_EQ(s.Kaleidoscope.MirrorAngle, 60);
+    EXPECT_TRUE(s.Kaleidoscope.Active);
+    EXPECT_TRUE(s.Guides.ShowMirrors);
+    // Typed text counts as soon as the box takes it in.
+    FocusBox(form->RotateTimesUD);
+    form->Edit3->selectAll();
+    QTest::keyClicks(form->Edit3, "42");
+    EXPECT_EQ(form->Engine().Settings().Rotation.Times, 42);
+}
+
+// ---- swatches ----
+
+TEST_F(Window, SwatchesOpenThePickerPresetToTheirColour) {
+    for (TPanel* swatch : {form->ColorRect, form->FillColorRect}) {
+        const TColor before = swatch->Color();
+        for (const bool confirm : {false, true}) {
+            TColor preset = 0;
+            TModalWatch watch;
+            watch.Next([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QColorDialog*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                preset = QColorToColor(dialog->currentColor());
+                dialog->setCurrentColor(ColorToQColor(clLime));
+                confirm ? dialog->accept() : dialog->reject();
+            });
+            QTest::mouseClick(swatch, Qt::LeftButton);
+            EXPECT_EQ(preset, confirm ? before : before);
+            EXPECT_EQ(swatch->Color(), confirm ? clLime : before);
+        }
+    }
+    // The new pen colour applies to the next stroke.
+    Drag({{10, 10}, {40, 10}});
+    EXPECT_EQ(form->Engine().Stroke(0).Color, clLime);
+}
+
+TEST_F(Window, ClickingTheColourLabelDoesNothing) {
+    form->PageControl1->SetActivePage(0);
+    Settle();
+    bool opened = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    probe.start(5);
+    QTest::mouseClick(form->Label7, Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(form->ColorRect->Color(), clBlue);
+}
+
+// ---- drawing through the window ----
+
+TEST_F(Window, LeftDragDrawsRightAndMiddleClicksFill) {
+    Drag({{20, 20}, {60, 20}, {60, 60}});
+    EXPECT_EQ(form->Engine().StrokeCount(), 1);
+    EXPECT_EQ(form->Engine().Stroke(0).LastIndex(), 2);
+    EXPECT_GT(CountColor(Picture(), clBlue), 60);
+
+    QTest::mouseClick(form->Image1, Qt::RightButton, {}, QPoint(200, 200));
+    const int filled = CountColor(Picture(), clRed);
+    EXPECT_GT(filled, 1000);
+    form->FillColorRect->SetColor(clLime);
+    QTest::mouseClick(form->Image1, Qt::MiddleButton, {}, QPoint(200, 200));
+    EXPECT_EQ(CountColor(Picture(), clLime), filled);
+    EXPECT_EQ(form->Engine().StrokeCount(), 1) << "fills record nothing";
+}
+
+TEST_F(Window, DoubleClickRecordsTwoOnePointStrokes) {
+    // Through the window system, so the events are those a real double click makes.
+    const QPoint at = form->Image1->mapTo(&form.Form(), QPoint(30, 30));
+    QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(form->Engine().StrokeCount(), 2);
+    EXPECT_EQ(CountInk(Picture()), 0);
+}
+
+TEST_F(Window, LeavingARotationOrKaleidoscopeBoxRedraws) {
+    Drag({{20, 20}, {60, 20}});
+    for (TSpinEdit* box :
+         {form->RotateDegUD, form->RotateTimesUD, form->MirrorStartUD, form->MirrorAngleUD}) {
+        FocusBox(box);
+        QTest::mouseClick(form->Image1, Qt::RightButton, {}, QPoint(200, 200));
+        ASSERT_GT(CountColor(Picture(), clRed), 0);
+        form->UndoBtn->setFocus(Qt::TabFocusReason); // leaving the box
+        Settle();
+        EXPECT_EQ(CountColor(Picture(), clRed), 0) << box->objectName().toStdString();
+    }
+    // The pen width box has no handler.
+    FocusBox(form->WidthUD);
+    QTest::mouseClick(form->Image1, Qt::RightButton, {}, QPoint(200, 200));
+    form->UndoBtn->setFocus(Qt::TabFocusReason);
+    Settle();
+    EXPECT_GT(CountColor(Picture(), clRed), 0);
+}
+
+TEST_F(Window, NewRotationTakesEffectWhenTheCanvasIsPressed) {
+    form->RotateCheck->setChecked(true);
+    Drag({{100, 150}, {120, 150}});
+    const QImage at36 = Picture();
+    FocusBox(form->RotateDegUD);
+    form->RotateDegUD->setValue(90);
+    QTest::mousePress(form->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+    const QImage atPress = Picture();
+    QTest::mouseRelease(form->Image1, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_NE(atPress, at36) << "the press redrew with the new rotation first";
+    EXPECT_EQ(form->focusWidget(), form->RefreshBtn);
+    QTest::mouseClick(form->RefreshBtn, Qt::LeftButton);
+    EXPECT_EQ(Picture(), atPress);
+}
+
+TEST_F(Window, PenWidthTakesEffectAtTheNextStroke) {
+    Drag({{20, 20}, {80, 20}});
+    const int ink = CountInk(Picture());
+    form->WidthUD->setValue(10);
+    QTest::mouseClick(form->RefreshBtn, Qt::LeftButton);
+    EXPECT_EQ(CountInk(Picture()), ink) << "drawn strokes keep their width";
+    Drag({{20, 200}, {80, 200}});
+    EXPECT_EQ(form->Engine().Stroke(0).PenWidth, 3);
+    EXPECT_EQ(form->Engine().Stroke(1).PenWidth, 10);
+}
+
+TEST_F(Window, KaleidoscopeValuesApplyFromTheNextLeftPress) {
+    form->KaleidoscopeCheck->setChecked(true);
+    Drag({{10, 10}, {30, 12}});
+    EXPECT_EQ(form->Engine().MirrorFan().MirrorCount, 12);
+    form->MirrorAngleUD->setValue(90);
+    QTest::mouseClick(form->RefreshBtn, Qt::LeftButton);
+    EXPECT_EQ(form->Engine().MirrorFan().MirrorCount, 12) << "Refresh keeps the last press's fan";
+    Drag({{10, 10}});
+    EXPECT_EQ(form->Engine().MirrorFan().MirrorCount, 4);
+}
+
+TEST_F(Window, CommandsAndCheckBoxesRedraw) {
+    Drag({{20, 20}, {60, 20}});
+    Drag({{20, 80}, {60, 80}});
+    const auto fill = [&] {
+        QTest::mouseClick(form->Image1, Qt::RightButton, {}, QPoint(300, 300));
+    };
+
+    fill();
+    QTest::mouseClick(form->RefreshBtn, Qt::LeftButton);
+    EXPECT_EQ(CountColor(Picture(), clRed), 0);
+
+    form->PageControl1->SetActivePage(2);
+    Settle();
+    fill();
+    QTest::mouseClick(form->Showborders, Qt::LeftButton);
+    EXPECT_EQ(CountColor(Picture(), clRed), 0);
+    EXPECT_GT(CountColor(Picture(), clGray), 0) << "a fan was derived at the last press";
+
+    fill();
+    QTest::mouseClick(form->KaleidoscopeCheck, Qt::LeftButton);
+    EXPECT_EQ(CountColor(Picture(), clRed), 0);
+    form->PageControl1->SetActivePage(1);
+    Settle();
+    fill();
+    QTest::mouseClick(form->RotateCheck, Qt::LeftButton);
+    EXPECT_EQ(CountColor(Picture(), clRed), 0);
+
+    QTest::mouseClick(form->UndoBtn, Qt::LeftButton);
+    EXPECT_EQ(form->Engine().StrokeCount(), 1);
+    QTest::mouseClick(form->ResetBtn, Qt::LeftButton);
+    EXPECT_EQ(form->Engine().StrokeCount(), 0);
+    EXPECT_EQ(CountColor(Picture(), clBlue), 0);
+    EXPECT_GT(CountColor(Picture(), clGray), 0) << "Clear keeps the guides";
+}
+
+TEST_F(Window, RedrawsShowTheHourGlassAndClearDoesNot) {
+    form->Showborders->setChecked(true); // so that every redraw and Clear draws lines
+    Drag({{20, 20}, {60, 20}});
+    bool sawHourGlass = false;
+    form->Canvas().SetLineObserver([&](QPoint, QPoint) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        sawHourGlass |= cursor && cursor->shape() == Qt::WaitCursor;
+    });
+    const struct {
+        const char* command;
+        std::function<void()> run;
+        bool hourGlass;
+    } table[] = {
+        {"Refresh", [&] { QTest::mouseClick(form->RefreshBtn, Qt::LeftButton); }, true},
+        {"Undo", [&] { QTest::mouseClick(form->UndoBtn, Qt::LeftButton); }, true},
+        {"resize", [&] { form->resize(form->width() - 40, form->height() - 30); }, true},
+        {"Clear", [&] { QTest::mouseClick(form->ResetBtn, Qt::LeftButton); }, false},
+    };
+    for (const auto& t : table) {
+        sawHourGlass = false;
+        t.run();
+        Settle();
+        EXPECT_EQ(sawHourGlass, t.hourGlass) << t.command;
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << t.command << " restores it";
+    }
+    form->Canvas().SetLineObserver(nullptr);
+}
+
+TEST_F(Window, UndoFromTheKeyboardDuringADragEndsIt) {
+    QTest::mousePress(form->Image1, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(form->Image1, QPoint(40, 20));
+    form->UndoBtn->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->UndoBtn, Qt::Key_Space);
+    QTest::mouseMove(form->Image1, QPoint(80, 80));
+    QTest::mouseRelease(form->Image1, Qt::LeftButton, {}, QPoint(80, 80));
+    EXPECT_EQ(form->Engine().StrokeCount(), 0);
+    EXPECT_EQ(CountInk(Picture()), 0);
+}
+
+// ---- the error report ----
+
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw EWriteError(QStringLiteral("Stream write error"));
+        return QObject::event(e);
+    }
+};
+
+TEST_F(Window, ErrorsAreReportedAndTheProgramGoesOn) {
+    for (const bool throughEventLoop : {true, false}) {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        TModalWatch watch;
+        watch.Next([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        if (throughEventLoop) {
+            Thrower thrower;
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&thrower, &event);
+        } else {
+            bool after = false;
+            Guarded([&] {
+                throw EFCreateError(QStringLiteral("Cannot create file /x"));
+                after = true;
+            });
+            EXPECT_FALSE(after) << "the rest of the handler is skipped";
+        }
+        EXPECT_EQ(title, QStringLiteral("Skrivel 2"));
+        EXPECT_EQ(text, throughEventLoop ? QStringLiteral("Stream write error")
+                                         : QStringLiteral("Cannot create file /x"));
+        EXPECT_EQ(icon, QMessageBox::Critical);
+    }
+    Drag({{20, 20}, {60, 20}});
+    EXPECT_EQ(form->Engine().StrokeCount(), 1) << "still drawing";
+}
+
+// ---- resizing ----
+
+class Resizing : public Window {
+protected:
+    // Sizes the window frame included, as the layout proportions count it.
+    void ResizeOuter(int width, int height) { form.ResizeOuter(width, height); }
+
+    std::vector<TStrokePoint> Points(std::int32_t stroke) {
+        std::vector<TStrokePoint> points;
+        const TSegments& s = form->Engine().Stroke(stroke);
+        for (std::size_t j = 0; j < s.Points.size(); ++j)
+            points.push_back(s.Points[j]);
+        return points;
+    }
+
+    void SetUp() override {
+        Window::SetUp();
+        form->showNormal();
+        Settle();
+        ResizeOuter(640, 483);
+        ASSERT_EQ(form->frameGeometry().size(), QSize(640, 483));
+    }
+};
+
+TEST_F(Resizing, DesignSizePutsTheCanvasAtItsDesignPlace) {
+    EXPECT_EQ(form->Image1->geometry(), QRect(200, 12, 425, 425));
+    EXPECT_EQ(Centre(), QPoint(212, 212));
+}
+
+TEST_F(Resizing, GrowAndShrinkBackKeepsTheDrawing) {
+    Drag({{100, 100}, {150, 120}, {300, 300}});
+    const std::vector<TStrokePoint> before = Points(0);
+    ResizeOuter(1280, 966);
+    EXPECT_EQ(form->Image1->geometry(), QRect(400, 24, 850, 850));
+    EXPECT_EQ(Points(0)[2].X, 2 * before[2].X);
+    ResizeOuter(640, 483);
+    const std::vector<TStrokePoint> after = Points(0);
+    for (std::size_t j = 0; j < before.size(); ++j) {
+        EXPECT_NEAR(after[j].X, before[j].X, 1);
+        EXPECT_NEAR(after[j].Y, before[j].Y, 1);
+    }
+}
+
+TEST_F(Resizing, WidthOnlyScalesX) {
+    Drag({{112, 112}, {312, 312}});
+    ResizeOuter(1280, 483);
+    const TStrokePoint p = Points(0)[0];
+    EXPECT_EQ(p.X, -200);
+    EXPECT_EQ(p.Y, -100);
+}
+
+} // namespace
+} // namespace skrivel

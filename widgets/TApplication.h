@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+
+namespace skrivel {
+
+// The application object. What a handler throws ends that handler and is shown in a critical
+// message box titled with the application title; the program goes on.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+
+    // Shown as the title of error reports.
+    static inline QString Title;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Reports the exception in flight; call from a catch block.
+    static void HandleException();
+    // The message box of the report.
+    static void ShowException(const QString& message);
+};
+
+// Runs a handler, reporting what it throws.
+template <typename F> void Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (...) {
+        TApplication::HandleException();
+    }
+}
+
+} // namespace skrivel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "raster/TColor.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QSpinBox>
+
+class QLineEdit;
+
+namespace skrivel {
+
+// A label that reports clicks.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void Click();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A plain sunken panel showing one colour; reports clicks.
+class TPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget* parent = nullptr);
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+signals:
+    void Click();
+    void ColorChanged();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TColor color_ = clBtnFace;
+};
+
+// An edit box with up and down arrows holding a whole number within its range; its position
+// never leaves the range whatever is typed. Reports losing the keyboard focus after the typed
+// text has been taken in.
+class TSpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    TSpinEdit(int min, int max, int position, QWidget* parent = nullptr);
+    int Position() const { return value(); }
+    QLineEdit* Edit() const { return lineEdit(); }
+signals:
+    void Exit();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+} // namespace skrivel

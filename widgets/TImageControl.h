@@ -1,0 +1,40 @@
+#pragma once
+
+#include "raster/TCanvas.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace skrivel {
+
+// Shows a canvas, which it shares with the drawing, and reports presses, moves and releases in
+// canvas pixels. Qt's implicit grab keeps moves and the release coming while a button is held, also
+// outside the control.
+class TImageControl : public QWidget {
+    Q_OBJECT
+public:
+    TImageControl(std::shared_ptr<TCanvas> canvas, QWidget* parent = nullptr);
+    ~TImageControl() override;
+
+signals:
+    void MouseDown(Qt::MouseButton button, int x, int y);
+    void MouseMove(int x, int y);
+    void MouseUp(Qt::MouseButton button, int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // The second press of a double click is a press like any other.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void ShowChanges();
+
+    std::shared_ptr<TCanvas> canvas_;
+    bool showPending_ = false;
+};
+
+} // namespace skrivel

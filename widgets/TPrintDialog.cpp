@@ -1,0 +1,23 @@
+#include "widgets/TPrintDialog.h"
+
+#include "raster/Exceptions.h"
+#include "widgets/TPrinter.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace skrivel {
+
+bool TPrintDialog::Execute(QWidget* parent) {
+    // Asked anew each time: printers come and go while the program runs.
+    if (QPrinterInfo::defaultPrinter().isNull())
+        throw EPrinter(QStringLiteral("There is no default printer currently selected"));
+    QPrinter& printer = Printer();
+    QPrintDialog dialog(&printer, parent);
+    // The job is always the one page.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace skrivel

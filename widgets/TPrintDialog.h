@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+
+namespace skrivel {
+
+// The print dialog on the global printer object (Printer()). Execute returns true when the user
+// confirms; the chosen printer and its settings are then those of the printer object. Throws
+// EPrinter before anything is shown when the system has no default printer.
+class TPrintDialog {
+public:
+    bool Execute(QWidget* parent);
+};
+
+} // namespace skrivel

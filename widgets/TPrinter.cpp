@@ -1,0 +1,29 @@
+#include "widgets/TPrinter.h"
+
+#include <QCoreApplication>
+#include <QPrinter>
+
+namespace skrivel {
+
+namespace {
+
+QPrinter* thePrinter = nullptr;
+
+void FreePrinter() {
+    delete thePrinter;
+    thePrinter = nullptr;
+}
+
+} // namespace
+
+QPrinter& Printer() {
+    if (!thePrinter) {
+        // At the printer's own resolution.
+        thePrinter = new QPrinter(QPrinter::HighResolution);
+        // Freed with the application, while the print support it comes from is still loaded.
+        qAddPostRoutine(FreePrinter);
+    }
+    return *thePrinter;
+}
+
+} // namespace skrivel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+class QWidget;
+
+namespace skrivel {
+
+// The save-file dialog. Execute opens it on FileName (the name confirmed last time, empty at
+// first) and returns true when the user confirms a name, leaving it in FileName. An existing
+// file is chosen without a question; DefaultExt is appended to a name typed without one.
+class TSaveDialog {
+public:
+    TSaveDialog() = default;
+    TSaveDialog(QString defaultExt, QString filter)
+        : DefaultExt(std::move(defaultExt)), Filter(std::move(filter)) {}
+
+    // Without the dot.
+    QString DefaultExt;
+    // Pairs of shown text and patterns, all separated by '|': "Bitmaps|*.bmp;*.dib|All|*".
+    QString Filter;
+    QString FileName;
+
+    bool Execute(QWidget* parent);
+
+    // Filter as the dialog's name filters: "Bitmaps (*.bmp *.dib)", "All (*)".
+    static QStringList NameFilters(const QString& filter);
+};
+
+} // namespace skrivel

@@ -1,0 +1,19 @@
+#include "widgets/TScreenCursor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace skrivel {
+
+THourGlass::THourGlass() {
+    if (qGuiApp) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        shown_ = true;
+    }
+}
+
+THourGlass::~THourGlass() {
+    if (shown_ && qGuiApp) QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace skrivel
