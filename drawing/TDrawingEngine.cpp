@@ -172,7 +172,7 @@ TSegmentImage TDrawingEngine::ReflectSegment(std::int32_t J, const TStrokePoint&
 
 void TDrawingEngine::ClearImage() {
     canvas_->SetBrushColor(clWhite);
-    canvas_->FillRect(QRect(0, 0, canvas_->Width(), canvas_->Height()));
+    canvas_->FillRect(0, 0, canvas_->Width(), canvas_->Height());
 }
 
 void TDrawingEngine::RedrawAll() {

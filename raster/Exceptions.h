@@ -27,6 +27,12 @@ public:
     using Exception::Exception;
 };
 
+// A bitmap could not be allocated.
+class EOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class EPrinter : public Exception {
 public:
     using Exception::Exception;

@@ -1,62 +1,40 @@
 #include "raster/TCanvas.h"
 
-#include <QPainter>
+#include "raster/Exceptions.h"
+#include "raster/TLineRasteriser.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace skrivel {
 
 namespace {
 
-// Beyond this the raster engine's fixed-point maths is no longer exact, so lines are clipped
-// to the image first. Ordinary strokes never come near it.
-constexpr int kRasterLimit = 1 << 20;
+TPixelRows RowsOf(QImage& image) {
+    return {reinterpret_cast<QRgb*>(image.bits()),
+            image.bytesPerLine() / std::ptrdiff_t(sizeof(QRgb)), image.width(), image.height()};
+}
 
-// Liang-Barsky clip of p0-p1 to r; false when nothing of the line is inside.
-bool ClipLine(const QRectF& r, QPointF& p0, QPointF& p1) {
-    double t0 = 0.0, t1 = 1.0;
-    const double dx = p1.x() - p0.x(), dy = p1.y() - p0.y();
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {p0.x() - r.left(), r.right() - p0.x(), p0.y() - r.top(),
-                         r.bottom() - p0.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1) return false;
-    }
-    const QPointF a = p0;
-    p0 = a + QPointF(dx * t0, dy * t0);
-    p1 = a + QPointF(dx * t1, dy * t1);
-    return true;
+QImage NewImage(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull() && width > 0 && height > 0)
+        throw EOutOfMemory(
+            QStringLiteral("Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+    image.fill(ColorToRgb(clWhite));
+    return image;
 }
 
 } // namespace
 
 TCanvas::TCanvas(int width, int height)
-    : image_(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32) {
-    image_.fill(ColorToRgb(clWhite));
-}
-
-TCanvas::~TCanvas() {
-    EndPaint();
-}
+    : image_(NewImage(std::max(width, 0), std::max(height, 0))) {}
 
 void TCanvas::SetSize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == image_.width() && height == image_.height()) return;
-    EndPaint();
-    QImage resized(width, height, QImage::Format_RGB32);
-    resized.fill(ColorToRgb(clWhite));
+    QImage resized = NewImage(width, height);
     const int w = std::min(width, image_.width());
     const int h = std::min(height, image_.height());
     for (int y = 0; y < h; ++y)
@@ -64,86 +42,65 @@ void TCanvas::SetSize(int width, int height) {
                     reinterpret_cast<QRgb*>(resized.scanLine(y)));
     image_ = std::move(resized);
     dirty_ = QRect();
-    MarkDirty(image_.rect());
+    MarkChanged(image_.rect());
 }
 
-const QImage& TCanvas::Image() {
-    EndPaint();
-    return image_;
-}
-
-void TCanvas::SetPenWidth(int width) {
-    if (width != penWidth_) {
-        penWidth_ = width;
-        penChanged_ = true;
-    }
-}
-
-void TCanvas::SetPenColor(TColor color) {
-    if (color != penColor_) {
-        penColor_ = color;
-        penChanged_ = true;
-    }
-}
-
-QPainter& TCanvas::Painter() {
-    if (!painter_) {
-        painter_ = std::make_unique<QPainter>(&image_);
-        painter_->setRenderHint(QPainter::Antialiasing, false);
-        penChanged_ = true;
-    }
-    if (penChanged_) ApplyPen();
-    return *painter_;
-}
-
-void TCanvas::EndPaint() {
-    if (painter_) {
-        painter_->end();
-        painter_.reset();
-    }
-}
-
-void TCanvas::ApplyPen() {
-    // A width below one still draws a one-pixel line, as a zero-width pen does.
-    QPen pen(ColorToQColor(penColor_), std::max(penWidth_, 1), Qt::SolidLine, Qt::RoundCap,
-             Qt::RoundJoin);
-    painter_->setPen(pen);
-    penChanged_ = false;
+QRect TCanvas::LineBounds(const TLine& line, int width) const {
+    // In 64 bits: end points and reach anywhere in the int range.
+    const std::int64_t reach = std::max(width, 1) / 2 + 1;
+    const std::int64_t left =
+        std::max<std::int64_t>(std::min(line.From.x(), line.To.x()) - reach, 0);
+    const std::int64_t top =
+        std::max<std::int64_t>(std::min(line.From.y(), line.To.y()) - reach, 0);
+    const std::int64_t right = std::min<std::int64_t>(
+        std::int64_t(std::max(line.From.x(), line.To.x())) + reach, image_.width() - 1);
+    const std::int64_t bottom = std::min<std::int64_t>(
+        std::int64_t(std::max(line.From.y(), line.To.y())) + reach, image_.height() - 1);
+    if (left > right || top > bottom) return QRect();
+    return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
 }
 
 void TCanvas::LineTo(int x, int y) {
-    const QPoint from = penPos_;
-    const QPoint to(x, y);
-    penPos_ = to;
-    if (lineObserver_) lineObserver_(from, to);
-    if (image_.isNull()) return;
-    const int reach = std::max(penWidth_, 1) + 2;
-    const QRect box = QRect(from, to).normalized().adjusted(-reach, -reach, reach, reach);
-    if (!box.intersects(image_.rect())) return;
-    QPainter& painter = Painter();
-    const auto far = [](const QPoint& p) {
-        return std::abs(p.x()) > kRasterLimit || std::abs(p.y()) > kRasterLimit;
-    };
-    if (far(from) || far(to)) {
-        QPointF a(from), b(to);
-        if (!ClipLine(QRectF(image_.rect()).adjusted(-reach, -reach, reach, reach), a, b)) return;
-        painter.drawLine(QLineF(a, b));
-    } else {
-        painter.drawLine(from, to);
-    }
-    MarkDirty(box);
+    const TLine line{penPos_, QPoint(x, y)};
+    penPos_ = line.To;
+    DrawLines({&line, 1});
 }
 
-void TCanvas::FillRect(const QRect& rect) {
-    const QRect r = rect.normalized().intersected(image_.rect());
-    if (r.isEmpty()) return;
-    EndPaint();
+void TCanvas::DrawLines(std::span<const TLine> lines) {
+    if (lines.empty()) return;
+    ObserveLines(lines);
+    penPos_ = lines.back().To;
+    if (image_.isNull()) return;
+    const TPixelRows rows = RowsOf(image_);
+    RasteriseLines(rows, lines, penWidth_, ColorToRgb(penColor_), 0, rows.Height);
+    QRect changed;
+    for (const TLine& line : lines)
+        changed |= LineBounds(line, penWidth_);
+    MarkChanged(changed);
+}
+
+TPixelRows TCanvas::PixelRows() {
+    if (image_.isNull()) return {};
+    // Detaches the image here, once, rather than in every band.
+    return RowsOf(image_);
+}
+
+void TCanvas::ObserveLines(std::span<const TLine> lines) const {
+    if (!lineObserver_) return;
+    for (const TLine& line : lines)
+        lineObserver_(line.From, line.To);
+}
+
+void TCanvas::FillRect(int left, int top, int right, int bottom) {
+    const int l = std::max(left, 0), t = std::max(top, 0);
+    const int r = std::min(right, image_.width()), b = std::min(bottom, image_.height());
+    if (l >= r || t >= b) return;
     const QRgb rgb = ColorToRgb(brushColor_);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int y = t; y < b; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        std::fill(row + r.left(), row + r.right() + 1, rgb);
+        std::fill(row + l, row + r, rgb);
     }
-    MarkDirty(r);
+    MarkChanged(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
@@ -153,9 +110,8 @@ TColor TCanvas::Pixel(int x, int y) const {
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
     if (!image_.valid(x, y)) return;
-    EndPaint();
     reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ColorToRgb(color);
-    MarkDirty(QRect(x, y, 1, 1));
+    MarkChanged(QRect(x, y, 1, 1));
 }
 
 void TCanvas::FloodFill(int x, int y, TColor color) {
@@ -163,7 +119,6 @@ void TCanvas::FloodFill(int x, int y, TColor color) {
     const QRgb target = ColorToRgb(color);
     const QRgb fill = ColorToRgb(brushColor_);
     if (target == fill) return;
-    EndPaint();
     const int w = image_.width(), h = image_.height();
     QRgb* bits = reinterpret_cast<QRgb*>(image_.bits());
     const qsizetype stride = image_.bytesPerLine() / qsizetype(sizeof(QRgb));
@@ -198,10 +153,10 @@ void TCanvas::FloodFill(int x, int y, TColor color) {
             }
         }
     }
-    MarkDirty(QRect(QPoint(minX, minY), QPoint(maxX, maxY)));
+    MarkChanged(QRect(QPoint(minX, minY), QPoint(maxX, maxY)));
 }
 
-void TCanvas::MarkDirty(const QRect& rect) {
+void TCanvas::MarkChanged(const QRect& rect) {
     const QRect r = rect.intersected(image_.rect());
     if (r.isEmpty()) return;
     const bool wasClean = dirty_.isEmpty();

@@ -1,48 +1,55 @@
 #pragma once
 
 #include "raster/TColor.h"
+#include "raster/TLine.h"
+#include "raster/TLineRasteriser.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 
 #include <functional>
-#include <memory>
-
-class QPainter;
+#include <span>
 
 namespace skrivel {
 
 // A drawing surface over a QImage with a current pen position, as the drawing code expects of
-// a canvas. All drawing is aliased so that flood fill sees exact colours. One painter stays open
-// across many lines and is closed only when the pixels are touched directly or shown.
+// a canvas. Lines go through our own rasteriser (raster/TLineRule.h says which pixels they
+// cover); nothing is antialiased, so flood fill sees exact colours. Every int argument is safe.
 class TCanvas {
 public:
     TCanvas(int width = 0, int height = 0);
-    ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
     int Width() const { return image_.width(); }
     int Height() const { return image_.height(); }
-    // Keeps the pixels that still fit; new area is white.
+    // Keeps the pixels that still fit; new area is white. Throws EOutOfMemory, leaving the
+    // canvas as it was, when a bitmap of that size cannot be had.
     void SetSize(int width, int height);
 
-    // The finished pixels. Closes the open painter first.
-    const QImage& Image();
+    const QImage& Image() const { return image_; }
 
     int PenWidth() const { return penWidth_; }
-    void SetPenWidth(int width);
+    void SetPenWidth(int width) { penWidth_ = width; }
     TColor PenColor() const { return penColor_; }
-    void SetPenColor(TColor color);
+    void SetPenColor(TColor color) { penColor_ = color; }
     void SetBrushColor(TColor color) { brushColor_ = color; }
 
     QPoint PenPos() const { return penPos_; }
     void MoveTo(int x, int y) { penPos_ = QPoint(x, y); }
     // Draws from the pen position to (x, y) and moves the pen there.
     void LineTo(int x, int y);
-    // Fills with the brush colour, clipped to the image.
-    void FillRect(const QRect& rect);
+    // Draws the lines in order with the current pen, as MoveTo and LineTo would.
+    void DrawLines(std::span<const TLine> lines);
+    // The pixels, for drawing one canvas in bands on several threads at once (RasteriseLines,
+    // each band its own rows). Call on one thread before the bands start; report the change
+    // afterwards with MarkChanged.
+    TPixelRows PixelRows();
+    void MarkChanged(const QRect& rect);
+
+    // Fills [left, right) x [top, bottom) with the brush colour, clipped to the image.
+    void FillRect(int left, int top, int right, int bottom);
 
     // The colour at (x, y), or CLR_INVALID outside the image.
     static constexpr TColor CLR_INVALID = 0xFFFFFFFF;
@@ -52,32 +59,30 @@ public:
     // Surface fill: the 4-connected area of `color` around (x, y) takes the brush colour.
     void FloodFill(int x, int y, TColor color);
 
-    // Sees every LineTo with its end points, before clipping; for tests and diagnostics.
-    void SetLineObserver(std::function<void(QPoint from, QPoint to)> observer) {
-        lineObserver_ = std::move(observer);
-    }
+    // Sees every line drawn with its end points, before clipping, in drawing order; for tests
+    // and diagnostics.
+    using TLineObserver = std::function<void(QPoint from, QPoint to)>;
+    void SetLineObserver(TLineObserver observer) { lineObserver_ = std::move(observer); }
+    bool HasLineObserver() const { return bool(lineObserver_); }
+    void ObserveLines(std::span<const TLine> lines) const;
 
     // The part of the image changed since the last call; the view repaints only that.
     QRect TakeDirty();
     // Called when the canvas goes from unchanged to changed, so a view can schedule a repaint.
     void SetOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 
-private:
-    QPainter& Painter();
-    void EndPaint();
-    void ApplyPen();
-    void MarkDirty(const QRect& rect);
+    // The bounding box of the pixels a line can cover, clipped to the image.
+    QRect LineBounds(const TLine& line, int width) const;
 
+private:
     QImage image_;
-    std::unique_ptr<QPainter> painter_;
-    bool penChanged_ = true;
     int penWidth_ = 1;
     TColor penColor_ = clBlack;
     TColor brushColor_ = clWhite;
     QPoint penPos_;
     QRect dirty_;
     std::function<void()> onChanged_;
-    std::function<void(QPoint, QPoint)> lineObserver_;
+    TLineObserver lineObserver_;
 };
 
 } // namespace skrivel

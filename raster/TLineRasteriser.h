@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPoint>
+#include <QRgb>
+
+#include "raster/TLine.h"
+
+#include <cstddef>
+#include <span>
+
+namespace skrivel {
+
+// Rows of 32-bit pixels to draw into.
+struct TPixelRows {
+    QRgb* Bits = nullptr;
+    std::ptrdiff_t Stride = 0; // pixels from one row to the next
+    int Width = 0;
+    int Height = 0;
+
+    QRgb* Row(int y) const { return Bits + std::ptrdiff_t(y) * Stride; }
+};
+
+// Draws the line from a to b of the given width in colour, exactly the pixels of PixelInLine
+// (raster/TLineRule.h), clipped to the rows [rowBegin, rowEnd) and the width of `rows`. Spans
+// are written straight into the rows. Safe for every int argument.
+void RasteriseLine(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b, int width,
+                   QRgb colour);
+
+// Draws the lines in order, all of one width and colour, clipped to the rows
+// [rowBegin, rowEnd); lines that cannot reach those rows are passed over quickly.
+void RasteriseLines(const TPixelRows& rows, std::span<const TLine> lines, int width, QRgb colour,
+                    int rowBegin, int rowEnd);
+
+} // namespace skrivel
