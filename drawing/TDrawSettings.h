@@ -11,22 +11,26 @@ struct TPenSettings {
     TColor Color = clBlue;
     int Width = 3;
     TColor FillColor = clRed;
+    bool operator==(const TPenSettings&) const = default;
 };
 
 struct TRotationSettings {
     int Degrees = 36;
     int Times = 9;
     bool Active = false;
+    bool operator==(const TRotationSettings&) const = default;
 };
 
 struct TKaleidoscopeSettings {
     int FirstMirror = 15;
     int MirrorAngle = 30;
     bool Active = false;
+    bool operator==(const TKaleidoscopeSettings&) const = default;
 };
 
 struct TGuideSettings {
     bool ShowMirrors = false;
+    bool operator==(const TGuideSettings&) const = default;
 };
 
 struct TDrawSettings {
@@ -34,6 +38,7 @@ struct TDrawSettings {
     TRotationSettings Rotation;
     TKaleidoscopeSettings Kaleidoscope;
     TGuideSettings Guides;
+    bool operator==(const TDrawSettings&) const = default;
 };
 
 } // namespace skrivel

@@ -1,23 +1,41 @@
 #include "drawing/TDrawingEngine.h"
 
 #include "drawing/Numerics.h"
+#include "drawing/TRescale.h"
+#include "drawing/TWorkerPool.h"
+#include "raster/TLineRasteriser.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace skrivel {
 
-TDrawingEngine::TDrawingEngine(std::shared_ptr<TCanvas> canvas) : canvas_(std::move(canvas)) {}
+TDrawingEngine::TDrawingEngine(std::shared_ptr<TCanvas> canvas, TWorkerPool* pool)
+    : canvas_(std::move(canvas)), pool_(pool ? pool : &TWorkerPool::Shared()) {}
 
-void TDrawingEngine::Line(long double x0, long double y0, long double x1, long double y1) {
-    canvas_->MoveTo(SaturateCoord(x0), SaturateCoord(y0));
-    canvas_->LineTo(SaturateCoord(x1), SaturateCoord(y1));
-}
+TDrawingEngine::~TDrawingEngine() = default;
 
 std::size_t TDrawingEngine::StoredBytes() const {
     std::size_t bytes = strokes_.capacity() * sizeof(TSegments);
     for (const TSegments& stroke : strokes_)
         bytes += stroke.Points.AllocatedBytes();
     return bytes;
+}
+
+void TDrawingEngine::Line(long double x0, long double y0, long double x1, long double y1) {
+    canvas_->MoveTo(SaturateCoord(x0), SaturateCoord(y0));
+    canvas_->LineTo(SaturateCoord(x1), SaturateCoord(y1));
+}
+
+TSegmentContext TDrawingEngine::Context() const {
+    return {Centre(), settings_.Rotation, fan_, settings_.Kaleidoscope.Active};
+}
+
+const TFastGeometry& TDrawingEngine::Geometry() const {
+    const TSegmentContext context = Context();
+    if (!geometry_ || geometry_->Context() != context)
+        geometry_ = std::make_unique<TFastGeometry>(context);
+    return *geometry_;
 }
 
 // ---- layout ----
@@ -50,22 +68,14 @@ void TDrawingEngine::BeginStroke(int x, int y) {
     TSegments& stroke = strokes_.emplace_back();
     stroke.Color = settings_.Pen.Color;
     stroke.PenWidth = settings_.Pen.Width;
-    TStrokePoint first;
-    first.X = SaturateCoord((long double)x - centreX_);
-    first.Y = SaturateCoord((long double)y - centreY_);
-    ComputePolar(first);
-    stroke.Points.push_back(first);
+    stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
 }
 
 void TDrawingEngine::AddPoint(int x, int y) {
     // No stroke to extend: a drag ended by Undo or Clear, or a release nobody pressed for.
     if (!drawing_ || strokes_.empty()) return;
     TSegments& stroke = strokes_.back();
-    TStrokePoint p;
-    p.X = SaturateCoord((long double)x - centreX_);
-    p.Y = SaturateCoord((long double)y - centreY_);
-    ComputePolar(p);
-    stroke.Points.push_back(p);
+    stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
     DrawSegment(StrokeCount() - 1, stroke.LastIndex());
 }
 
@@ -81,49 +91,15 @@ void TDrawingEngine::FillAt(int x, int y) {
 // ---- segments ----
 
 void TDrawingEngine::DrawSegment(std::int32_t strokeIndex, std::int32_t k) {
-    const TRotationSettings& rotation = settings_.Rotation;
-    const double R = double(DegToRad(rotation.Degrees));
     if (strokeIndex < 0 || strokeIndex >= StrokeCount()) return;
     const TSegments& stroke = strokes_[std::size_t(strokeIndex)];
     if (k < 1 || k > stroke.LastIndex()) return;
+    segmentLines_.clear();
+    Geometry().AppendSegmentLines(stroke.Points[std::size_t(k - 1)], stroke.Points[std::size_t(k)],
+                                  segmentLines_);
     canvas_->SetPenWidth(stroke.PenWidth);
     canvas_->SetPenColor(stroke.Color);
-
-    const TStrokePoint& p0 = stroke.Points[std::size_t(k - 1)];
-    const TStrokePoint& p1 = stroke.Points[std::size_t(k)];
-    Line((long double)centreX_ + p0.X, (long double)centreY_ + p0.Y, (long double)centreX_ + p1.X,
-         (long double)centreY_ + p1.Y);
-
-    if (rotation.Active) {
-        // Angles are advanced in double and never reduced.
-        double a1 = p0.Angle, a2 = p1.Angle;
-        for (int t = 0; t < rotation.Times; ++t) {
-            a1 = double(a1 + (long double)R);
-            a2 = double(a2 + (long double)R);
-            Line((long double)centreX_ + RoundHalfEven(std::cos((long double)a1) * p0.Radius),
-                 (long double)centreY_ - RoundHalfEven(std::sin((long double)a1) * p0.Radius),
-                 (long double)centreX_ + RoundHalfEven(std::cos((long double)a2) * p1.Radius),
-                 (long double)centreY_ - RoundHalfEven(std::sin((long double)a2) * p1.Radius));
-        }
-    }
-
-    const std::int32_t mirrors = fan_.MirrorCount;
-    if (settings_.Kaleidoscope.Active && mirrors > 0) {
-        // The wedge is chosen by the segment's first point; two chains of images leave it,
-        // each image reflected from the previous one's whole-pixel position.
-        TMirrorSector sector = FindMirrorSector(p0);
-        TSegmentImage lower{p0, p1}, upper{p0, p1};
-        for (std::int32_t i = 0; i < mirrors / 2; ++i) {
-            ComputePolar(lower.A);
-            ComputePolar(lower.B);
-            ComputePolar(upper.A);
-            ComputePolar(upper.B);
-            lower = ReflectSegment(sector.Lower, lower.A, lower.B);
-            upper = ReflectSegment(sector.Upper, upper.A, upper.B);
-            if (++sector.Upper > mirrors - 1) sector.Upper -= mirrors;
-            if (--sector.Lower < 0) sector.Lower += mirrors;
-        }
-    }
+    canvas_->DrawLines(segmentLines_);
 }
 
 // ---- kaleidoscope ----
@@ -141,28 +117,12 @@ void TDrawingEngine::DeriveMirrorFan() {
 }
 
 TMirrorSector TDrawingEngine::FindMirrorSector(const TStrokePoint& P) const {
-    // A point on a mirror counts as below it; mirrors at 2*pi or beyond are below no point.
-    TMirrorSector s;
-    for (std::int32_t j = fan_.MirrorCount - 1; j >= 0; --j) {
-        if (fan_.MirrorAngle(j) < P.Angle) {
-            s.Lower = j;
-            break;
-        }
-    }
-    s.Upper = s.Lower < fan_.MirrorCount - 1 ? s.Lower + 1 : 0;
-    return s;
+    return TReferenceGeometry(Context()).FindMirrorSector(P);
 }
 
 TSegmentImage TDrawingEngine::ReflectSegment(std::int32_t J, const TStrokePoint& A,
                                              const TStrokePoint& B) {
-    const double twice = double(2 * fan_.MirrorAngle(J));
-    TSegmentImage image{A, B};
-    for (TStrokePoint* p : {&image.A, &image.B}) {
-        const long double phi = twice - (long double)p->Angle;
-        p->X = RoundToCoord(std::cos(phi) * p->Radius);
-        // Rounding halves to even is symmetric, so this is -round(sin * r).
-        p->Y = -RoundToCoord(std::sin(phi) * p->Radius);
-    }
+    const TSegmentImage image = TReferenceGeometry(Context()).ReflectSegment(J, A, B);
     Line((long double)centreX_ + image.A.X, (long double)centreY_ + image.A.Y,
          (long double)centreX_ + image.B.X, (long double)centreY_ + image.B.Y);
     return image;
@@ -175,14 +135,93 @@ void TDrawingEngine::ClearImage() {
     canvas_->FillRect(0, 0, canvas_->Width(), canvas_->Height());
 }
 
+namespace {
+
+// Consecutive segments of one stroke, drawn with its pen; their lines once worked out.
+struct TPiece {
+    std::size_t Stroke = 0;
+    std::int32_t FirstSegment = 0, EndSegment = 0;
+    std::vector<TLine> Lines;
+};
+
+} // namespace
+
 void TDrawingEngine::RedrawAll() {
     ClearImage();
     DrawMirrors();
-    for (std::int32_t i = 0; i < StrokeCount(); ++i) {
-        const std::int32_t last = strokes_[std::size_t(i)].LastIndex();
-        for (std::int32_t k = 1; k <= last; ++k)
-            DrawSegment(i, k);
+    if (strokes_.empty()) return;
+
+    // The segments in drawing order, cut into pieces of a few thousand lines. The lines of a
+    // batch of pieces are worked out in parallel, then the canvas is drawn in bands of rows,
+    // one thread a band, each band with every line of the batch in order: the same pixels as
+    // drawing segment after segment.
+    const TFastGeometry& geometry = Geometry();
+    const TSegmentContext& context = geometry.Context();
+    std::int64_t linesPerSegment = 1;
+    if (context.Rotation.Active) linesPerSegment += std::max(context.Rotation.Times, 0);
+    if (context.Kaleidoscope) linesPerSegment += 2 * (context.Fan.MirrorCount / 2);
+    const std::int32_t segmentsPerPiece =
+        std::int32_t(std::max<std::int64_t>(1, 4096 / linesPerSegment));
+    constexpr std::int64_t kBatchLines = 1 << 21;
+
+    const int threads =
+        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
+    const TPixelRows rows = canvas_->PixelRows();
+    const int bands = std::min(rows.Height, threads == 1 ? 1 : 2 * threads);
+
+    std::vector<TPiece> batch;
+    std::int64_t batchLines = 0;
+    const auto drawBatch = [&] {
+        pool_->Run(
+            batch.size(),
+            [&](std::size_t i) {
+                TPiece& piece = batch[i];
+                const TSegments& stroke = strokes_[piece.Stroke];
+                piece.Lines.clear();
+                piece.Lines.reserve(std::size_t(piece.EndSegment - piece.FirstSegment) *
+                                    std::size_t(linesPerSegment));
+                for (std::int32_t k = piece.FirstSegment; k < piece.EndSegment; ++k)
+                    geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                                stroke.Points[std::size_t(k)], piece.Lines);
+            },
+            threads);
+        if (canvas_->HasLineObserver()) {
+            for (const TPiece& piece : batch) {
+                canvas_->SetPenWidth(strokes_[piece.Stroke].PenWidth);
+                canvas_->SetPenColor(strokes_[piece.Stroke].Color);
+                canvas_->ObserveLines(piece.Lines);
+            }
+        }
+        pool_->Run(
+            std::size_t(bands),
+            [&](std::size_t b) {
+                const int top = int(std::int64_t(rows.Height) * std::int64_t(b) / bands);
+                const int bottom = int(std::int64_t(rows.Height) * std::int64_t(b + 1) / bands);
+                for (const TPiece& piece : batch) {
+                    const TSegments& stroke = strokes_[piece.Stroke];
+                    RasteriseLines(rows, piece.Lines, stroke.PenWidth, ColorToRgb(stroke.Color),
+                                   top, bottom);
+                }
+            },
+            threads);
+        batch.clear();
+        batchLines = 0;
+    };
+
+    for (std::size_t i = 0; i < strokes_.size(); ++i) {
+        const std::int32_t last = strokes_[i].LastIndex();
+        for (std::int32_t k = 1; k <= last; k += segmentsPerPiece) {
+            const std::int32_t end = std::min(last + 1, k + segmentsPerPiece);
+            batch.push_back({i, k, end, {}});
+            batchLines += std::int64_t(end - k) * linesPerSegment;
+            if (batchLines >= kBatchLines) drawBatch();
+        }
     }
+    if (!batch.empty()) drawBatch();
+    const TSegments& lastStroke = strokes_.back();
+    canvas_->SetPenWidth(lastStroke.PenWidth);
+    canvas_->SetPenColor(lastStroke.Color);
+    canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
 }
 
 void TDrawingEngine::Undo() {
@@ -248,21 +287,20 @@ void TDrawingEngine::CanvasResized(int w, int h) {
     const int w0 = canvas_->Width(), h0 = canvas_->Height();
     w = std::max(w, 1);
     h = std::max(h, 1);
+    // First, so that a canvas that cannot be had leaves everything as it was.
     canvas_->SetSize(w, h);
     centreX_ = w / 2;
     centreY_ = h / 2;
     // From a zero-size canvas there is no scale to apply; the offsets stay.
-    if (w0 > 0 && h0 > 0) {
+    if (w0 > 0 && h0 > 0 && (w != w0 || h != h0)) {
         const double sx = double((long double)w / w0);
         const double sy = double((long double)h / h0);
-        for (TSegments& stroke : strokes_) {
+        std::vector<std::span<TOffset>> chunks;
+        for (TSegments& stroke : strokes_)
             for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
-                for (TStrokePoint& p : stroke.Points.Chunk(c)) {
-                    p.X = RoundToCoord(p.X * (long double)sx);
-                    p.Y = RoundToCoord(p.Y * (long double)sy);
-                    ComputePolar(p);
-                }
-        }
+                chunks.push_back(stroke.Points.Chunk(c));
+        pool_->Run(
+            chunks.size(), [&](std::size_t i) { ScaleOffsets(chunks[i], sx, sy); }, redrawThreads_);
     }
     RedrawAll();
 }

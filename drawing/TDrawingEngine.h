@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawing/TDrawSettings.h"
+#include "drawing/TGeometry.h"
 #include "drawing/TSegments.h"
 #include "raster/TCanvas.h"
 
@@ -14,30 +15,7 @@
 
 namespace skrivel {
 
-// The mirror fan derived from the kaleidoscope settings at a left press. Mirror j is the line
-// through the centre at angle j * MirrorStep + FirstMirrorAngle; no mirrors when MirrorCount is 0.
-struct TMirrorFan {
-    double FirstMirrorAngle = 0.0;
-    double MirrorStep = 0.0;
-    std::int32_t MirrorCount = 0;
-
-    // Angle of mirror j, unreduced.
-    long double MirrorAngle(std::int32_t j) const {
-        return j * (long double)MirrorStep + FirstMirrorAngle;
-    }
-};
-
-// The mirrors just below and above a point's angle.
-struct TMirrorSector {
-    std::int32_t Lower = 0;
-    std::int32_t Upper = 0;
-    bool operator==(const TMirrorSector&) const = default;
-};
-
-// Two images of a segment's ends.
-struct TSegmentImage {
-    TStrokePoint A, B;
-};
+class TWorkerPool;
 
 // The drawing: the strokes, the canvas centre and mirror fan, and the routines that build the
 // picture on the canvas from them. The window feeds it pointer input, commands and settings.
@@ -54,13 +32,17 @@ struct TSegmentImage {
 // - show mirrors: whenever the guides are drawn (every redraw, and Clear).
 class TDrawingEngine {
 public:
-    explicit TDrawingEngine(std::shared_ptr<TCanvas> canvas);
+    // Full redraws share their work out over the pool's threads (the shared pool by default).
+    explicit TDrawingEngine(std::shared_ptr<TCanvas> canvas, TWorkerPool* pool = nullptr);
+    ~TDrawingEngine();
 
     TCanvas& Canvas() { return *canvas_; }
     const TCanvas& Canvas() const { return *canvas_; }
 
     void SetSettings(const TDrawSettings& settings) { settings_ = settings; }
     const TDrawSettings& Settings() const { return settings_; }
+    // Threads a full redraw may use, the calling one included; 0 for all the pool has.
+    void SetRedrawThreads(int threads) { redrawThreads_ = threads; }
 
     // ---- the drawing, read-only ----
     std::int32_t StrokeCount() const { return std::int32_t(strokes_.size()); }
@@ -90,7 +72,8 @@ public:
     // Segment k (point k-1 to point k) of a stroke, with its rotated copies and mirror images.
     void DrawSegment(std::int32_t strokeIndex, std::int32_t k);
     void ClearImage();
-    // Clears, draws the guides, then every stroke.
+    // Clears, draws the guides, then every segment of every stroke: the same pixels as drawing
+    // them one by one in order, on as many threads as the pool has.
     void RedrawAll();
     void DrawMirrors();
     void Undo();
@@ -106,13 +89,17 @@ public:
     QPoint RayEnd(double a, int w, int h) const;
 
     // The canvas has become w x h: resize the bitmap, move the centre, scale the strokes about
-    // it and redraw.
+    // it and redraw. Throws EOutOfMemory, changing nothing, when the bitmap cannot be had.
     void CanvasResized(int w, int h);
 
 private:
+    TSegmentContext Context() const;
+    const TFastGeometry& Geometry() const;
     void Line(long double x0, long double y0, long double x1, long double y1);
 
     std::shared_ptr<TCanvas> canvas_;
+    TWorkerPool* pool_;
+    int redrawThreads_ = 0;
     TDrawSettings settings_;
     std::vector<TSegments> strokes_;
     bool drawing_ = false;
@@ -123,6 +110,9 @@ private:
     double topRatio_ = 0.0;
     double widthRatio_ = 0.0;
     double heightRatio_ = 0.0;
+    // The fast geometry of the current context, made again when the context changes.
+    mutable std::unique_ptr<TFastGeometry> geometry_;
+    std::vector<TLine> segmentLines_;
 };
 
 } // namespace skrivel

@@ -7,8 +7,16 @@
 
 namespace skrivel {
 
-// One recorded point: its offset from the canvas centre (y grows downward) and its polar form
-// about the centre (angle counter-clockwise from +x with y up, in [0, 2*pi)).
+// A recorded point: its offset from the canvas centre in pixels (y grows downward), kept at full
+// precision so that resizing never wears it down. It is rounded to whole pixels only where a
+// pixel is drawn or a whole-pixel value is read.
+struct TOffset {
+    double X = 0.0;
+    double Y = 0.0;
+};
+
+// A point in whole pixels from the centre with its polar form about the centre (angle
+// counter-clockwise from +x with y up, in [0, 2*pi)): what the drawing works with.
 struct TStrokePoint {
     std::int32_t X = 0;
     std::int32_t Y = 0;
@@ -20,7 +28,7 @@ struct TStrokePoint {
 struct TSegments {
     TColor Color = 0;
     std::int32_t PenWidth = 0;
-    TChunkedArray<TStrokePoint> Points;
+    TChunkedArray<TOffset> Points;
 
     // Index of the last point; segment k joins point k - 1 to point k.
     std::int32_t LastIndex() const { return std::int32_t(Points.size()) - 1; }

@@ -110,22 +110,22 @@ TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackOnUndoAnd
 
     constexpr int kPoints = 100'000;
     engine.BeginStroke(100, 100);
-    const TStrokePoint* first = &engine.Stroke(25).Points[0];
+    const TOffset* first = &engine.Stroke(25).Points[0];
     for (int i = 1; i < kPoints; ++i)
         engine.AddPoint(100 + i % 7, 100 + i % 5);
     engine.EndStroke();
     EXPECT_EQ(&engine.Stroke(25).Points[0], first) << "growing never moves stored points";
     EXPECT_EQ(engine.Stroke(25).LastIndex(), kPoints - 1);
     for (int i : {1, 4095, 4096, 4097, kPoints - 1}) {
-        const TStrokePoint& p = engine.Stroke(25).Points[std::size_t(i)];
+        const TOffset& p = engine.Stroke(25).Points[std::size_t(i)];
         EXPECT_EQ(p.X, i % 7);
         EXPECT_EQ(p.Y, i % 5);
     }
     const std::size_t withLong = engine.StoredBytes();
-    EXPECT_GE(withLong, kPoints * sizeof(TStrokePoint));
+    EXPECT_GE(withLong, kPoints * sizeof(TOffset));
 
     engine.Undo();
-    EXPECT_LT(engine.StoredBytes(), withLong - kPoints * sizeof(TStrokePoint))
+    EXPECT_LT(engine.StoredBytes(), withLong - kPoints * sizeof(TOffset))
         << "the undone stroke's points are released";
     engine.Clear();
     EXPECT_EQ(engine.StoredBytes(), 0u);
@@ -133,7 +133,7 @@ TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackOnUndoAnd
 
 TEST_F(Engine, PointsFarOutsideAreRecordedAndDrawnClipped) {
     Stroke({{0, 0}, {50'000, -50'000}});
-    const TStrokePoint& p = engine.Stroke(0).Points[1];
+    const TStrokePoint p = WholePoint(engine.Stroke(0).Points[1]);
     EXPECT_EQ(p.X, 50'000);
     EXPECT_EQ(p.Y, -50'000);
     EXPECT_EQ(p.Radius, 70711);
@@ -517,28 +517,64 @@ TEST_F(Engine, ClearLeavesOnlyTheGuides) {
 
 // ---- resizing ----
 
-TEST_F(Engine, GrowingAndShrinkingBackKeepsTheDrawingUpToRounding) {
+TEST_F(Engine, FirstResizeMovesEveryPointAsWholePixelsScaledWould) {
     Stroke({{-80, -60}, {-20, 10}, {30, 45}, {90, -90}});
-    std::vector<TStrokePoint> before;
-    for (std::size_t j = 0; j < engine.Stroke(0).Points.size(); ++j)
-        before.push_back(engine.Stroke(0).Points[j]);
     engine.CanvasResized(643, 402);
-    EXPECT_EQ(engine.Centre().x(), 321);
-    EXPECT_EQ(engine.Centre().y(), 201);
-    const TStrokePoint& last = engine.Stroke(0).Points[3];
-    EXPECT_EQ(last.X, int(std::nearbyint(90 * double(643.0L / 201))))
-        << "the last point moves with the rest";
-    engine.CanvasResized(201, 201);
-    for (std::size_t j = 0; j < before.size(); ++j) {
-        EXPECT_NEAR(engine.Stroke(0).Points[j].X, before[j].X, 1);
-        EXPECT_NEAR(engine.Stroke(0).Points[j].Y, before[j].Y, 1);
+    EXPECT_EQ(engine.Centre(), QPoint(321, 201));
+    const double sx = double(643.0L / 201), sy = double(402.0L / 201);
+    const QPoint before[] = {{-80, -60}, {-20, 10}, {30, 45}, {90, -90}};
+    for (std::size_t j = 0; j < 4; ++j) {
+        const TStrokePoint p = WholePoint(engine.Stroke(0).Points[j]);
+        EXPECT_EQ(p.X, std::lrint(before[j].x() * (long double)sx)) << "the last point too: " << j;
+        EXPECT_EQ(p.Y, std::lrint(before[j].y() * (long double)sy)) << j;
     }
 }
+
+// Offsets are kept at full precision, so resizing and coming back gives the drawing back.
+class ResizeRoundTrip : public Engine, public ::testing::WithParamInterface<std::vector<QSize>> {};
+
+TEST_P(ResizeRoundTrip, EndingAtTheStartingSizeGivesTheStartingPicture) {
+    settings.Rotation.Active = true;
+    Push();
+    std::vector<QPoint> circle;
+    for (int i = 0; i <= 60; ++i)
+        circle.emplace_back(int(std::lrint(70 * std::cos(i * Pi / 30))),
+                            int(std::lrint(70 * std::sin(i * Pi / 30))));
+    Stroke(circle);
+    engine.RedrawAll();
+    const QImage start = Picture();
+    std::vector<TOffset> offsets;
+    for (std::size_t j = 0; j < engine.Stroke(0).Points.size(); ++j)
+        offsets.push_back(engine.Stroke(0).Points[j]);
+
+    for (const QSize& size : GetParam())
+        engine.CanvasResized(size.width(), size.height());
+    engine.CanvasResized(201, 201);
+
+    for (std::size_t j = 0; j < offsets.size(); ++j) {
+        EXPECT_NEAR(engine.Stroke(0).Points[j].X, offsets[j].X, 0.5) << j;
+        EXPECT_NEAR(engine.Stroke(0).Points[j].Y, offsets[j].Y, 0.5) << j;
+    }
+    EXPECT_EQ(DifferingPixels(Picture(), start), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, ResizeRoundTrip,
+    ::testing::Values(std::vector<QSize>{{643, 402}}, std::vector<QSize>{{330, 260}},
+                      std::vector<QSize>{{20, 20}}, std::vector<QSize>{{1, 1}},
+                      std::vector<QSize>{{1, 1}, {8000, 3}, {7, 900}},
+                      std::vector<QSize>{{1920, 1080}, {330, 260}, {1280, 1024}, {2, 5000}}),
+    [](const auto& info) {
+        std::string name = "Via";
+        for (const QSize& s : info.param)
+            name += "_" + std::to_string(s.width()) + "x" + std::to_string(s.height());
+        return name;
+    });
 
 TEST_F(Engine, WidthOnlyResizeScalesXOnly) {
     Stroke({{-40, -40}, {40, 40}});
     engine.CanvasResized(402, 201);
-    const TStrokePoint& p = engine.Stroke(0).Points[0];
+    const TStrokePoint p = WholePoint(engine.Stroke(0).Points[0]);
     EXPECT_EQ(p.X, -80);
     EXPECT_EQ(p.Y, -40);
     EXPECT_NEAR(p.Angle, std::atan2(40.0, -80.0), 1e-12) << "the polar form follows";

@@ -542,7 +542,7 @@ protected:
         std::vector<TStrokePoint> points;
         const TSegments& s = form->Engine().Stroke(stroke);
         for (std::size_t j = 0; j < s.Points.size(); ++j)
-            points.push_back(s.Points[j]);
+            points.push_back(WholePoint(s.Points[j]));
         return points;
     }
 

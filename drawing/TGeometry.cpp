@@ -1,0 +1,296 @@
+#include "drawing/TGeometry.h"
+
+#include "drawing/Numerics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace skrivel {
+
+namespace {
+
+// A canvas coordinate from a whole-pixel sum, saturated as the drawing's coordinates are.
+std::int32_t Saturate(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, -kCoordLimit, kCoordLimit));
+}
+
+// True when v is further than `guard` from every half-way point between two integers, so that
+// rounding it cannot go the other way for a value within `guard` of it.
+bool ClearOfHalf(double v, double guard) {
+    const double f = v - std::floor(v);
+    return std::fabs(f - 0.5) > guard;
+}
+
+double Ulp(double v) {
+    return v > 0 ? std::ldexp(1.0, std::ilogb(v) - 52) : std::numeric_limits<double>::min();
+}
+
+} // namespace
+
+TStrokePoint WholePoint(const TOffset& offset) {
+    TStrokePoint p;
+    p.X = RoundToCoord(offset.X);
+    p.Y = RoundToCoord(offset.Y);
+    ComputePolar(p);
+    return p;
+}
+
+// ---- the reference formulas ----
+
+QPoint TReferenceGeometry::Pixel(std::int64_t x, std::int64_t y) const {
+    return {Saturate(c_.Centre.x() + x), Saturate(c_.Centre.y() + y)};
+}
+
+TMirrorSector TReferenceGeometry::FindMirrorSector(const TStrokePoint& P) const {
+    // A point on a mirror counts as below it; mirrors at 2*pi or beyond are below no point.
+    TMirrorSector s;
+    for (std::int32_t j = c_.Fan.MirrorCount - 1; j >= 0; --j) {
+        if (c_.Fan.MirrorAngle(j) < P.Angle) {
+            s.Lower = j;
+            break;
+        }
+    }
+    s.Upper = s.Lower < c_.Fan.MirrorCount - 1 ? s.Lower + 1 : 0;
+    return s;
+}
+
+TSegmentImage TReferenceGeometry::ReflectSegment(std::int32_t J, const TStrokePoint& A,
+                                                 const TStrokePoint& B) const {
+    const double twice = double(2 * c_.Fan.MirrorAngle(J));
+    TSegmentImage image{A, B};
+    for (TStrokePoint* p : {&image.A, &image.B}) {
+        const long double phi = twice - (long double)p->Angle;
+        p->X = RoundToCoord(std::cos(phi) * p->Radius);
+        // Rounding halves to even is symmetric, so this is -round(sin * r).
+        p->Y = -RoundToCoord(std::sin(phi) * p->Radius);
+    }
+    return image;
+}
+
+void TReferenceGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
+                                            std::vector<TLine>& lines) const {
+    const TStrokePoint p0 = WholePoint(o0), p1 = WholePoint(o1);
+    lines.push_back({Pixel(p0.X, p0.Y), Pixel(p1.X, p1.Y)});
+
+    const TRotationSettings& rotation = c_.Rotation;
+    if (rotation.Active) {
+        const double R = double(DegToRad(rotation.Degrees));
+        // Angles are advanced in double and never reduced.
+        double a1 = p0.Angle, a2 = p1.Angle;
+        for (int t = 0; t < rotation.Times; ++t) {
+            a1 = double(a1 + (long double)R);
+            a2 = double(a2 + (long double)R);
+            const auto at = [this](double a, double radius) {
+                return QPoint(
+                    SaturateCoord(c_.Centre.x() + RoundHalfEven(std::cos((long double)a) * radius)),
+                    SaturateCoord(c_.Centre.y() -
+                                  RoundHalfEven(std::sin((long double)a) * radius)));
+            };
+            lines.push_back({at(a1, p0.Radius), at(a2, p1.Radius)});
+        }
+    }
+
+    const std::int32_t mirrors = c_.Fan.MirrorCount;
+    if (c_.Kaleidoscope && mirrors > 0) {
+        // The wedge is chosen by the segment's first point; two chains of images leave it,
+        // each image reflected from the previous one's whole-pixel position.
+        TMirrorSector sector = FindMirrorSector(p0);
+        TSegmentImage lower{p0, p1}, upper{p0, p1};
+        for (std::int32_t i = 0; i < mirrors / 2; ++i) {
+            ComputePolar(lower.A);
+            ComputePolar(lower.B);
+            ComputePolar(upper.A);
+            ComputePolar(upper.B);
+            lower = ReflectSegment(sector.Lower, lower.A, lower.B);
+            upper = ReflectSegment(sector.Upper, upper.A, upper.B);
+            lines.push_back({Pixel(lower.A.X, lower.A.Y), Pixel(lower.B.X, lower.B.Y)});
+            lines.push_back({Pixel(upper.A.X, upper.A.Y), Pixel(upper.B.X, upper.B.Y)});
+            if (++sector.Upper > mirrors - 1) sector.Upper -= mirrors;
+            if (--sector.Lower < 0) sector.Lower += mirrors;
+        }
+    }
+}
+
+// ---- the fast path ----
+
+namespace {
+
+// A whole-pixel point as the fast path uses it: its radius exactly as the reference rounds it,
+// and the cosine and sine of its angle straight from the offsets. Slow when the radius cannot be
+// told apart from a half-way value, or the point is too far off for doubles to hold its square.
+struct TFastPoint {
+    std::int64_t X = 0, Y = 0;
+    double Radius = 0, Cos = 1, Sin = 0;
+    bool Slow = false;
+};
+
+TFastPoint FastPoint(std::int64_t x, std::int64_t y) {
+    TFastPoint p;
+    p.X = x;
+    p.Y = y;
+    const std::uint64_t S = std::uint64_t(x * x) + std::uint64_t(y * y);
+    if (S == 0) return p;
+    if (S > (std::uint64_t(1) << 52)) {
+        p.Slow = true;
+        return p;
+    }
+    const double r = std::sqrt(double(S));
+    // The reference rounds the square root worked out in long double; both agree unless the
+    // root lies next to a half-way value.
+    if (!ClearOfHalf(r, 1.0 / (1 << 24))) {
+        p.Slow = true;
+        return p;
+    }
+    p.Radius = std::rint(r);
+    p.Cos = double(x) / r;
+    p.Sin = -double(y) / r;
+    return p;
+}
+
+// The reference's rounding of v, or false when v is too near a half-way value to be sure.
+bool FastRound(double v, double guard, std::int64_t& n) {
+    if (!ClearOfHalf(v, guard)) return false;
+    n = std::int64_t(std::rint(v));
+    return true;
+}
+
+} // namespace
+
+TFastGeometry::TFastGeometry(const TSegmentContext& context) : reference_(context) {
+    const TRotationSettings& rotation = context.Rotation;
+    if (rotation.Active && rotation.Times > 0) {
+        rotationStep_ = double(DegToRad(rotation.Degrees));
+        const long double step = rotationStep_;
+        const double angleStep = std::fabs(rotationStep_);
+        for (int t = 1; t <= rotation.Times; ++t) {
+            rotationCos_.push_back(double(std::cos(t * step)));
+            rotationSin_.push_back(double(std::sin(t * step)));
+            // The reference advances the angle by t additions, each rounded to a double: the
+            // angle of copy t may be off t * step by up to t half units in the last place.
+            const double reach = 2 * Pi + t * angleStep;
+            rotationGuard_.push_back(t * Ulp(reach) + 1e-14);
+        }
+    }
+    const TMirrorFan& fan = context.Fan;
+    if (context.Kaleidoscope && fan.MirrorCount > 0) {
+        for (std::int32_t j = 0; j < fan.MirrorCount; ++j) {
+            const long double m = fan.MirrorAngle(j);
+            const double twice = double(2 * m);
+            mirrorAngle_.push_back(m);
+            mirrorTwice_.push_back(twice);
+            mirrorCos_.push_back(double(std::cos((long double)twice)));
+            mirrorSin_.push_back(double(std::sin((long double)twice)));
+        }
+    }
+}
+
+void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
+                                       std::vector<TLine>& lines) const {
+    const TSegmentContext& c = reference_.Context();
+    const std::int64_t x0 = RoundToCoord(o0.X), y0 = RoundToCoord(o0.Y);
+    const std::int64_t x1 = RoundToCoord(o1.X), y1 = RoundToCoord(o1.Y);
+    lines.push_back({reference_.Pixel(x0, y0), reference_.Pixel(x1, y1)});
+    const TFastPoint f0 = FastPoint(x0, y0), f1 = FastPoint(x1, y1);
+
+    if (!rotationCos_.empty()) {
+        // Copy t of a point lies at its angle plus t steps: cos and sin of that sum from the
+        // point's own and the table's. The reference angles are made only when a value falls
+        // into the guard band, advanced as the reference advances them.
+        struct TChain {
+            const TFastPoint& f;
+            TStrokePoint polar;
+            double angle = 0;
+            int advanced = -1; // copies the reference angle has been advanced by; -1: none yet
+        };
+        TChain chains[2] = {{f0, {}}, {f1, {}}};
+        const auto referenceAt = [&](TChain& ch, int t) {
+            if (ch.advanced < 0) {
+                ch.polar.X = std::int32_t(ch.f.X);
+                ch.polar.Y = std::int32_t(ch.f.Y);
+                ComputePolar(ch.polar);
+                ch.angle = ch.polar.Angle;
+                ch.advanced = 0;
+            }
+            for (; ch.advanced < t; ++ch.advanced)
+                ch.angle = double(ch.angle + (long double)rotationStep_);
+            return QPoint(
+                SaturateCoord(c.Centre.x() +
+                              RoundHalfEven(std::cos((long double)ch.angle) * ch.polar.Radius)),
+                SaturateCoord(c.Centre.y() -
+                              RoundHalfEven(std::sin((long double)ch.angle) * ch.polar.Radius)));
+        };
+        const auto copyOf = [&](TChain& ch, int t) {
+            const TFastPoint& f = ch.f;
+            if (!f.Slow) {
+                const double ct = rotationCos_[std::size_t(t - 1)];
+                const double st = rotationSin_[std::size_t(t - 1)];
+                const double guard = f.Radius * rotationGuard_[std::size_t(t - 1)];
+                std::int64_t nx, ny;
+                if (FastRound(f.Radius * (f.Cos * ct - f.Sin * st), guard, nx) &&
+                    FastRound(f.Radius * (f.Sin * ct + f.Cos * st), guard, ny))
+                    return reference_.Pixel(nx, -ny);
+            }
+            return referenceAt(ch, t);
+        };
+        for (int t = 1; t <= int(rotationCos_.size()); ++t) {
+            const QPoint a = copyOf(chains[0], t);
+            lines.push_back({a, copyOf(chains[1], t)});
+        }
+    }
+
+    if (!mirrorAngle_.empty()) {
+        const std::int32_t mirrors = std::int32_t(mirrorAngle_.size());
+        // The sector needs the first point's angle exactly as the reference has it.
+        TStrokePoint p0;
+        p0.X = std::int32_t(x0);
+        p0.Y = std::int32_t(y0);
+        ComputePolar(p0);
+        // The largest j whose mirror lies below the point; the mirror angles rise with j.
+        std::int32_t lo = 0, hi = mirrors; // the answer is below hi
+        while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            if (mirrorAngle_[std::size_t(mid)] < p0.Angle)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        std::int32_t lower = lo > 0 ? lo - 1 : 0;
+        std::int32_t upper = lower < mirrors - 1 ? lower + 1 : 0;
+
+        // One reflection of a whole-pixel point in mirror j, from cos and sin of the mirror's
+        // doubled angle and of the point's angle.
+        const auto reflect = [&](const TFastPoint& f, std::int32_t j) {
+            if (!f.Slow) {
+                const double cd = mirrorCos_[std::size_t(j)], sd = mirrorSin_[std::size_t(j)];
+                const double guard = f.Radius * 4e-15 + 1e-300;
+                std::int64_t nx, ny;
+                if (FastRound(f.Radius * (cd * f.Cos + sd * f.Sin), guard, nx) &&
+                    FastRound(f.Radius * (sd * f.Cos - cd * f.Sin), guard, ny)) {
+                    nx = std::clamp<std::int64_t>(nx, -kCoordLimit, kCoordLimit);
+                    ny = std::clamp<std::int64_t>(ny, -kCoordLimit, kCoordLimit);
+                    return FastPoint(nx, -ny);
+                }
+            }
+            TStrokePoint p;
+            p.X = std::int32_t(f.X);
+            p.Y = std::int32_t(f.Y);
+            ComputePolar(p);
+            const TSegmentImage image = reference_.ReflectSegment(j, p, p);
+            return FastPoint(image.A.X, image.A.Y);
+        };
+        TFastPoint la = f0, lb = f1, ua = f0, ub = f1;
+        for (std::int32_t i = 0; i < mirrors / 2; ++i) {
+            la = reflect(la, lower);
+            lb = reflect(lb, lower);
+            ua = reflect(ua, upper);
+            ub = reflect(ub, upper);
+            lines.push_back({reference_.Pixel(la.X, la.Y), reference_.Pixel(lb.X, lb.Y)});
+            lines.push_back({reference_.Pixel(ua.X, ua.Y), reference_.Pixel(ub.X, ub.Y)});
+            if (++upper > mirrors - 1) upper -= mirrors;
+            if (--lower < 0) lower += mirrors;
+        }
+    }
+}
+
+} // namespace skrivel

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "drawing/TDrawSettings.h"
+#include "drawing/TSegments.h"
+#include "raster/TLine.h"
+
+#include <QPoint>
+
+#include <cstdint>
+#include <vector>
+
+namespace skrivel {
+
+// The mirror fan derived from the kaleidoscope settings at a left press. Mirror j is the line
+// through the centre at angle j * MirrorStep + FirstMirrorAngle; no mirrors when MirrorCount is 0.
+struct TMirrorFan {
+    double FirstMirrorAngle = 0.0;
+    double MirrorStep = 0.0;
+    std::int32_t MirrorCount = 0;
+
+    // Angle of mirror j, unreduced.
+    long double MirrorAngle(std::int32_t j) const {
+        return j * (long double)MirrorStep + FirstMirrorAngle;
+    }
+    bool operator==(const TMirrorFan&) const = default;
+};
+
+// The mirrors just below and above a point's angle.
+struct TMirrorSector {
+    std::int32_t Lower = 0;
+    std::int32_t Upper = 0;
+    bool operator==(const TMirrorSector&) const = default;
+};
+
+// Two images of a segment's ends.
+struct TSegmentImage {
+    TStrokePoint A, B;
+};
+
+// Everything the lines of a segment depend on besides its two points.
+struct TSegmentContext {
+    QPoint Centre;
+    TRotationSettings Rotation;
+    TMirrorFan Fan;
+    bool Kaleidoscope = false;
+    bool operator==(const TSegmentContext&) const = default;
+};
+
+// The point as drawn: its offsets rounded to whole pixels, and their polar form.
+TStrokePoint WholePoint(const TOffset& offset);
+
+// The lines of one segment, in drawing order: the segment itself, then its rotated copies (when
+// rotation is active), then its mirror images (when the kaleidoscope is active and there are
+// mirrors), two a repetition, the lower chain's first. Line ends are in canvas pixels.
+//
+// These are the reference formulas: every floating expression in long double, stored in double,
+// exactly as the drawing is defined. TFastGeometry gives the same lines much faster.
+class TReferenceGeometry {
+public:
+    explicit TReferenceGeometry(const TSegmentContext& context) : c_(context) {}
+    const TSegmentContext& Context() const { return c_; }
+
+    void AppendSegmentLines(const TOffset& p0, const TOffset& p1, std::vector<TLine>& lines) const;
+
+    TMirrorSector FindMirrorSector(const TStrokePoint& P) const;
+    // The images of A and B in mirror J; their offsets only, the polar form is left as it was.
+    TSegmentImage ReflectSegment(std::int32_t J, const TStrokePoint& A,
+                                 const TStrokePoint& B) const;
+    // Canvas pixels of an offset from the centre.
+    QPoint Pixel(std::int64_t x, std::int64_t y) const;
+
+private:
+    TSegmentContext c_;
+};
+
+// The same lines as TReferenceGeometry, computed in double from tables made once per context
+// (a sine and cosine per rotated copy and per mirror), without any angle being formed. Where a
+// value comes within a guard band of a rounding boundary, that value is worked out by the
+// reference formulas instead, so every pixel is the reference's.
+class TFastGeometry {
+public:
+    explicit TFastGeometry(const TSegmentContext& context);
+
+    const TSegmentContext& Context() const { return reference_.Context(); }
+    void AppendSegmentLines(const TOffset& p0, const TOffset& p1, std::vector<TLine>& lines) const;
+
+private:
+    TReferenceGeometry reference_;
+    double rotationStep_ = 0;
+    std::vector<double> rotationCos_, rotationSin_; // of t * step, for copies t = 1, 2, ...
+    std::vector<double> rotationGuard_;             // per copy, relative to the radius
+    std::vector<long double> mirrorAngle_;          // M(j), as the reference compares them
+    std::vector<double> mirrorTwice_, mirrorCos_, mirrorSin_; // 2 M(j) as a double, its cos, sin
+};
+
+} // namespace skrivel

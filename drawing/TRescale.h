@@ -1,0 +1,19 @@
+#pragma once
+
+#include "drawing/TSegments.h"
+
+#include <span>
+
+namespace skrivel {
+
+// Scales offsets by sx across and sy down, each product worked as the drawing's floating rule
+// says (in long double, stored in double), but at the speed of double arithmetic: a product is
+// redone in long double only where rounding twice could give another double.
+void ScaleOffsets(std::span<TOffset> offsets, double sx, double sy);
+
+// The rule itself, one product at a time; the tests hold ScaleOffsets against it.
+inline double ReferenceScale(double v, double s) {
+    return double((long double)v * s);
+}
+
+} // namespace skrivel

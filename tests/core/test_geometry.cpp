@@ -1,0 +1,254 @@
+#include "drawing/Numerics.h"
+#include "drawing/TDrawingEngine.h"
+#include "drawing/TGeometry.h"
+#include "drawing/TRescale.h"
+#include "drawing/TWorkerPool.h"
+#include "testkit/core/Pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace skrivel {
+namespace {
+
+TMirrorFan Fan(int first, int spacing) {
+    TMirrorFan fan;
+    fan.FirstMirrorAngle = first > 0 ? double(DegToRad(first)) : 0.0;
+    if (spacing > 0) {
+        fan.MirrorCount = 360 / spacing;
+        fan.MirrorStep = double(DegToRad(spacing));
+    }
+    return fan;
+}
+
+struct ContextCase {
+    const char* name;
+    int degrees, times, first, spacing;
+    QPoint centre;
+};
+
+const ContextCase kContexts[] = {
+    {"Defaults", 36, 9, 15, 30, {100, 100}},
+    {"Heaviest", 1, 100, 0, 1, {960, 540}},
+    {"WholeTurns", 360, 100, 360, 7, {425, 212}},
+    {"NoTurn", 0, 3, 330, 30, {0, 0}},
+    {"Halves", 180, 2, 90, 180, {1, 1}},
+    {"Odd", 7, 51, 345, 15, {1919, 1079}},
+    {"FarCentre", 90, 4, 45, 90, {1 << 29, -(1 << 29)}},
+};
+
+void PrintTo(const ContextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FastGeometry : public ::testing::TestWithParam<ContextCase> {
+protected:
+    TSegmentContext Context(bool rotation, bool kaleidoscope) const {
+        const ContextCase& c = GetParam();
+        TSegmentContext context;
+        context.Centre = c.centre;
+        context.Rotation = {c.degrees, c.times, rotation};
+        context.Fan = Fan(c.first, c.spacing);
+        context.Kaleidoscope = kaleidoscope;
+        return context;
+    }
+
+    // Both paths on the same segments must give the very same lines.
+    void ExpectSameLines(const TSegmentContext& context, const std::vector<TOffset>& points) {
+        const TReferenceGeometry reference(context);
+        const TFastGeometry fast(context);
+        std::vector<TLine> expected, actual;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            expected.clear();
+            actual.clear();
+            reference.AppendSegmentLines(points[i - 1], points[i], expected);
+            fast.AppendSegmentLines(points[i - 1], points[i], actual);
+            ASSERT_EQ(actual.size(), expected.size());
+            for (std::size_t l = 0; l < expected.size(); ++l)
+                ASSERT_EQ(actual[l], expected[l])
+                    << "segment (" << points[i - 1].X << "," << points[i - 1].Y << ")-("
+                    << points[i].X << "," << points[i].Y << "), line " << l;
+        }
+    }
+};
+
+// Small offsets give exact halves (a radius of 1 at 60 degrees), and offsets of .5 round to
+// even; far-off points leave the range doubles hold exactly; everything in between at random.
+std::vector<TOffset> AdversarialPoints(std::uint32_t seed, std::size_t count) {
+    std::mt19937 gen(seed);
+    std::vector<TOffset> points;
+    const auto pick = [&gen](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(gen);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        switch (i % 6) {
+        case 0:
+            points.push_back({double(pick(-3, 3)), double(pick(-3, 3))});
+            break;
+        case 1:
+            points.push_back({pick(-40, 40) + 0.5, pick(-40, 40) - 0.5});
+            break;
+        case 2:
+            points.push_back(
+                {double(pick(-(1 << 30), 1 << 30)), double(pick(-(1 << 30), 1 << 30))});
+            break;
+        case 3:
+            points.push_back({double(pick(-70'000'000, 70'000'000)), double(pick(-9, 9))});
+            break;
+        default:
+            points.push_back({double(pick(-900, 900)), double(pick(-900, 900))});
+        }
+    }
+    return points;
+}
+
+TEST_P(FastGeometry, GivesTheReferenceLinesForEveryKindOfPoint) {
+    const std::size_t count = GetParam().spacing == 1 || GetParam().times > 50 ? 120 : 600;
+    const std::vector<TOffset> points = AdversarialPoints(1234, count);
+    for (const bool rotation : {false, true})
+        for (const bool kaleidoscope : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "rotation " << rotation << ", kaleidoscope " << kaleidoscope);
+            ExpectSameLines(Context(rotation, kaleidoscope), points);
+        }
+}
+
+TEST_P(FastGeometry, GivesTheReferenceLinesAroundTheFullTurnAndTheAxes) {
+    // Points on and next to the axes and the diagonals, where angles sit at 0, at just under
+    // one turn and on mirrors.
+    std::vector<TOffset> points;
+    for (int r : {1, 2, 5, 99, 1000})
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                points.push_back({double(r), double(dy)});
+                points.push_back({double(-r + dx), double(dy)});
+                points.push_back({double(dx), double(r)});
+                points.push_back({double(r + dx), double(-r + dy)});
+            }
+    ExpectSameLines(Context(true, true), points);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, FastGeometry, ::testing::ValuesIn(kContexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Rescale, ScalesExactlyAsTheRuleAtDoubleSpeed) {
+    std::mt19937_64 gen(99);
+    std::uniform_int_distribution<int> size(1, 8000);
+    std::vector<TOffset> offsets(200'000);
+    int roundedTwice = 0;
+    for (int trial = 0; trial < 6; ++trial) {
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            const double a = double(std::int64_t(gen() % (1ull << 32)) - (1ll << 31));
+            const double b = std::ldexp(double(gen() >> 11), -int(gen() % 40));
+            offsets[i] = {i % 3 ? a : b, i % 5 ? b : a};
+        }
+        const double sx = double((long double)size(gen) / size(gen));
+        const double sy = trial == 0 ? 1.0 : double((long double)size(gen) / size(gen));
+        std::vector<TOffset> expected = offsets;
+        for (TOffset& o : expected) {
+            roundedTwice += ReferenceScale(o.X, sx) != o.X * sx;
+            o = {ReferenceScale(o.X, sx), ReferenceScale(o.Y, sy)};
+        }
+        ScaleOffsets(offsets, sx, sy);
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(offsets[i].X),
+                      std::bit_cast<std::uint64_t>(expected[i].X))
+                << i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(offsets[i].Y),
+                      std::bit_cast<std::uint64_t>(expected[i].Y))
+                << i;
+        }
+    }
+    EXPECT_GT(roundedTwice, 0) << "the sample holds products where rounding twice differs";
+}
+
+// A random drawing: strokes of mixed colours and widths, some far off, under settings that
+// change from stroke to stroke the way a user changes them.
+struct TDrawingCase {
+    std::uint32_t seed;
+    bool rotation, kaleidoscope, guides;
+};
+
+void Draw(TDrawingEngine& engine, const TDrawingCase& c) {
+    std::mt19937 gen(c.seed);
+    TDrawSettings settings;
+    settings.Rotation = {int(gen() % 361), int(gen() % 12), c.rotation};
+    settings.Kaleidoscope = {int(gen() % 361), 1 + int(gen() % 90), c.kaleidoscope};
+    settings.Guides.ShowMirrors = c.guides;
+    const TColor colours[] = {clBlue, clRed, clBlack, clLime, clGray, 0x123456};
+    for (int s = 0; s < 40; ++s) {
+        settings.Pen.Color = colours[gen() % 6];
+        settings.Pen.Width = 1 + int(gen() % 10);
+        engine.SetSettings(settings);
+        engine.DeriveMirrorFan();
+        int x = int(gen() % 300), y = int(gen() % 200);
+        engine.BeginStroke(x, y);
+        const int points = int(gen() % 60);
+        for (int i = 0; i < points; ++i) {
+            x += int(gen() % 17) - 8;
+            y += int(gen() % 17) - 8;
+            if (gen() % 50 == 0) x += 5000;
+            engine.AddPoint(x, y);
+        }
+        engine.EndStroke();
+    }
+}
+
+TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
+    const TDrawingCase cases[] = {{1, false, false, false},
+                                  {2, true, false, true},
+                                  {3, false, true, true},
+                                  {4, true, true, false}};
+    for (const TDrawingCase& c : cases) {
+        SCOPED_TRACE(c.seed);
+        // The sequential picture: every segment drawn one after the other on this thread.
+        auto canvas = std::make_shared<TCanvas>(301, 203);
+        TWorkerPool single(0);
+        TDrawingEngine sequential(canvas, &single);
+        sequential.CanvasResized(301, 203);
+        Draw(sequential, c);
+        sequential.ClearImage();
+        sequential.DrawMirrors();
+        for (std::int32_t i = 0; i < sequential.StrokeCount(); ++i)
+            for (std::int32_t k = 1; k <= sequential.Stroke(i).LastIndex(); ++k)
+                sequential.DrawSegment(i, k);
+        const QImage expected = canvas->Image().copy();
+        ASSERT_GT(CountInk(expected), 1000);
+
+        for (const int threads : {1, 2, 3, 7}) {
+            SCOPED_TRACE(threads);
+            TWorkerPool pool(threads - 1);
+            auto other = std::make_shared<TCanvas>(301, 203);
+            TDrawingEngine parallel(other, &pool);
+            parallel.CanvasResized(301, 203);
+            Draw(parallel, c);
+            parallel.RedrawAll();
+            EXPECT_EQ(DifferingPixels(other->Image(), expected), 0);
+        }
+    }
+}
+
+TEST(WorkerPool, RunsEveryPieceOnceAndPassesOnWhatAPieceThrows) {
+    TWorkerPool pool(3);
+    std::vector<int> seen(1000);
+    pool.Run(seen.size(), [&](std::size_t i) { ++seen[i]; });
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 1000);
+    EXPECT_THROW(pool.Run(50,
+                          [](std::size_t i) {
+                              if (i == 7) throw std::runtime_error("piece 7");
+                          }),
+                 std::runtime_error);
+    // Still good for the next run.
+    std::atomic<int> n = 0;
+    pool.Run(
+        100, [&](std::size_t) { ++n; }, 2);
+    EXPECT_EQ(n, 100);
+}
+
+} // namespace
+} // namespace skrivel
