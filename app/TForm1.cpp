@@ -3,6 +3,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
 #include "caption/UMakeCaption.h"
+#include "raster/Exceptions.h"
 #include "widgets/TApplication.h"
 #include "widgets/TControls.h"
 #include "widgets/TImageControl.h"
@@ -281,9 +282,18 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::FormResize() {
     const QRect place = engine_.CanvasPlace(frameGeometry().size());
-    Image1->setGeometry(place);
     THourGlass hourGlass;
-    engine_.CanvasResized(place.width(), place.height());
+    try {
+        engine_.CanvasResized(place.width(), place.height());
+    } catch (const EOutOfMemory&) {
+        // The old canvas and drawing stay as they were; a size is reported once, not at every
+        // resize event that asks for it again.
+        if (place.size() == failedCanvas_) return;
+        failedCanvas_ = place.size();
+        throw;
+    }
+    failedCanvas_ = QSize();
+    Image1->setGeometry(place);
 }
 
 // ---- canvas pointer input ----

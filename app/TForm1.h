@@ -116,6 +116,8 @@ private:
     bool resizedSinceMaximise_ = false;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
+    // The canvas size that could not be had at the last resize, if any.
+    QSize failedCanvas_;
 };
 
 } // namespace skrivel

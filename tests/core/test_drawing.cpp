@@ -1,6 +1,8 @@
 #include "drawing/Numerics.h"
 #include "drawing/TDrawingEngine.h"
+#include "raster/Exceptions.h"
 #include "testkit/core/Pixels.h"
+#include "testkit/core/TMemoryLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -591,6 +593,29 @@ TEST_F(Engine, ResizeWithoutStrokesRepaintsWithGuides) {
     EXPECT_EQ(CountColor(Picture(), clRed), 0);
     EXPECT_EQ(CountColor(Picture(), clBlack), 300 + 100 - 1);
     EXPECT_EQ(PixelAt(Picture(), 150, 0), clBlack);
+}
+
+TEST_F(Engine, ACanvasThatCannotBeHadLeavesEverythingAsItWas) {
+    settings.Rotation.Active = true;
+    Push();
+    Stroke({{-50, -20}, {0, 30}, {60, -10}});
+    const QImage before = Picture();
+    {
+        TMemoryLimit limit(256 << 20);
+        if (!limit.Active()) GTEST_SKIP() << "no memory limit in this build";
+        try {
+            engine.CanvasResized(16000, 16000);
+            ADD_FAILURE() << "a 1 GB canvas was had under a 256 MB limit";
+        } catch (const EOutOfMemory& e) {
+            EXPECT_EQ(e.Message(), "Not enough memory for a 16000 x 16000 canvas");
+        }
+    }
+    EXPECT_EQ(canvas->Width(), 201);
+    EXPECT_EQ(engine.Centre(), QPoint(100, 100));
+    EXPECT_EQ(WholePoint(engine.Stroke(0).Points[2]).X, 60) << "the strokes are not scaled";
+    EXPECT_EQ(Picture(), before);
+    engine.CanvasResized(402, 201);
+    EXPECT_EQ(WholePoint(engine.Stroke(0).Points[2]).X, 120) << "and the next resize works";
 }
 
 TEST(EngineResize, FromAZeroSizeCanvasOffsetsStay) {

@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 #include "raster/Exceptions.h"
 #include "testkit/core/Pixels.h"
+#include "testkit/core/TMemoryLimit.h"
 #include "testkit/window/TModalWatch.h"
 #include "testkit/window/TWindowFixture.h"
 #include "widgets/TApplication.h"
@@ -572,6 +573,28 @@ TEST_F(Resizing, GrowAndShrinkBackKeepsTheDrawing) {
         EXPECT_NEAR(after[j].X, before[j].X, 1);
         EXPECT_NEAR(after[j].Y, before[j].Y, 1);
     }
+}
+
+TEST_F(Resizing, ACanvasThatCannotBeHadIsReportedOnceAndDrawingGoesOn) {
+    Drag({{100, 100}, {150, 120}});
+    const QImage before = Picture();
+    TModalWatch watch;
+    {
+        TMemoryLimit limit(384 << 20);
+        if (!limit.Active()) GTEST_SKIP() << "no memory limit in this build";
+        // 17001 x 17001 pixels, over 1 GB, from either window size.
+        ASSERT_EQ(form->Engine().CanvasPlace(QSize(25601, 19321)).size(), QSize(17001, 17001));
+        ASSERT_EQ(form->Engine().CanvasPlace(QSize(25602, 19321)).size(), QSize(17001, 17001));
+        ResizeOuter(25601, 19321);
+        ResizeOuter(25602, 19321);
+    }
+    ASSERT_EQ(watch.Texts.size(), 1) << watch.Texts.join(" | ").toStdString();
+    EXPECT_EQ(watch.Texts[0], "Not enough memory for a 17001 x 17001 canvas");
+    EXPECT_EQ(form->Canvas().Width(), 425);
+    EXPECT_EQ(Picture(), before);
+    ResizeOuter(640, 483);
+    Drag({{10, 10}, {60, 10}});
+    EXPECT_EQ(form->Engine().StrokeCount(), 2) << "still drawing";
 }
 
 TEST_F(Resizing, WidthOnlyScalesX) {

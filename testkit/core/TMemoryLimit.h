@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+namespace skrivel {
+
+// While alive, the process may map only `headroom` bytes more than it has mapped now, so that a
+// large allocation fails as it would on a machine without the memory. Address sanitizer builds
+// reserve far more address space than they use and cannot run under such a limit: there
+// Active() is false and nothing is limited.
+class TMemoryLimit {
+public:
+    explicit TMemoryLimit(std::size_t headroom);
+    ~TMemoryLimit();
+    TMemoryLimit(const TMemoryLimit&) = delete;
+    TMemoryLimit& operator=(const TMemoryLimit&) = delete;
+
+    bool Active() const { return active_; }
+
+private:
+    bool active_ = false;
+    unsigned long long previous_ = 0;
+};
+
+} // namespace skrivel
