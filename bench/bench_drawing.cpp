@@ -1,280 +1,490 @@
-// How fast the engine draws: a live move with each kind of copies, a full redraw, flood fill;
-// and the peers that show what keeping one painter open and filling by spans are worth.
+// How fast the engine draws, each case beside a baseline run in the same process, alternating,
+// with medians of paired repetitions: a live move, the lines' rasterising and geometry, a full
+// redraw on one and on all threads, the rescale of a resize, and the memory of a long stroke.
+// Before timing, each case checks that both sides agree: the geometry with the long double
+// formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
-#include "bench/BenchSupport.h"
-#include "bench/NaiveQueueFill.h"
-#include "bench/TNaivePainterCanvas.h"
+#include "bench/Summary.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TGeometry.h"
+#include "drawing/TRescale.h"
+#include "drawing/TWorkerPool.h"
 #include "raster/TCanvas.h"
+#include "raster/TLineRasteriser.h"
+#include "raster/TLineRule.h"
 #include "testkit/core/Paths.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/Presets.h"
 
 #include <QGuiApplication>
-#include <QLine>
+#include <QPainter>
 
+#ifdef SKRIVEL_HAVE_CAIRO
+#include <cairo.h>
+#endif
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <random>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace skrivel {
 namespace {
 
-constexpr std::size_t kPathPoints = 4000;
-constexpr std::uint32_t kPathSeed = 20240601;
+constexpr QSize kCanvas{1920, 1080};
+constexpr std::uint32_t kSeed = 20240601;
 
-// An engine over its own canvas, centred and with the mirror fan derived, as after a press.
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Seconds one call of f takes.
+template <typename F> double Time(F&& f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+struct TPaired {
+    double ours = 0, baseline = 0, ratio = 0;
+};
+
+// Each repetition times ours, then the baseline; the medians of both and of their ratios.
+TPaired Paired(int reps, const std::function<double()>& ours,
+               const std::function<double()>& baseline) {
+    std::vector<double> a, b, r;
+    for (int i = 0; i < reps; ++i) {
+        a.push_back(ours());
+        b.push_back(baseline());
+        r.push_back(a.back() / b.back());
+    }
+    return {Median(a), Median(b), Median(r)};
+}
+
+void Row(const std::string& name, double ours, double baseline, double ratio,
+         const std::string& unit, const std::string& target, bool met) {
+    AddSummaryRow({name, ours, baseline, ratio, unit, target, met});
+    std::printf("  %-22s ours %12.4f %-6s baseline %12.4f  ratio %8.4f  target %-18s %s\n",
+                name.c_str(), ours, unit.c_str(), baseline, ratio, target.c_str(),
+                met ? "met" : "NOT MET");
+    std::fflush(stdout);
+}
+
+bool Fail(const char* what) {
+    std::fprintf(stderr, "CHECK FAILED: %s\n", what);
+    return false;
+}
+
+// An engine over its own canvas of kCanvas, with the fan derived as at a press.
 struct TBench {
-    TDrawSettings settings;
-    std::shared_ptr<TCanvas> canvasPtr;
-    TCanvas& canvas;
-    TDrawingEngine engine;
+    std::shared_ptr<TCanvas> canvas = std::make_shared<TCanvas>(kCanvas.width(), kCanvas.height());
+    TDrawingEngine engine{canvas};
 
-    TBench(const TDrawSettings& s, QSize size)
-        : settings(s), canvasPtr(std::make_shared<TCanvas>(size.width(), size.height())),
-          canvas(*canvasPtr), engine(canvasPtr) {
+    explicit TBench(const TDrawSettings& settings) {
         engine.SetSettings(settings);
-        engine.CanvasResized(size.width(), size.height());
+        engine.CanvasResized(kCanvas.width(), kCanvas.height());
         engine.DeriveMirrorFan();
-        canvas.TakeDirty();
-    }
-
-    void Stroke(const std::vector<QPoint>& path) {
-        engine.BeginStroke(path[0].x(), path[0].y());
-        for (std::size_t i = 1; i < path.size(); ++i)
-            engine.AddPoint(path[i].x(), path[i].y());
-        engine.EndStroke();
-    }
-
-    // What the view does once per event: take the changed area and read the finished pixels,
-    // which closes the painter.
-    void Show() {
-        canvas.TakeDirty();
-        benchmark::DoNotOptimize(canvas.Image().constBits());
+        canvas->TakeDirty();
     }
 };
 
-// One live move: a point is added and its segment drawn with all copies, then shown. The
-// stroke restarts at the path's end so it never grows without bound.
-void Move(benchmark::State& state, const TDrawSettings& settings) {
-    TBench b(settings, kMoveCanvas);
-    const auto path = WanderingPath(kPathPoints, QRect(QPoint(0, 0), kMoveCanvas), kPathSeed);
-    b.engine.BeginStroke(path[0].x(), path[0].y());
-    std::size_t i = 0;
-    for (auto _ : state) {
-        if (++i == path.size()) {
-            b.engine.EndStroke();
-            b.engine.Clear();
-            b.engine.BeginStroke(path[0].x(), path[0].y());
-            i = 1;
-        }
-        b.engine.AddPoint(path[i].x(), path[i].y());
-        b.Show();
+// A pen and the lines drawn with it.
+struct TRun {
+    int width;
+    TColor color;
+    std::vector<TLine> lines;
+};
+
+void PaintRuns(QImage& image, const std::vector<TRun>& runs) {
+    QPainter painter(&image);
+    for (const TRun& run : runs) {
+        painter.setPen(QPen(ColorToQColor(run.color), std::max(run.width, 1), Qt::SolidLine,
+                            Qt::RoundCap, Qt::RoundJoin));
+        for (const TLine& l : run.lines)
+            painter.drawLine(l.From, l.To);
     }
-    state.counters["lines"] = LinesPerSegment(settings);
 }
 
-// The lines of every segment of the path, recorded from the engine drawing it live, so the
-// peer can draw exactly the same picture.
-std::vector<std::vector<QLine>> PathLines(const TDrawSettings& settings,
-                                          const std::vector<QPoint>& path) {
-    TBench b(settings, kMoveCanvas);
-    std::vector<std::vector<QLine>> segments;
-    b.canvas.SetLineObserver(
-        [&](QPoint from, QPoint to) { segments.back().emplace_back(from, to); });
-    b.engine.BeginStroke(path[0].x(), path[0].y());
+#ifdef SKRIVEL_HAVE_CAIRO
+void CairoRuns(QImage& image, const std::vector<TRun>& runs) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        image.bits(), CAIRO_FORMAT_RGB24, image.width(), image.height(), int(image.bytesPerLine()));
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const TRun& run : runs) {
+        cairo_set_line_width(cr, std::max(run.width, 1));
+        cairo_set_source_rgb(cr, GetRValue(run.color) / 255.0, GetGValue(run.color) / 255.0,
+                             GetBValue(run.color) / 255.0);
+        for (const TLine& l : run.lines) {
+            cairo_move_to(cr, l.From.x() + 0.5, l.From.y() + 0.5);
+            cairo_line_to(cr, l.To.x() + 0.5, l.To.y() + 0.5);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+}
+#endif
+
+// Our pixels for the runs agree with the per-pixel rule, looked at around every line.
+bool RasterMatchesRule(const std::vector<TRun>& runs) {
+    for (const TRun& run : runs) {
+        for (const TLine& l : run.lines) {
+            TCanvas canvas(kCanvas.width(), kCanvas.height());
+            canvas.SetPenWidth(run.width);
+            canvas.SetPenColor(clBlack);
+            canvas.MoveTo(l.From.x(), l.From.y());
+            canvas.LineTo(l.To.x(), l.To.y());
+            const QRect box = canvas.LineBounds(l, run.width).adjusted(-2, -2, 2, 2) &
+                              QRect(QPoint(0, 0), kCanvas);
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if ((canvas.Pixel(x, y) == clBlack) !=
+                        PixelInLine(x, y, l.From, l.To, run.width))
+                        return false;
+        }
+    }
+    return true;
+}
+
+// ---- one move ----
+
+void MoveCase(const std::string& name, const TDrawSettings& settings, double maxMicroseconds,
+              bool withParts) {
+    std::printf("\n%s: one move on %dx%d, %d lines a segment\n", name.c_str(), kCanvas.width(),
+                kCanvas.height(), LinesPerSegment(settings));
+    const auto path = WanderingPath(4001, QRect(QPoint(0, 0), kCanvas), kSeed);
+    const int movesPerRep = withParts ? 200 : 2000;
+    const int reps = 15;
+
+    // The lines of every move as the engine draws them, and the same by the reference formulas.
+    TBench capture(settings);
+    std::vector<std::vector<TLine>> moves;
+    capture.canvas->SetLineObserver([&](QPoint a, QPoint b) { moves.back().push_back({a, b}); });
+    capture.engine.BeginStroke(path[0].x(), path[0].y());
     for (std::size_t i = 1; i < path.size(); ++i) {
-        segments.emplace_back();
-        b.engine.AddPoint(path[i].x(), path[i].y());
+        moves.emplace_back();
+        capture.engine.AddPoint(path[i].x(), path[i].y());
+    }
+    capture.canvas->SetLineObserver(nullptr);
+    const TSegmentContext context{capture.engine.Centre(), settings.Rotation,
+                                  capture.engine.MirrorFan(), settings.Kaleidoscope.Active};
+    const TReferenceGeometry reference(context);
+    const TFastGeometry fast(context);
+    std::vector<TOffset> offsets;
+    for (const QPoint& p : path)
+        offsets.push_back({double(p.x() - context.Centre.x()), double(p.y() - context.Centre.y())});
+    for (std::size_t i = 1; i < offsets.size(); ++i) {
+        std::vector<TLine> expected;
+        reference.AppendSegmentLines(offsets[i - 1], offsets[i], expected);
+        if (expected != moves[i - 1]) {
+            Fail("the engine's lines differ from the long double formulas");
+            return;
+        }
+    }
+
+    // The whole move: the point added, its segment's lines worked out and drawn, the changed
+    // area taken as the view takes it. Against the same by the reference formulas and a
+    // painter opened for the move, as the program drew before.
+    std::size_t next = 1;
+    TBench ours(settings);
+    QImage image(kCanvas, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const auto oursMoves = [&] {
+        if (next + movesPerRep >= path.size()) next = 1;
+        ours.engine.Clear();
+        ours.engine.BeginStroke(path[next - 1].x(), path[next - 1].y());
+        const std::size_t first = next;
+        const double t = Time([&] {
+            for (std::size_t i = first; i < first + movesPerRep; ++i) {
+                ours.engine.AddPoint(path[i].x(), path[i].y());
+                ours.canvas->TakeDirty();
+            }
+        });
+        ours.engine.EndStroke();
+        return t / movesPerRep * 1e6;
+    };
+    const auto oldMoves = [&] {
+        const std::size_t first = next;
+        next += movesPerRep;
+        std::vector<TLine> lines;
+        const int width = settings.Pen.Width;
+        return Time([&] {
+                   for (std::size_t i = first; i < first + movesPerRep; ++i) {
+                       lines.clear();
+                       reference.AppendSegmentLines(offsets[i - 1], offsets[i], lines);
+                       QPainter painter(&image);
+                       painter.setPen(QPen(ColorToQColor(settings.Pen.Color), width, Qt::SolidLine,
+                                           Qt::RoundCap, Qt::RoundJoin));
+                       for (const TLine& l : lines)
+                           painter.drawLine(l.From, l.To);
+                   }
+               }) /
+               movesPerRep * 1e6;
+    };
+    const TPaired move = Paired(reps, oursMoves, oldMoves);
+    Row(name, move.ours, move.baseline, move.ratio, "us",
+        "<= " + std::to_string(int(maxMicroseconds)) + " us", move.ours <= maxMicroseconds);
+    if (!withParts) return;
+
+    // Rasterising alone: the same line lists through our canvas, a painter, Cairo.
+    std::vector<std::vector<TRun>> runs;
+    for (const auto& lines : moves)
+        runs.push_back(std::vector<TRun>{TRun{settings.Pen.Width, settings.Pen.Color, lines}});
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!RasterMatchesRule(runs[i])) {
+            Fail("the rasteriser differs from its per-pixel rule");
+            return;
+        }
+    TCanvas canvas(kCanvas.width(), kCanvas.height());
+    canvas.SetPenWidth(settings.Pen.Width);
+    canvas.SetPenColor(settings.Pen.Color);
+    std::size_t m = 0;
+    const auto oursRaster = [&] {
+        const std::size_t first = m;
+        return Time([&] {
+                   for (int i = 0; i < movesPerRep; ++i) {
+                       canvas.DrawLines(moves[(first + i) % moves.size()]);
+                       canvas.TakeDirty();
+                   }
+               }) /
+               movesPerRep * 1e6;
+    };
+    const auto painterRaster = [&] {
+        const std::size_t first = m;
+        m += movesPerRep;
+        return Time([&] {
+                   for (int i = 0; i < movesPerRep; ++i)
+                       PaintRuns(image, runs[(first + i) % runs.size()]);
+               }) /
+               movesPerRep * 1e6;
+    };
+    const TPaired raster = Paired(reps, oursRaster, painterRaster);
+    Row(name + "_raster", raster.ours, raster.baseline, raster.ratio, "us", "ratio <= 0.2",
+        raster.ratio <= 0.2);
+#ifdef SKRIVEL_HAVE_CAIRO
+    const auto cairoRaster = [&] {
+        const std::size_t first = m;
+        m += movesPerRep;
+        return Time([&] {
+                   for (int i = 0; i < movesPerRep; ++i)
+                       CairoRuns(image, runs[(first + i) % runs.size()]);
+               }) /
+               movesPerRep * 1e6;
+    };
+    const TPaired cairo = Paired(reps, oursRaster, cairoRaster);
+    Row("raster_vs_cairo", cairo.ours, cairo.baseline, cairo.ratio, "us", "ratio <= 1",
+        cairo.ratio <= 1);
+#endif
+
+    // Geometry alone: the fast path against the long double formulas on the same segments.
+    std::vector<TLine> sink;
+    std::size_t g = 1;
+    const auto geometry = [&](const auto& path) {
+        return [&] {
+            const std::size_t first = g;
+            return Time([&] {
+                       for (int i = 0; i < movesPerRep; ++i) {
+                           const std::size_t k = 1 + (first + i) % (offsets.size() - 1);
+                           sink.clear();
+                           path.AppendSegmentLines(offsets[k - 1], offsets[k], sink);
+                       }
+                   }) /
+                   movesPerRep * 1e6;
+        };
+    };
+    const auto fastGeometry = geometry(fast);
+    const auto referenceGeometry = geometry(reference);
+    const TPaired geo = Paired(reps, fastGeometry, [&] {
+        const double t = referenceGeometry();
+        g += movesPerRep;
+        return t;
+    });
+    Row(name + "_geometry", geo.ours, geo.baseline, geo.ratio, "us", "ratio <= 0.1",
+        geo.ratio <= 0.1);
+}
+
+// ---- the full redraw ----
+
+void RedrawCase() {
+    const TDrawSettings settings = RosetteKaleidoscopeSettings();
+    TBench b(settings);
+    for (std::uint32_t s = 0; s < 200; ++s) {
+        const auto path = WanderingPath(200, QRect(QPoint(0, 0), kCanvas), kSeed + 1 + s);
+        b.engine.BeginStroke(path[0].x(), path[0].y());
+        for (std::size_t i = 1; i < path.size(); ++i)
+            b.engine.AddPoint(path[i].x(), path[i].y());
+        b.engine.EndStroke();
+    }
+    // The lines a redraw draws, pen by pen, for the painter to draw the same.
+    std::vector<TRun> runs;
+    b.canvas->SetLineObserver([&](QPoint from, QPoint to) {
+        const int width = b.canvas->PenWidth();
+        const TColor color = b.canvas->PenColor();
+        if (runs.empty() || runs.back().width != width || runs.back().color != color)
+            runs.push_back({width, color, {}});
+        runs.back().lines.push_back({from, to});
+    });
+    b.engine.RedrawAll();
+    b.canvas->SetLineObserver(nullptr);
+    std::size_t lines = 0;
+    for (const TRun& r : runs)
+        lines += r.lines.size();
+    const int cores = int(std::thread::hardware_concurrency());
+    std::printf("\nredraw: 200 strokes x 200 points, default fan and rosette, %zu lines, %dx%d, "
+                "%d cores\n",
+                lines, kCanvas.width(), kCanvas.height(), cores);
+
+    // The parallel redraw must give the pixels of drawing segment after segment.
+    b.engine.RedrawAll();
+    const QImage parallel = b.canvas->Image().copy();
+    b.engine.ClearImage();
+    for (std::int32_t i = 0; i < b.engine.StrokeCount(); ++i)
+        for (std::int32_t k = 1; k <= b.engine.Stroke(i).LastIndex(); ++k)
+            b.engine.DrawSegment(i, k);
+    if (DifferingPixels(parallel, b.canvas->Image()) != 0) {
+        Fail("the parallel redraw differs from the sequential one");
+        return;
+    }
+
+    QImage image(kCanvas, QImage::Format_RGB32);
+    const auto painter = [&] {
+        return Time([&] {
+            image.fill(Qt::white);
+            PaintRuns(image, runs);
+        });
+    };
+    const auto redrawWith = [&](int threads) {
+        return [&b, threads] {
+            b.engine.SetRedrawThreads(threads);
+            return Time([&] { b.engine.RedrawAll(); });
+        };
+    };
+    const int reps = 5;
+    const TPaired one = Paired(reps, redrawWith(1), painter);
+    Row("redraw_1", one.ours * 1e3, one.baseline * 1e3, one.ratio, "ms", "ratio <= 0.1",
+        one.ratio <= 0.1);
+    const TPaired all = Paired(reps, redrawWith(0), painter);
+    Row("redraw_all", all.ours * 1e3, all.baseline * 1e3, all.ratio, "ms", "ratio <= 0.02",
+        all.ratio <= 0.02);
+    // Speed-up over one thread, paired again so that both run under the same conditions.
+    for (const int threads : {2, 4, 8}) {
+        if (threads > cores) break;
+        const TPaired p = Paired(reps, redrawWith(1), redrawWith(threads));
+        const double speedup = p.ours / p.baseline;
+        char target[32];
+        std::snprintf(target, sizeof target, ">= %.1f", 0.6 * threads);
+        Row("redraw_speedup_" + std::to_string(threads), speedup, threads, speedup / threads, "x",
+            target, speedup >= 0.6 * threads);
+    }
+    b.engine.SetRedrawThreads(0);
+}
+
+// ---- rescale ----
+
+// A drawing of `points` points in strokes of 100,000, made without drawing much.
+void FillStrokes(TDrawingEngine& engine, std::size_t points) {
+    const auto path = WanderingPath(10'000, QRect(0, 0, 1900, 1000), kSeed);
+    std::size_t made = 0;
+    while (made < points) {
+        engine.BeginStroke(path[0].x(), path[0].y());
+        ++made;
+        for (std::size_t i = 1; i < 100'000 && made < points; ++i, ++made)
+            engine.AddPoint(path[i % path.size()].x(), path[i % path.size()].y());
+        engine.EndStroke();
+    }
+}
+
+double RescaleNsPerPoint(std::size_t points, double* referenceNs) {
+    auto canvas = std::make_shared<TCanvas>(16, 16);
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(1920, 1080);
+    canvas->SetSize(16, 16); // keep the drawing of the strokes cheap
+    FillStrokes(engine, points);
+    std::vector<TOffset> copy;
+    for (std::int32_t i = 0; i < engine.StrokeCount(); ++i)
+        for (std::size_t j = 0; j < engine.Stroke(i).Points.size(); ++j)
+            copy.push_back(engine.Stroke(i).Points[j]);
+    // Growing and shrinking by turns keeps the values where they are.
+    bool grow = true;
+    const auto ours = [&] {
+        const double s = grow ? 1.25 : 0.8;
+        grow = !grow;
+        return Time([&] { engine.ScaleStrokes(s, s); }) / double(points) * 1e9;
+    };
+    const auto reference = [&] {
+        const double s = grow ? 0.8 : 1.25;
+        return Time([&] {
+                   for (TOffset& o : copy)
+                       o = {ReferenceScale(o.X, s), ReferenceScale(o.Y, s)};
+               }) /
+               double(points) * 1e9;
+    };
+    const TPaired p = Paired(points > 1'000'000 ? 7 : 31, ours, reference);
+    if (referenceNs) *referenceNs = p.baseline;
+    return p.ours;
+}
+
+void RescaleCase() {
+    std::printf("\nrescale: all stored points scaled on a resize\n");
+    double referenceBig = 0, referenceSmall = 0;
+    const double big = RescaleNsPerPoint(10'000'000, &referenceBig);
+    const double small = RescaleNsPerPoint(100'000, &referenceSmall);
+    Row("rescale", big, referenceBig, big / referenceBig, "ns/pt", "<= 10 ns/pt", big <= 10);
+    Row("rescale_100k", small, referenceSmall, small / referenceSmall, "ns/pt", "<= 10 ns/pt",
+        small <= 10);
+    Row("rescale_linearity", big / small, 1, big / small, "x", "10M/100k <= 1.5",
+        big / small <= 1.5);
+}
+
+// ---- memory ----
+
+long MaxResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void MemoryCase() {
+    constexpr std::size_t kPoints = 5'000'000;
+    std::printf("\nmemory: one stroke of %zu points drawn move by move on %dx%d\n", kPoints,
+                kCanvas.width(), kCanvas.height());
+    TBench b(PlainSettings());
+    const auto path = WanderingPath(100'000, QRect(QPoint(0, 0), kCanvas), kSeed);
+    const long before = MaxResidentKb();
+    double worst = 0;
+    std::size_t peakBytes = 0;
+    b.engine.BeginStroke(path[0].x(), path[0].y());
+    for (std::size_t i = 1; i < kPoints; ++i) {
+        const QPoint& p = path[i % path.size()];
+        const double t = Time([&] {
+            b.engine.AddPoint(p.x(), p.y());
+            b.canvas->TakeDirty();
+        });
+        worst = std::max(worst, t);
+        if (i % 65536 == 0) peakBytes = std::max(peakBytes, b.engine.StoredBytes());
     }
     b.engine.EndStroke();
-    return segments;
-}
-
-template <typename Canvas> void DrawLines(Canvas& canvas, const std::vector<QLine>& lines) {
-    for (const QLine& l : lines) {
-        canvas.MoveTo(l.x1(), l.y1());
-        canvas.LineTo(l.x2(), l.y2());
-    }
-}
-
-// The heavy segment's lines, drawn through TCanvas (one painter per shown move) or through
-// the peer (a painter per line). The label says whether both agree with the engine's pixels.
-void HeavyLines(benchmark::State& state, int penWidth, bool naive) {
-    TDrawSettings settings = HeavySettings();
-    settings.Pen.Width = penWidth;
-    TBench engineBench(settings, kMoveCanvas);
-    const auto path = WanderingPath(kPathPoints / 4, QRect(QPoint(0, 0), kMoveCanvas), kPathSeed);
-    const auto segments = PathLines(settings, path);
-
-    // A few segments three ways: engine, TCanvas with our lines, peer with our lines.
-    constexpr std::size_t kChecked = 24;
-    engineBench.Stroke(std::vector<QPoint>(path.begin(), path.begin() + kChecked + 1));
-    engineBench.engine.ClearImage();
-    for (std::int32_t k = 1; k <= std::int32_t(kChecked); ++k)
-        engineBench.engine.DrawSegment(0, k);
-    TCanvas ours(kMoveCanvas.width(), kMoveCanvas.height());
-    TNaivePainterCanvas peer(kMoveCanvas.width(), kMoveCanvas.height());
-    ours.SetPenWidth(penWidth);
-    ours.SetPenColor(settings.Pen.Color);
-    peer.SetPen(penWidth, settings.Pen.Color);
-    for (std::size_t k = 0; k < kChecked; ++k) {
-        DrawLines(ours, segments[k]);
-        DrawLines(peer, segments[k]);
-    }
-    const std::int64_t offEngine = DifferingPixels(engineBench.canvas.Image(), ours.Image());
-    const std::int64_t offPeer = DifferingPixels(ours.Image(), peer.Image());
-    state.SetLabel(offEngine == 0 && offPeer == 0
-                       ? "same pixels as the engine"
-                       : "differs: " + std::to_string(offEngine) + " px from the engine, " +
-                             std::to_string(offPeer) + " px peer");
-
-    std::size_t i = 0;
-    if (naive) {
-        for (auto _ : state) {
-            DrawLines(peer, segments[i]);
-            benchmark::DoNotOptimize(peer.Image().constBits());
-            if (++i == segments.size()) i = 0;
-        }
-    } else {
-        for (auto _ : state) {
-            DrawLines(ours, segments[i]);
-            ours.TakeDirty();
-            benchmark::DoNotOptimize(ours.Image().constBits());
-            if (++i == segments.size()) i = 0;
-        }
-    }
-    state.counters["lines"] = double(segments[0].size());
-}
-
-// A finished drawing of strokes of 200 points, drawn with the bench's settings.
-void BuildDrawing(TBench& b, QSize size, std::uint32_t strokes) {
-    for (std::uint32_t s = 0; s < strokes; ++s)
-        b.Stroke(WanderingPath(200, QRect(QPoint(0, 0), size), kPathSeed + 1 + s));
-}
-
-void Redraw(benchmark::State& state) {
-    TBench b(RosetteKaleidoscopeSettings(), kMoveCanvas);
-    BuildDrawing(b, kMoveCanvas, 50);
-    std::int64_t segments = 0;
-    for (std::int32_t i = 0; i < b.engine.StrokeCount(); ++i)
-        segments += b.engine.Stroke(i).LastIndex();
-    for (auto _ : state) {
-        b.engine.RedrawAll();
-        b.Show();
-    }
-    state.counters["segments"] = double(segments);
-    state.counters["lines"] = double(segments * LinesPerSegment(b.settings));
-}
-
-enum class TFillScene { Whole, Noise, Drawing };
-
-// A 1600x1000 canvas: blank, sown with 25% black pixels (very short runs, the hard case for a
-// span fill), or a drawing. Returns the seed point of the fill.
-QPoint PrepareFill(TBench& b, TFillScene scene) {
-    const int w = b.canvas.Width(), h = b.canvas.Height();
-    if (scene == TFillScene::Noise) {
-        std::mt19937 gen(kPathSeed);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (gen() % 4 == 0) b.canvas.SetPixel(x, y, clBlack);
-        b.canvas.SetPixel(w / 2, h / 2, clWhite);
-    }
-    if (scene != TFillScene::Drawing) return QPoint(w / 2, h / 2);
-    // A sparser drawing than the redraw's, whose strokes still cut the background into pockets:
-    // fill the largest, as a user filling the background would.
-    BuildDrawing(b, kFillCanvas, 8);
-    QImage scratch = b.canvas.Image().copy();
-    const QRgb white = ColorToRgb(clWhite), marked = ColorToRgb(clBlack);
-    QPoint best;
-    std::int64_t bestSize = -1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (scratch.pixel(x, y) != white) continue;
-            const std::int64_t size = NaiveQueueFill(scratch, x, y, marked);
-            if (size > bestSize) {
-                bestSize = size;
-                best = QPoint(x, y);
-            }
-        }
-    return best;
-}
-
-// Fills the area around the seed, alternating white and red so every iteration does the same
-// work without resetting the canvas.
-void Fill(benchmark::State& state, TFillScene scene, bool naive) {
-    TBench b(RosetteKaleidoscopeSettings(), kFillCanvas);
-    const QPoint seed = PrepareFill(b, scene);
-    b.Show();
-    QImage peerImage = b.canvas.Image().copy();
-
-    // Both fills once from the same picture: they must colour the same pixels.
-    b.canvas.SetBrushColor(clRed);
-    b.canvas.FloodFill(seed.x(), seed.y(), clWhite);
-    const std::int64_t filled = NaiveQueueFill(peerImage, seed.x(), seed.y(), ColorToRgb(clRed));
-    const std::int64_t differ = DifferingPixels(b.canvas.Image(), peerImage);
-    if (differ != 0) state.SetLabel("differs from the peer by " + std::to_string(differ) + " px");
-
-    TColor current = clRed, next = clWhite;
-    if (naive) {
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(
-                NaiveQueueFill(peerImage, seed.x(), seed.y(), ColorToRgb(next)));
-            std::swap(current, next);
-        }
-    } else {
-        for (auto _ : state) {
-            b.canvas.SetBrushColor(next);
-            b.canvas.FloodFill(seed.x(), seed.y(), current);
-            b.canvas.TakeDirty();
-            std::swap(current, next);
-        }
-    }
-    state.counters["pixels"] = double(filled);
-}
-
-void RegisterAll() {
-    for (const TSettingsCase& c : MoveCases())
-        Register("Move/" + c.name, [s = c.settings](benchmark::State& st) { Move(st, s); });
-    const std::pair<int, std::string> widths[] = {{10, "w10"}, {1, "w1"}};
-    for (const auto& [width, w] : widths) {
-        Register("HeavyLines/" + w + "/one-painter",
-                 [width](benchmark::State& st) { HeavyLines(st, width, false); });
-        Register("HeavyLines/" + w + "/painter-per-line",
-                 [width](benchmark::State& st) { HeavyLines(st, width, true); });
-    }
-    Register("RedrawAll/50x200/rosette+kaleidoscope", Redraw)->Unit(benchmark::kMillisecond);
-    const std::pair<const char*, TFillScene> scenes[] = {{"whole", TFillScene::Whole},
-                                                         {"noise", TFillScene::Noise},
-                                                         {"drawing", TFillScene::Drawing}};
-    for (const auto& [name, scene] : scenes) {
-        const std::string n = name;
-        const TFillScene sc = scene;
-        Register("Fill/" + n + "/span", [sc](benchmark::State& st) { Fill(st, sc, false); });
-        Register("Fill/" + n + "/pixel-queue", [sc](benchmark::State& st) { Fill(st, sc, true); });
-    }
-}
-
-void PrintSummary(const TMedianReporter& r) {
-    std::printf("\nSummary: medians of %d repetitions, wall time\n", r.Repetitions());
-    std::printf("Live move on %dx%d (add point, draw segment with copies, show):\n",
-                kMoveCanvas.width(), kMoveCanvas.height());
-    PrintFrameLine(r, "Move/plain", "no copies (1 line)");
-    PrintFrameLine(r, "Move/rosette", "rosette 36 deg x 9 (10 lines)");
-    PrintFrameLine(r, "Move/kaleidoscope", "kaleidoscope 15/30 (13 lines)");
-    PrintFrameLine(r, "Move/heavy", "heavy: spacing 1, x100, width 10 (461 lines)");
-    std::printf("Full redraw:\n");
-    PrintTimeLine(r, "RedrawAll/50x200/rosette+kaleidoscope",
-                  "50 strokes x 200 points, rosette+kaleidoscope");
-    std::printf("One painter kept open vs a painter per line (heavy segment):\n");
-    PrintRatioLine(r, "HeavyLines/w10/one-painter", "HeavyLines/w10/painter-per-line",
-                   "461 lines, width 10");
-    PrintRatioLine(r, "HeavyLines/w1/one-painter", "HeavyLines/w1/painter-per-line",
-                   "461 lines, width 1");
-    std::printf("Span fill vs per-pixel queue fill, %dx%d:\n", kFillCanvas.width(),
-                kFillCanvas.height());
-    PrintRatioLine(r, "Fill/whole/span", "Fill/whole/pixel-queue", "whole blank canvas");
-    PrintRatioLine(r, "Fill/noise/span", "Fill/noise/pixel-queue", "25% black noise");
-    PrintRatioLine(r, "Fill/drawing/span", "Fill/drawing/pixel-queue", "background of a drawing");
+    peakBytes = std::max(peakBytes, b.engine.StoredBytes());
+    const double perPoint = double(peakBytes) / kPoints;
+    const double residentPerPoint = double(MaxResidentKb() - before) * 1024 / kPoints;
+    Row("memory", perPoint, residentPerPoint, perPoint / residentPerPoint, "B/pt", "<= 32 B/pt",
+        perPoint <= 32);
+    Row("memory_move_max", worst * 1e3, 0, 0, "ms", "<= 1 ms", worst * 1e3 <= 1);
+    std::printf("  (baseline column of memory: growth of the resident set per point)\n");
 }
 
 } // namespace
@@ -282,15 +492,22 @@ void PrintSummary(const TMedianReporter& r) {
 
 int main(int argc, char** argv) {
     using namespace skrivel;
-    UseOffscreenUnlessSet();
+    TakeSummaryFlag(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (HasFlag(argc, argv, "--benchmark_repetitions")) SetDefaultRepetitions(0);
-    RegisterAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintSummary(reporter);
-    benchmark::Shutdown();
+    std::string only;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+    const auto want = [&](const char* name) { return only.empty() || only == name; };
+    std::printf("bench_drawing: %u cores, medians of paired repetitions\n",
+                std::thread::hardware_concurrency());
+    if (want("move")) {
+        MoveCase("move_worst", HeavySettings(), 100, true);
+        MoveCase("move_default", RosetteKaleidoscopeSettings(), 10, false);
+    }
+    if (want("redraw")) RedrawCase();
+    if (want("rescale")) RescaleCase();
+    if (want("memory")) MemoryCase();
+    WriteSummaryRows();
     return 0;
 }

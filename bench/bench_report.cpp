@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
         out << "  {\"case\": " << Json(r.name) << ", \"ours\": " << r.ours
             << ", \"baseline\": " << r.baseline << ", \"ratio\": " << r.ratio
             << ", \"unit\": " << Json(r.unit) << ", \"target\": " << Json(r.target)
-            << ", \"met\": " << (r.met ? "true" : "false") << "}" << (i + 1 < rows.size() ? "," : "")
-            << "\n";
+            << ", \"met\": " << (r.met ? "true" : "false") << "}"
+            << (i + 1 < rows.size() ? "," : "") << "\n";
     }
     out << "]\n";
     std::printf("\n%zu rows, %d not met; written to %s\n", rows.size(), missed, argv[1]);

@@ -292,17 +292,18 @@ void TDrawingEngine::CanvasResized(int w, int h) {
     centreX_ = w / 2;
     centreY_ = h / 2;
     // From a zero-size canvas there is no scale to apply; the offsets stay.
-    if (w0 > 0 && h0 > 0 && (w != w0 || h != h0)) {
-        const double sx = double((long double)w / w0);
-        const double sy = double((long double)h / h0);
-        std::vector<std::span<TOffset>> chunks;
-        for (TSegments& stroke : strokes_)
-            for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
-                chunks.push_back(stroke.Points.Chunk(c));
-        pool_->Run(
-            chunks.size(), [&](std::size_t i) { ScaleOffsets(chunks[i], sx, sy); }, redrawThreads_);
-    }
+    if (w0 > 0 && h0 > 0 && (w != w0 || h != h0))
+        ScaleStrokes(double((long double)w / w0), double((long double)h / h0));
     RedrawAll();
+}
+
+void TDrawingEngine::ScaleStrokes(double sx, double sy) {
+    std::vector<std::span<TOffset>> chunks;
+    for (TSegments& stroke : strokes_)
+        for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
+            chunks.push_back(stroke.Points.Chunk(c));
+    pool_->Run(
+        chunks.size(), [&](std::size_t i) { ScaleOffsets(chunks[i], sx, sy); }, redrawThreads_);
 }
 
 } // namespace skrivel

@@ -91,6 +91,8 @@ public:
     // The canvas has become w x h: resize the bitmap, move the centre, scale the strokes about
     // it and redraw. Throws EOutOfMemory, changing nothing, when the bitmap cannot be had.
     void CanvasResized(int w, int h);
+    // Scales every point of every stroke about the centre, sx across and sy down.
+    void ScaleStrokes(double sx, double sy);
 
 private:
     TSegmentContext Context() const;

@@ -1,6 +1,7 @@
 #include "drawing/TGeometry.h"
 
 #include "drawing/Numerics.h"
+#include "raster/FloatBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,8 @@ std::int32_t Saturate(std::int64_t v) {
 // True when v is further than `guard` from every half-way point between two integers, so that
 // rounding it cannot go the other way for a value within `guard` of it.
 bool ClearOfHalf(double v, double guard) {
-    const double f = v - std::floor(v);
+    if (!(std::fabs(v) < 0x1p52)) return true; // whole already
+    const double f = v - double(FloorInt(v));
     return std::fabs(f - 0.5) > guard;
 }
 
@@ -142,7 +144,7 @@ TFastPoint FastPoint(std::int64_t x, std::int64_t y) {
         p.Slow = true;
         return p;
     }
-    p.Radius = std::rint(r);
+    p.Radius = RoundEven(r);
     p.Cos = double(x) / r;
     p.Sin = -double(y) / r;
     return p;
@@ -150,8 +152,10 @@ TFastPoint FastPoint(std::int64_t x, std::int64_t y) {
 
 // The reference's rounding of v, or false when v is too near a half-way value to be sure.
 bool FastRound(double v, double guard, std::int64_t& n) {
-    if (!ClearOfHalf(v, guard)) return false;
-    n = std::int64_t(std::rint(v));
+    const double whole = RoundEven(v);
+    // |v - whole| is at most a half; clear of it by more than the guard.
+    if (!(std::fabs(v - whole) < 0.5 - guard)) return false;
+    n = std::int64_t(whole);
     return true;
 }
 

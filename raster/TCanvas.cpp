@@ -73,10 +73,14 @@ void TCanvas::DrawLines(std::span<const TLine> lines) {
     if (image_.isNull()) return;
     const TPixelRows rows = RowsOf(image_);
     RasteriseLines(rows, lines, penWidth_, ColorToRgb(penColor_), 0, rows.Height);
-    QRect changed;
-    for (const TLine& line : lines)
-        changed |= LineBounds(line, penWidth_);
-    MarkChanged(changed);
+    int left = lines[0].From.x(), right = left, top = lines[0].From.y(), bottom = top;
+    for (const TLine& line : lines) {
+        left = std::min({left, line.From.x(), line.To.x()});
+        right = std::max({right, line.From.x(), line.To.x()});
+        top = std::min({top, line.From.y(), line.To.y()});
+        bottom = std::max({bottom, line.From.y(), line.To.y()});
+    }
+    MarkChanged(LineBounds({QPoint(left, top), QPoint(right, bottom)}, penWidth_));
 }
 
 TPixelRows TCanvas::PixelRows() {

@@ -1,10 +1,20 @@
 #include "raster/TLineRasteriser.h"
 
+#include "raster/FloatBits.h"
 #include "raster/TLineRule.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace skrivel {
 
@@ -14,8 +24,23 @@ namespace {
 // centre are settled by the exact rule. Computed ends are good to about 1e-9 pixels.
 constexpr double kGuard = 1.0 / (1 << 20);
 
+// Spans are short, mostly a few pixels to a few dozen: four pixels a store, the last store
+// overlapping the one before rather than finishing pixel by pixel.
 void FillSpan(QRgb* row, std::int64_t first, std::int64_t last, QRgb colour) {
-    std::fill(row + first, row + last + 1, colour);
+    QRgb* p = row + first;
+    const std::int64_t n = last - first + 1;
+#ifdef __SSE2__
+    if (n >= 4) {
+        const __m128i four = _mm_set1_epi32(int(colour));
+        QRgb* const end = p + n;
+        for (; p + 4 <= end; p += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+        if (p < end) _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4), four);
+        return;
+    }
+#endif
+    for (std::int64_t i = 0; i < n; ++i)
+        p[i] = colour;
 }
 
 void RasteriseThin(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
@@ -41,8 +66,9 @@ bool ClipAxis(long double p, long double d, long double lo, long double hi, long
     return t0 <= t1;
 }
 
-void RasteriseWide(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b, int width,
-                   QRgb colour) {
+// Any wide line: the part within reach of the rows is cut out first.
+void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
+                          int width, QRgb colour) {
     const double r = width / 2.0;
     // Only the part of the segment within reach of the rows matters; the rest is cut off so
     // that the span arithmetic below works on small numbers.
@@ -65,42 +91,48 @@ void RasteriseWide(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, Q
     }
 
     const double dx = bx - ax, dy = by - ay;
-    const double length = std::hypot(dx, dy);
+    const double length = std::sqrt(dx * dx + dy * dy);
     const bool level = a.y() == b.y(), upright = a.x() == b.x();
     const double ux = length > 0 ? dx / length : 0, uy = length > 0 ? dy / length : 0;
     const double invUx = upright ? 0 : 1 / ux, invUy = level ? 0 : 1 / uy;
     const double r2 = r * r;
+    // Along each row the slab's ends move by a fixed amount.
+    const double slabShift = level ? 0 : ux * invUy, slabHalf = level ? 0 : std::fabs(r * invUy);
+    const double projectShift = upright ? 0 : -uy * invUx,
+                 projectLength = upright ? 0 : length * invUx;
+    const double minX = std::min(ax, bx), maxX = std::max(ax, bx);
 
-    const int top = int(std::max<double>(rowBegin, std::floor(std::min(ay, by) - r)));
-    const int bottom = int(std::min<double>(rowEnd - 1, std::ceil(std::max(ay, by) + r)));
+    const int top = int(std::max<std::int64_t>(rowBegin, FloorInt(std::min(ay, by) - r)));
+    const int bottom = int(std::min<std::int64_t>(rowEnd - 1, FloorInt(std::max(ay, by) + r) + 1));
     for (int y = top; y <= bottom; ++y) {
         const double cy = y + 0.5;
+        const double e = cy - ay, f = cy - by;
         double lo = HUGE_VAL, hi = -HUGE_VAL;
         // A cap's tangent point alone adds no pixel centre.
-        const auto cap = [&](double cx, double e) {
-            if (e * e >= r2) return;
+        if (e * e < r2) {
             const double h = std::sqrt(r2 - e * e);
-            lo = std::min(lo, cx - h);
-            hi = std::max(hi, cx + h);
-        };
-        const double e = cy - ay;
-        cap(ax, e);
-        cap(bx, cy - by);
+            lo = ax - h;
+            hi = ax + h;
+        }
+        if (f * f < r2) {
+            const double h = std::sqrt(r2 - f * f);
+            lo = std::min(lo, bx - h);
+            hi = std::max(hi, bx + h);
+        }
         if (length > 0) {
             if (level) {
                 // A row exactly on the outline lies below or above the line as a whole.
                 if (std::fabs(e) < r || e == r) {
-                    lo = std::min(lo, std::min(ax, bx));
-                    hi = std::max(hi, std::max(ax, bx));
+                    lo = std::min(lo, minX);
+                    hi = std::max(hi, maxX);
                 }
             } else {
-                // Within r of the line through the segment...
-                double s0 = (e * ux - r) * invUy, s1 = (e * ux + r) * invUy;
-                if (s0 > s1) std::swap(s0, s1);
-                // ...and projecting onto the segment itself.
+                // Within r of the line through the segment, and projecting onto the segment.
+                const double mid = e * slabShift;
+                double s0 = mid - slabHalf, s1 = mid + slabHalf;
                 bool onSegment = true;
                 if (!upright) {
-                    double p0 = -e * uy * invUx, p1 = (length - e * uy) * invUx;
+                    double p0 = e * projectShift, p1 = p0 + projectLength;
                     if (p0 > p1) std::swap(p0, p1);
                     s0 = std::max(s0, p0);
                     s1 = std::min(s1, p1);
@@ -114,22 +146,287 @@ void RasteriseWide(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, Q
                 }
             }
         }
-        if (lo > hi) continue;
+        if (!(lo <= hi)) continue;
 
         // Pixels whose centres lie in [lo, hi]; ends close to a centre are settled exactly.
         const double fl = lo - 0.5, fh = hi - 0.5;
-        std::int64_t first = std::int64_t(std::ceil(fl)), last = std::int64_t(std::floor(fh));
-        const double nl = std::nearbyint(fl), nh = std::nearbyint(fh);
-        if (std::fabs(fl - nl) < kGuard)
-            first = PixelInLine(std::int64_t(nl), y, a, b, width) ? std::int64_t(nl)
-                                                                  : std::int64_t(nl) + 1;
-        if (std::fabs(fh - nh) < kGuard)
-            last = PixelInLine(std::int64_t(nh), y, a, b, width) ? std::int64_t(nh)
-                                                                 : std::int64_t(nh) - 1;
+        std::int64_t first = FloorInt(fl), last = FloorInt(fh);
+        const double restLo = fl - double(first), restHi = fh - double(last);
+        if (restLo < kGuard)
+            first = PixelInLine(first, y, a, b, width) ? first : first + 1;
+        else if (restLo > 1 - kGuard)
+            first = PixelInLine(first + 1, y, a, b, width) ? first + 1 : first + 2;
+        else
+            first += 1;
+        if (restHi < kGuard)
+            last = PixelInLine(last, y, a, b, width) ? last : last - 1;
+        else if (restHi > 1 - kGuard && PixelInLine(last + 1, y, a, b, width))
+            last += 1;
         first = std::max<std::int64_t>(first, 0);
         last = std::min<std::int64_t>(last, rows.Width - 1);
         if (first <= last) FillSpan(rows.Row(y), first, last, colour);
     }
+}
+
+// The round caps of a pen: for each row offset j from a whole-pixel end point x, the columns
+// x + Left to x + Right its disk covers (Left > Right: none). Rows beyond the disk read the
+// empty entries at both ends of the table, so a lookup needs no test.
+class TCapTable {
+public:
+    explicit TCapTable(int width) : width_(width) {
+        if (width > kMaxTable) return;
+        entries_.push_back(kNone);
+        for (int j = -width; j <= width; ++j)
+            entries_.push_back(Compute(j));
+        entries_.push_back(kNone);
+    }
+
+    struct TEntry {
+        int Left, Right;
+    };
+    static constexpr TEntry kNone{1 << 29, -(1 << 29)};
+
+    TEntry At(std::int64_t j) const {
+        if (width_ > kMaxTable) return j < -width_ || j > width_ ? kNone : Compute(j);
+        const std::int64_t i = std::clamp<std::int64_t>(j + width_ + 1, 0, 2 * width_ + 2);
+        return entries_[std::size_t(i)];
+    }
+
+private:
+    static constexpr int kMaxTable = 4096;
+
+    // Centres strictly inside: no centre lies exactly on the disk of a whole-pixel end. The disk
+    // covers columns -1 - m to m, m the largest with (2m + 1)^2 + (2j + 1)^2 < w^2.
+    TEntry Compute(std::int64_t j) const {
+        const std::int64_t rest = std::int64_t(width_) * width_ - (2 * j + 1) * (2 * j + 1);
+        if (rest <= 1) return kNone;
+        std::int64_t t = std::int64_t(std::sqrt(double(rest - 1))); // the largest t, t^2 < rest
+        while (t * t > rest - 1)
+            --t;
+        while ((t + 1) * (t + 1) <= rest - 1)
+            ++t;
+        if (t % 2 == 0) --t;
+        const int m = int((t - 1) / 2);
+        return {-1 - m, m};
+    }
+
+    int width_;
+    std::vector<TEntry> entries_;
+};
+
+// A wide line whose ends lie near the rows: the caps come from the pen's table, the straight
+// sides from the line through the ends, worked per row. Everything here fits in 32 bits: the
+// ends lie within a few pen widths of the rows.
+enum class TSides { None, Level, Upright, Slanted };
+
+template <TSides Sides, typename Sink>
+void WideNearRows(int top, int bottom, QPoint a, QPoint b, int width, const TCapTable& caps,
+                  Sink&& sink) {
+    const int ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+    const int minX = std::min(ax, bx), maxX = std::max(ax, bx);
+    const int minY = std::min(ay, by), maxY = std::max(ay, by);
+    // The rows and columns of a level or upright line's sides: an odd pen is centred on its
+    // pixel, an even one leans up or left, as the ties on the outline fall.
+    const int before = width / 2, after = (width - 1) / 2;
+
+    // Along a row the sides lie at ax + e * slant -+ half, the cuts across the ends at
+    // ax + e * cutSlant and that plus cutLength, for the row's centre e below a.
+    double slant = 0, half = 0, cutSlant = 0, cutLength = 0;
+    if constexpr (Sides == TSides::Slanted) {
+        const double dx = double(bx) - ax, dy = double(by) - ay;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double ux = dx / length, uy = dy / length;
+        slant = ux / uy;
+        half = std::fabs(width / 2.0 / uy);
+        cutSlant = -uy / ux;
+        cutLength = length / ux;
+    }
+
+    for (int y = top; y <= bottom; ++y) {
+        const TCapTable::TEntry ca = caps.At(y - ay), cb = caps.At(y - by);
+        int first = std::min(ax + ca.Left, bx + cb.Left);
+        int last = std::max(ax + ca.Right, bx + cb.Right);
+        if constexpr (Sides == TSides::Level) {
+            if (y >= ay - before && y <= ay + after) {
+                first = std::min(first, minX);
+                last = std::max(last, maxX - 1);
+            }
+        } else if constexpr (Sides == TSides::Upright) {
+            if (y >= minY && y < maxY) {
+                first = std::min(first, ax - before);
+                last = std::max(last, ax + after);
+            }
+        } else if constexpr (Sides == TSides::Slanted) {
+            const double e = y + 0.5 - ay;
+            const double mid = ax + e * slant;
+            double c0 = ax + e * cutSlant, c1 = c0 + cutLength;
+            if (c0 > c1) std::swap(c0, c1);
+            const double left = mid - half, right = mid + half;
+            // Only where a side, not a cut, ends the span does it matter: near a cut the caps
+            // cover the span's end.
+            if (left >= c0 - 2 * kGuard && left <= c1) {
+                const double end = left - 0.5;
+                int k = int(FloorInt(end));
+                const double rest = end - k;
+                if (rest < kGuard || rest > 1 - kGuard) {
+                    k += rest >= kGuard;
+                    first = std::min(first, PixelInLine(k, y, a, b, width) ? k : k + 1);
+                } else {
+                    first = std::min(first, k + 1);
+                }
+            }
+            if (right <= c1 + 2 * kGuard && right >= c0) {
+                const double end = right - 0.5;
+                int k = int(FloorInt(end));
+                const double rest = end - k;
+                if (rest < kGuard || rest > 1 - kGuard) {
+                    k += rest >= kGuard;
+                    last = std::max(last, PixelInLine(k, y, a, b, width) ? k : k - 1);
+                } else {
+                    last = std::max(last, k);
+                }
+            }
+        }
+        sink(y, first, last);
+    }
+}
+
+// Calls sink(y, first, last) for every row of a wide line whose ends lie near the rows, between
+// top and bottom; first > last where the row has no pixel.
+template <typename Sink>
+void WideNearSpans(int top, int bottom, QPoint a, QPoint b, int width, const TCapTable& caps,
+                   Sink&& sink) {
+    if (a == b)
+        WideNearRows<TSides::None>(top, bottom, a, b, width, caps, sink);
+    else if (a.y() == b.y())
+        WideNearRows<TSides::Level>(top, bottom, a, b, width, caps, sink);
+    else if (a.x() == b.x())
+        WideNearRows<TSides::Upright>(top, bottom, a, b, width, caps, sink);
+    else
+        WideNearRows<TSides::Slanted>(top, bottom, a, b, width, caps, sink);
+}
+
+// Clips a row's span to the rows' width and fills it.
+struct TFillSink {
+    const TPixelRows& rows;
+    QRgb colour;
+    void operator()(int y, int first, int last) const {
+        first = std::max(first, 0);
+        last = std::min(last, rows.Width - 1);
+        if (first <= last) FillSpan(rows.Row(y), first, last, colour);
+    }
+};
+
+void RasteriseWideNear(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
+                       int width, const TCapTable& caps, QRgb colour) {
+    const int top = std::max(rowBegin, std::min(a.y(), b.y()) - width / 2);
+    const int bottom = std::min(rowEnd - 1, std::max(a.y(), b.y()) + (width - 1) / 2);
+    if (top > bottom) return;
+    WideNearSpans(top, bottom, a, b, width, caps, TFillSink{rows, colour});
+}
+
+// The spans of every short line of one width, made once: a short line covers the same
+// pixels, moved, wherever it lies, so its rows are looked up rather than worked out. Lines
+// from a mouse move, and every copy and image of one, are short.
+class TStamps {
+public:
+    static constexpr int kReach = 16; // the longest offset along either axis
+    static constexpr int kMaxWidth = 32;
+
+    // The stamps of a width from 1 to kMaxWidth, made on first use, by any thread.
+    static const TStamps& ForWidth(int width);
+
+    struct TSpan {
+        std::int16_t First, Last;
+    };
+    struct TStamp {
+        int Top;   // the first row, from the line's start
+        int Count; // rows
+        const TSpan* Spans;
+    };
+    TStamp At(int dx, int dy) const {
+        const TIndex& i = index_[std::size_t((dy + kReach) * kSide + dx + kReach)];
+        return {i.Top, i.Count, spans_.data() + i.Offset};
+    }
+
+    explicit TStamps(int width);
+
+private:
+    static constexpr int kSide = 2 * kReach + 1;
+    struct TIndex {
+        int Top = 0, Count = 0;
+        std::size_t Offset = 0;
+    };
+    std::vector<TIndex> index_;
+    std::vector<TSpan> spans_;
+};
+
+TStamps::TStamps(int width) : index_(kSide * kSide) {
+    const TCapTable caps(std::max(width, 2));
+    for (int dy = -kReach; dy <= kReach; ++dy)
+        for (int dx = -kReach; dx <= kReach; ++dx) {
+            TIndex& i = index_[std::size_t((dy + kReach) * kSide + dx + kReach)];
+            const QPoint a(0, 0), b(dx, dy);
+            i.Offset = spans_.size();
+            const auto record = [this](int, int first, int last) {
+                if (first > last)
+                    spans_.push_back({INT16_MAX, INT16_MIN});
+                else
+                    spans_.push_back({std::int16_t(first), std::int16_t(last)});
+            };
+            if (width <= 1) {
+                i.Top = std::min(0, dy);
+                for (int y = i.Top; y <= std::max(0, dy); ++y) {
+                    const TPixelRun run = ThinLineRun(y, a, b);
+                    record(y, int(run.First), int(run.Last));
+                }
+            } else {
+                i.Top = std::min(0, dy) - width / 2;
+                WideNearSpans(i.Top, std::max(0, dy) + (width - 1) / 2, a, b, width, caps, record);
+            }
+            i.Count = int(spans_.size() - i.Offset);
+        }
+}
+
+const TStamps& TStamps::ForWidth(int width) {
+    static std::once_flag made[kMaxWidth + 1];
+    static std::unique_ptr<TStamps> stamps[kMaxWidth + 1];
+    std::call_once(made[width], [width] { stamps[width] = std::make_unique<TStamps>(width); });
+    return *stamps[width];
+}
+
+bool IsShort(const TLine& line) {
+    const std::int64_t dx = std::int64_t(line.To.x()) - line.From.x();
+    const std::int64_t dy = std::int64_t(line.To.y()) - line.From.y();
+    return dx >= -TStamps::kReach && dx <= TStamps::kReach && dy >= -TStamps::kReach &&
+           dy <= TStamps::kReach;
+}
+
+// A short line from its stamp, clipped to the rows.
+void RasteriseStamped(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,
+                      const TStamps& stamps, QRgb colour) {
+    const TStamps::TStamp stamp =
+        stamps.At(line.To.x() - line.From.x(), line.To.y() - line.From.y());
+    const std::int64_t top = std::int64_t(line.From.y()) + stamp.Top;
+    const std::int64_t from = std::max<std::int64_t>(top, rowBegin);
+    const std::int64_t to = std::min<std::int64_t>(top + stamp.Count, rowEnd);
+    const std::int64_t x = line.From.x();
+    for (std::int64_t y = from; y < to; ++y) {
+        const TStamps::TSpan span = stamp.Spans[y - top];
+        const std::int64_t first = std::max<std::int64_t>(x + span.First, 0);
+        const std::int64_t last = std::min<std::int64_t>(x + span.Last, rows.Width - 1);
+        if (first <= last) FillSpan(rows.Row(int(y)), first, last, colour);
+    }
+}
+
+// Lines whose ends lie this far beyond the rows, or nearer, take the near path.
+bool EndsNear(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b, int width) {
+    const std::int64_t reach = std::int64_t(width) + 2;
+    const auto near = [&](QPoint p) {
+        return p.x() >= -reach && p.x() <= rows.Width + reach && p.y() >= rowBegin - reach &&
+               p.y() <= rowEnd + reach;
+    };
+    return width <= (1 << 20) && near(a) && near(b);
 }
 
 } // namespace
@@ -139,10 +436,8 @@ void RasteriseLine(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, Q
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min(rowEnd, rows.Height);
     if (rowBegin >= rowEnd || rows.Width <= 0) return;
-    if (width <= 1)
-        RasteriseThin(rows, rowBegin, rowEnd, a, b, colour);
-    else
-        RasteriseWide(rows, rowBegin, rowEnd, a, b, width, colour);
+    const TLine line{a, b};
+    RasteriseLines(rows, {&line, 1}, width, colour, rowBegin, rowEnd);
 }
 
 void RasteriseLines(const TPixelRows& rows, std::span<const TLine> lines, int width, QRgb colour,
@@ -151,14 +446,23 @@ void RasteriseLines(const TPixelRows& rows, std::span<const TLine> lines, int wi
     rowEnd = std::min(rowEnd, rows.Height);
     if (rowBegin >= rowEnd || rows.Width <= 0) return;
     const std::int64_t reach = std::max(width, 1) / 2 + 1;
+    const TStamps* stamps =
+        width <= TStamps::kMaxWidth ? &TStamps::ForWidth(std::max(width, 1)) : nullptr;
+    std::optional<TCapTable> caps;
     for (const TLine& line : lines) {
         const std::int64_t top = std::int64_t(std::min(line.From.y(), line.To.y())) - reach;
         const std::int64_t bottom = std::int64_t(std::max(line.From.y(), line.To.y())) + reach;
         if (bottom < rowBegin || top >= rowEnd) continue;
-        if (width <= 1)
+        if (stamps && IsShort(line)) {
+            RasteriseStamped(rows, rowBegin, rowEnd, line, *stamps, colour);
+        } else if (width <= 1) {
             RasteriseThin(rows, rowBegin, rowEnd, line.From, line.To, colour);
-        else
-            RasteriseWide(rows, rowBegin, rowEnd, line.From, line.To, width, colour);
+        } else if (EndsNear(rows, rowBegin, rowEnd, line.From, line.To, width)) {
+            if (!caps) caps.emplace(width);
+            RasteriseWideNear(rows, rowBegin, rowEnd, line.From, line.To, width, *caps, colour);
+        } else {
+            RasteriseWideClipped(rows, rowBegin, rowEnd, line.From, line.To, width, colour);
+        }
     }
 }
 
