@@ -24,7 +24,7 @@ void TForm1::WireDesktop() {
                                 const QString& hint) {
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, button, [button] {
-            // A modal dialog owns the keyboard until it closes.
+            // A modal dialog owns the keyboard until it closes; Qt sees to it, and so do we.
             if (!QApplication::activeModalWidget()) button->click();
         });
         button->setToolTip(QStringLiteral("%1 (%2)").arg(
