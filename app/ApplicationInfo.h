@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 namespace skrivel {
@@ -8,5 +9,12 @@ namespace skrivel {
 inline const QString kApplicationTitle = QStringLiteral("Skrivel 2");
 // The attribution pushed to the right end of the title bar.
 inline const QString kAttribution = QStringLiteral("Draw, spin and mirror: a toy for idle hands");
+// The reverse-DNS id that names the menu entry, the icon and the metadata; the build sets it.
+inline const QString kApplicationId = QStringLiteral(SKRIVEL_APP_ID);
+
+// The icon theme's icon of that id, else the one built into the program.
+QIcon ApplicationIcon();
+// The built-in icon, in every size it was rendered in.
+QIcon BuiltInApplicationIcon();
 
 } // namespace skrivel

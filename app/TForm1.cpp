@@ -98,6 +98,7 @@ TForm1::TForm1(QWidget* parent)
     resize(kDesignWidth, kDesignHeight);
     CreateControls();
     WireEvents();
+    WireDesktop();
     // Qt delivers resize events before the first activation: the proportions must be in place
     // before the first one is handled.
     CaptureLayoutRatios();

@@ -104,6 +104,8 @@ protected:
 private:
     void CreateControls();
     void WireEvents();
+    // What a desktop user expects besides the design: shortcuts, hints, the window icon.
+    void WireDesktop();
     void CaptureLayoutRatios();
     // Hands the engine the controls' settings; runs on every change of a control.
     void PushSettings();

@@ -6,6 +6,9 @@ int main(int argc, char** argv) {
     using namespace skrivel;
     TApplication application(argc, argv);
     TApplication::setApplicationName(QStringLiteral("skrivel2"));
+    // Ties the windows to the menu entry of the same id, and gives the dialogs the icon too.
+    TApplication::setDesktopFileName(kApplicationId);
+    TApplication::setWindowIcon(ApplicationIcon());
     TApplication::Title = kApplicationTitle;
     TForm1 form;
     form.show();

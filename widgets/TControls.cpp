@@ -1,6 +1,7 @@
 #include "widgets/TControls.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,8 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event) {
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
+    // Tab only: a click taking the focus would end the editing of a box elsewhere.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TPanel::SetColor(TColor color) {
@@ -35,10 +38,33 @@ void TPanel::mouseReleaseEvent(QMouseEvent* event) {
     if (IsClick(this, event)) emit Click();
 }
 
+void TPanel::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (plain) {
+            if (!event->isAutoRepeat()) emit Click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QFrame::keyPressEvent(event);
+}
+
 void TPanel::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
-        painter.fillRect(rect(), ColorToQColor(color_));
+        const QColor fill = ColorToQColor(color_);
+        painter.fillRect(rect(), fill);
+        if (hasFocus()) {
+            // Dotted, in black or white, whichever stands out on the colour.
+            painter.setPen(QPen(qGray(fill.rgb()) < 128 ? Qt::white : Qt::black, 1, Qt::DotLine));
+            painter.drawRect(rect().adjusted(3, 3, -4, -4));
+        }
     }
     QFrame::paintEvent(event);
 }

@@ -22,7 +22,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// A plain sunken panel showing one colour; reports clicks.
+// A plain sunken panel showing one colour; reports clicks. It takes the keyboard focus from Tab
+// (a mouse click leaves the focus where it is), and Space or Enter then counts as a click.
 class TPanel : public QFrame {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

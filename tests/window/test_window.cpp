@@ -1,3 +1,4 @@
+#include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
 #include "app/TForm1.h"
 #include "raster/Exceptions.h"
@@ -234,11 +235,12 @@ TEST_F(Window, AllFourTabCaptionsShowAtOnce) {
 }
 
 TEST_F(Window, TabOrderFollowsTheDesignRows) {
-    const QList<QWidget*> order{form->ResetBtn,          form->UndoBtn,       form->SaveBtn,
-                                form->PrintBtn,          form->RefreshBtn,    form->PageControl1,
-                                form->WidthUD,           form->RotateDegUD,   form->RotateTimesUD,
-                                form->RotateCheck,       form->MirrorStartUD, form->MirrorAngleUD,
-                                form->KaleidoscopeCheck, form->Showborders,   form->Memo1};
+    const QList<QWidget*> order{form->ResetBtn,      form->UndoBtn,       form->SaveBtn,
+                                form->PrintBtn,      form->RefreshBtn,    form->PageControl1,
+                                form->ColorRect,     form->WidthUD,       form->FillColorRect,
+                                form->RotateDegUD,   form->RotateTimesUD, form->RotateCheck,
+                                form->MirrorStartUD, form->MirrorAngleUD, form->KaleidoscopeCheck,
+                                form->Showborders,   form->Memo1};
     QList<QWidget*> chain;
     QWidget* w = form->ResetBtn;
     for (int guard = 0; guard < 200 && chain.size() < order.size(); ++guard) {
@@ -246,6 +248,14 @@ TEST_F(Window, TabOrderFollowsTheDesignRows) {
         w = w->nextInFocusChain();
     }
     EXPECT_EQ(chain, order);
+}
+
+TEST_F(Window, ShowsTheProgramsIcon) {
+    EXPECT_FALSE(form->windowIcon().isNull());
+    // Built in, for a desktop where the program is not installed: every size rendered.
+    const QList<QSize> sizes = BuiltInApplicationIcon().availableSizes();
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
 }
 
 TEST_F(Window, InfoTextIsTheDesignedFortyTwoLines) {

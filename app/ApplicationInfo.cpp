@@ -1,0 +1,21 @@
+#include "app/ApplicationInfo.h"
+
+#include <QDirIterator>
+
+namespace skrivel {
+
+QIcon BuiltInApplicationIcon() {
+    QIcon icon;
+    QDirIterator it(QStringLiteral(":/%1/icons").arg(kApplicationId), {QStringLiteral("*.png")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        icon.addFile(it.next());
+    return icon;
+}
+
+QIcon ApplicationIcon() {
+    // Installed, the theme's copy wins, so a theme may restyle it.
+    return QIcon::fromTheme(kApplicationId, BuiltInApplicationIcon());
+}
+
+} // namespace skrivel

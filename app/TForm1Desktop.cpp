@@ -1,0 +1,40 @@
+#include "app/TForm1.h"
+
+#include "app/ApplicationInfo.h"
+#include "widgets/TControls.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace skrivel {
+
+void TForm1::WireDesktop() {
+    setWindowIcon(ApplicationIcon());
+
+    ResetBtn->setToolTip(QStringLiteral("Clear the canvas and forget every stroke"));
+    ColorRect->setToolTip(QStringLiteral("Pen color: click, or press Space, to choose another"));
+    FillColorRect->setToolTip(
+        QStringLiteral("Fill color for right and middle clicks: click, or press Space, to choose "
+                       "another"));
+
+    // A shortcut clicks its button, so it runs exactly what the click runs. Text boxes keep
+    // their own editing keys: they claim them before the window's shortcuts see them.
+    const auto command = [this](QPushButton* button, QKeySequence::StandardKey key,
+                                const QString& hint) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            // A modal dialog owns the keyboard until it closes; Qt sees to it, and so do we.
+            if (!QApplication::activeModalWidget()) button->click();
+        });
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(
+            hint, shortcut->key().toString(QKeySequence::NativeText)));
+    };
+    command(UndoBtn, QKeySequence::Undo, QStringLiteral("Take back the last stroke"));
+    command(RefreshBtn, QKeySequence::Refresh,
+            QStringLiteral("Draw every stroke again with the current settings"));
+    command(PrintBtn, QKeySequence::Print, QStringLiteral("Print the canvas"));
+    command(SaveBtn, QKeySequence::Save, QStringLiteral("Save the canvas as a BMP file"));
+}
+
+} // namespace skrivel

@@ -1,0 +1,14 @@
+# The files an install lays out below its prefix, one a line; sourced by the install tests.
+# Needs $id, the application id.
+installed_files() {
+    echo bin/skrivel2
+    echo "share/applications/$id.desktop"
+    echo "share/metainfo/$id.metainfo.xml"
+    echo "share/icons/hicolor/scalable/apps/$id.svg"
+    for size in 16 22 24 32 48 64 128 256; do
+        echo "share/icons/hicolor/${size}x${size}/apps/$id.png"
+    done
+    echo share/man/man1/skrivel2.1.gz
+    echo share/doc/skrivel2/changelog.gz
+    echo share/doc/skrivel2/copyright
+}
