@@ -59,7 +59,7 @@ TEST_F(Window, StartsMaximisedOnTheInfoPageWithBlueAndRedSwatches) {
     EXPECT_EQ(form->Engine().StrokeCount(), 0);
 
     // The canvas keeps its design fractions of the window's outer size.
-    const QSize outer = form->frameGeometry().size();
+    const QSize outer = form->OuterSize();
     const QRect canvas = form->Image1->geometry();
     EXPECT_EQ(canvas.left(), int(std::nearbyint(outer.width() * 200.0 / 640)));
     EXPECT_EQ(canvas.top(), int(std::nearbyint(outer.height() * 12.0 / 483)));
@@ -551,7 +551,7 @@ protected:
         form->showNormal();
         Settle();
         ResizeOuter(640, 483);
-        ASSERT_EQ(form->frameGeometry().size(), QSize(640, 483));
+        ASSERT_EQ(form->OuterSize(), QSize(640, 483));
     }
 };
 

@@ -1,0 +1,213 @@
+#include "app/ApplicationInfo.h"
+#include "app/TForm1.h"
+#include "caption/TSystemCaptionMetrics.h"
+#include "caption/UMakeCaption.h"
+#include "testkit/core/Pixels.h"
+#include "testkit/window/TWindowFixture.h"
+#include "widgets/TImageControl.h"
+
+#include <QMoveEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+
+namespace skrivel {
+namespace {
+
+// ---- the window's frame ----
+
+// Stands in for a window manager, which the offscreen platform lacks: a frame round the normal
+// window and another round the maximised one, and, as such a manager does, the new frame is
+// reported only some time after the state change: at the next move, or after the resize with
+// no event of its own.
+class FramedForm : public TForm1 {
+public:
+    enum class Report { AtMove, AfterResize };
+
+    QMargins normal, maximised;
+    Report report = Report::AtMove;
+    QMargins frame; // as reported now
+
+    void Frame(QMargins now) {
+        normal = frame = now;
+        pending_ = false;
+    }
+
+protected:
+    QMargins WindowFrame() const override { return frame; }
+
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange) pending_ = true;
+        if (e->type() == QEvent::Move && report == Report::AtMove) Catch();
+        return TForm1::event(e);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        TForm1::resizeEvent(e);
+        if (report == Report::AfterResize) Catch();
+    }
+
+private:
+    void Catch() {
+        if (!pending_) return;
+        pending_ = false;
+        frame = isMaximized() ? maximised : normal;
+    }
+    bool pending_ = false;
+};
+
+// Where the design fractions put the canvas in a window of this outer size.
+QRect DesignPlace(QSize outer) {
+    const auto at = [](int size, int part, int whole) {
+        return int(std::nearbyint(double(size) * part / whole));
+    };
+    return QRect(at(outer.width(), 200, 640), at(outer.height(), 12, 483),
+                 at(outer.width(), 425, 640), at(outer.height(), 425, 483));
+}
+
+const QMargins kNormalFrame{1, 20, 1, 5};
+const QMargins kMaximisedFrame{0, 19, 0, 0};
+
+struct FrameCase {
+    const char* name;
+    FramedForm::Report report;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Frame : public ::testing::TestWithParam<FrameCase> {
+protected:
+    Frame() : owned(std::make_unique<FramedForm>()), framed(*owned), form(std::move(owned)) {
+        framed.report = GetParam().report;
+    }
+
+    // Waits for the window to settle on its frame: the frame may come with no event at all.
+    bool SettlesOn(QRect canvas) {
+        return QTest::qWaitFor([&] { return form->Image1->geometry() == canvas; }, 5000);
+    }
+    void ExpectCanvasFollowsTheOuterSize() {
+        const QRect place = DesignPlace(form->OuterSize());
+        EXPECT_TRUE(SettlesOn(place))
+            << "canvas " << form->Image1->x() << ',' << form->Image1->y() << ' '
+            << form->Image1->width() << 'x' << form->Image1->height();
+        EXPECT_EQ(form->Canvas().Width(), place.width());
+        EXPECT_EQ(form->Canvas().Height(), place.height());
+        EXPECT_EQ(form->Engine().Centre(), QPoint(place.width() / 2, place.height() / 2));
+    }
+
+    void ExpectDesignOuterSize() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->OuterSize() == QSize(640, 483); }, 5000))
+            << form->OuterSize().width() << 'x' << form->OuterSize().height();
+        EXPECT_EQ(form->size(), QSize(638, 458));
+        EXPECT_TRUE(SettlesOn(TForm1::kDesignImage));
+        EXPECT_EQ(form.Picture().size(), QSize(425, 425));
+    }
+
+    std::unique_ptr<FramedForm> owned;
+    FramedForm& framed;
+    TWindowFixture form;
+};
+
+TEST_P(Frame, MaximisedCanvasFollowsTheFrameReportedAfterTheResize) {
+    framed.Frame(kNormalFrame);
+    framed.maximised = kMaximisedFrame;
+    ASSERT_TRUE(form.Show());
+    ASSERT_TRUE(form->isMaximized());
+    // The case is only worth testing where the two frames put the canvas apart.
+    ASSERT_NE(DesignPlace(form->size().grownBy(kMaximisedFrame)),
+              DesignPlace(form->size().grownBy(kNormalFrame)));
+    ExpectCanvasFollowsTheOuterSize();
+    EXPECT_EQ(form->OuterSize(), form->size().grownBy(kMaximisedFrame));
+}
+
+TEST_P(Frame, RestoredWindowHasTheDesignOuterSize) {
+    framed.Frame(kNormalFrame);
+    framed.maximised = kMaximisedFrame;
+    ASSERT_TRUE(form.Show());
+    form->showNormal();
+    ExpectDesignOuterSize();
+}
+
+TEST_P(Frame, RestoredWindowHasTheDesignOuterSizeWhenFramedOnlyAfterStartUp) {
+    framed.maximised = kMaximisedFrame;
+    ASSERT_TRUE(form.Show());
+    framed.normal = kNormalFrame;
+    form->showNormal();
+    ExpectDesignOuterSize();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, Frame,
+    ::testing::Values(FrameCase{"WithAMove", FramedForm::Report::AtMove},
+                      FrameCase{"WithNoEvent", FramedForm::Report::AfterResize}),
+    [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+class FramedWindow : public ::testing::Test {
+protected:
+    FramedWindow() : owned(std::make_unique<FramedForm>()), framed(*owned), form(std::move(owned)) {
+        framed.Frame(kNormalFrame);
+        framed.maximised = kMaximisedFrame;
+    }
+
+    std::unique_ptr<FramedForm> owned;
+    FramedForm& framed;
+    TWindowFixture form;
+};
+
+TEST_F(FramedWindow, ASizeTheUserChoseStaysWhenTheFrameChanges) {
+    ASSERT_TRUE(form.Show());
+    form->showNormal();
+    TWindowFixture::Settle();
+    form->resize(700, 500);
+    TWindowFixture::Settle();
+    framed.Frame({3, 30, 3, 3});
+    QMoveEvent moved(form->pos(), form->pos());
+    QCoreApplication::sendEvent(&form.Form(), &moved);
+    TWindowFixture::Settle();
+    EXPECT_EQ(form->size(), QSize(700, 500));
+    EXPECT_EQ(form->Image1->geometry(), DesignPlace(QSize(706, 533)));
+}
+
+TEST_F(FramedWindow, MovingWithTheSameFrameRedrawsNothing) {
+    ASSERT_TRUE(form.Show());
+    form.Drag({{20, 20}, {60, 20}});
+    form.Click(Qt::RightButton, {200, 200});
+    const QImage filled = form.Picture();
+    ASSERT_GT(CountColor(filled, clRed), 0);
+    QMoveEvent moved(form->pos(), form->pos());
+    QCoreApplication::sendEvent(&form.Form(), &moved);
+    QTest::qWait(300); // past the frame's settling
+    EXPECT_EQ(form.Picture(), filled) << "the fill survives";
+
+    // A changed frame lays out again, and the relayout redraws.
+    framed.frame = {0, 0, 0, 0};
+    QCoreApplication::sendEvent(&form.Form(), &moved);
+    EXPECT_EQ(form->Image1->geometry(), DesignPlace(form->size()));
+    EXPECT_EQ(CountColor(form.Picture(), clRed), 0);
+}
+
+TEST_F(FramedWindow, CaptionIsMeasuredByTheSettledFrame) {
+    // A stale frame with a wider border and taller title strip than the settled one leaves
+    // less room for blanks.
+    framed.Frame({4, 30, 4, 4});
+    framed.report = FramedForm::Report::AfterResize;
+    ASSERT_TRUE(form.Show());
+    const auto captionBy = [&](QMargins frame) {
+        QWidget probe;
+        probe.resize(form->width(), 100);
+        MakeCaption(kApplicationTitle, kAttribution, &probe, TSystemCaptionMetrics(frame));
+        return probe.windowTitle();
+    };
+    const QString settled = captionBy(kMaximisedFrame);
+    ASSERT_NE(settled, captionBy({4, 30, 4, 4}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->windowTitle() != "Skrivel5"; }, 5000));
+    EXPECT_EQ(form->windowTitle().toStdString(), settled.toStdString());
+}
+
+} // namespace
+} // namespace skrivel
