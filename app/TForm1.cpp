@@ -52,18 +52,22 @@ template <typename W> W* Place(W* widget, int left, int top, int width, int heig
     return widget;
 }
 
+// The width a label's text takes without its trailing blanks, which may stay hidden under the
+// next control.
+int TextWidth(const QLabel* label) {
+    const QString text = label->text();
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return label->fontMetrics().horizontalAdvance(text.left(end)) + 2 * label->margin();
+}
+
 // Labels and check boxes grow to show their whole text in the fallback face, as labels that
-// size themselves to their text do. Trailing blanks may stay hidden under the next control.
+// size themselves to their text do.
 template <typename W> W* PlaceFitting(W* widget, int left, int top, int width, int height) {
     const QSize hint = widget->sizeHint();
     int needed = hint.width();
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-        const QString text = label->text();
-        qsizetype end = text.size();
-        while (end > 0 && text[end - 1] == QLatin1Char(' '))
-            --end;
-        needed = label->fontMetrics().horizontalAdvance(text.left(end)) + 2 * label->margin();
-    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) needed = TextWidth(label);
     widget->setGeometry(left, top, std::max(width, needed), std::max(height, hint.height()));
     return widget;
 }
@@ -182,6 +186,16 @@ void TForm1::CreateControls() {
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, ColorToQColor(clYellow));
     Memo1->setPalette(memoPalette);
+
+    // The fallback face is wider than the design's: each box widens until its longest value
+    // shows, and moves right where its label's text runs on under it.
+    for (TSpinEdit* box : {WidthUD, RotateDegUD, RotateTimesUD, MirrorStartUD, MirrorAngleUD})
+        box->FitRange();
+    const std::pair<TLabel*, QWidget*> rows[] = {{Label7, ColorRect},     {Label8, WidthUD},
+                                                 {Label1, FillColorRect}, {Label4, RotateDegUD},
+                                                 {Label3, RotateTimesUD}, {Label6, MirrorAngleUD}};
+    for (const auto& [label, control] : rows)
+        control->move(std::max(control->x(), label->x() + TextWidth(label) + 1), control->y());
 
     PageControl1->SetActivePage(3);
 }

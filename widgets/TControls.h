@@ -50,6 +50,9 @@ public:
     TSpinEdit(int min, int max, int position, QWidget* parent = nullptr);
     int Position() const { return value(); }
     QLineEdit* Edit() const { return lineEdit(); }
+    // Widens the box to the right, where it must, so that every value of its range shows in
+    // full in its current font.
+    void FitRange();
 signals:
     void Exit();
 

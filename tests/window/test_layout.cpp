@@ -4,9 +4,14 @@
 #include "caption/UMakeCaption.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/window/TWindowFixture.h"
+#include "widgets/TControls.h"
 #include "widgets/TImageControl.h"
+#include "widgets/TPageControl.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMoveEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -207,6 +212,109 @@ TEST_F(FramedWindow, CaptionIsMeasuredByTheSettledFrame) {
     ASSERT_NE(settled, captionBy({4, 30, 4, 4}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->windowTitle() != "Skrivel5"; }, 5000));
     EXPECT_EQ(form->windowTitle().toStdString(), settled.toStdString());
+}
+
+// ---- texts in the fallback face ----
+
+class Texts : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(form.Show()); }
+    // Shows a page, so that its controls are laid out as the user sees them.
+    void Open(int page) {
+        form->PageControl1->SetActivePage(page);
+        TWindowFixture::Settle();
+    }
+
+    TWindowFixture form;
+};
+
+TEST_F(Texts, EverySpinBoxShowsEveryValueOfItsRangeInFull) {
+    const struct {
+        const char* name;
+        TSpinEdit* box;
+        int page;
+        int designWidth;
+    } table[] = {{"WidthUD", form->WidthUD, 0, 45},
+                 {"RotateDegUD", form->RotateDegUD, 1, 45},
+                 {"RotateTimesUD", form->RotateTimesUD, 1, 45},
+                 {"MirrorStartUD", form->MirrorStartUD, 2, 37},
+                 {"MirrorAngleUD", form->MirrorAngleUD, 2, 37}};
+    for (const auto& t : table) {
+        Open(t.page);
+        QLineEdit* edit = t.box->Edit();
+        // The line edit keeps 2 pixels each side of its text, and the cursor takes one after it.
+        const int available =
+            edit->contentsRect().marginsRemoved(edit->textMargins()).width() - 2 * 2;
+        int widest = 0;
+        QString widestText;
+        for (int v = t.box->minimum(); v <= t.box->maximum(); ++v) {
+            t.box->setValue(v);
+            const int w = edit->fontMetrics().horizontalAdvance(edit->text());
+            if (w > widest) widest = w, widestText = edit->text();
+        }
+        EXPECT_GE(available, widest + 1) << t.name << " cuts \"" << widestText.toStdString() << '"';
+        if (t.box->width() > t.designWidth) {
+            EXPECT_EQ(available, widest + 1) << t.name << " widened no more than it must";
+        }
+        EXPECT_TRUE(t.box->parentWidget()->rect().contains(t.box->geometry())) << t.name;
+    }
+}
+
+// The part of a label that its text covers, trailing blanks left out.
+QRect TextRect(const QLabel* label) {
+    QString text = label->text();
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return QRect(label->x() + label->margin(), label->y(),
+                 label->fontMetrics().horizontalAdvance(text), label->height());
+}
+
+TEST_F(Texts, EveryLabelAndCheckBoxShowsItsWholeText) {
+    const QWidget* pages[] = {form->TabSheet1, form->TabSheet2, form->TabSheet3};
+    int checked = 0;
+    for (int p = 0; p < 3; ++p) {
+        Open(p);
+        const QList<QWidget*> controls =
+            pages[p]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* control : controls) {
+            QRect covered = control->geometry();
+            std::string name;
+            if (auto* label = qobject_cast<QLabel*>(control)) {
+                name = label->text().toStdString();
+                const QFontMetrics metrics = label->fontMetrics();
+                EXPECT_GE(label->height(), metrics.height()) << name;
+                if (label->wordWrap()) {
+                    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << name;
+                    for (const QString& word : label->text().split(QLatin1Char(' ')))
+                        EXPECT_LE(metrics.horizontalAdvance(word), label->contentsRect().width())
+                            << name;
+                } else {
+                    covered = TextRect(label);
+                    EXPECT_LE(covered.width(), label->contentsRect().width()) << name;
+                }
+            } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+                name = check->text().toStdString();
+                EXPECT_GE(check->width(), check->sizeHint().width()) << name;
+                EXPECT_GE(check->height(), check->sizeHint().height()) << name;
+            } else {
+                continue;
+            }
+            ++checked;
+            // No control lies over the text; the later control would be drawn on top.
+            for (QWidget* other : controls) {
+                if (other == control) continue;
+                EXPECT_FALSE(other->geometry().intersects(covered))
+                    << name << " under " << other->metaObject()->className();
+            }
+        }
+    }
+    EXPECT_EQ(checked, 10);
+}
+
+TEST_F(Texts, EveryButtonShowsItsWholeText) {
+    for (QPushButton* button :
+         {form->ResetBtn, form->UndoBtn, form->SaveBtn, form->PrintBtn, form->RefreshBtn})
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
 }
 
 } // namespace

@@ -106,12 +106,6 @@ TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
         {"PageControl1", form->PageControl1, {8, 8, 177, 233}, nullptr},
         {"ColorRect", form->ColorRect, {103, 10, 41, 23}, nullptr},
         {"FillColorRect", form->FillColorRect, {103, 90, 41, 23}, nullptr},
-        // Each edit box and its arrows are one spin box over both design rectangles.
-        {"WidthUD", form->WidthUD, {103, 50, 45, 21}, nullptr},
-        {"RotateDegUD", form->RotateDegUD, {104, 18, 45, 21}, nullptr},
-        {"RotateTimesUD", form->RotateTimesUD, {104, 53, 45, 21}, nullptr},
-        {"MirrorStartUD", form->MirrorStartUD, {120, 18, 37, 21}, nullptr},
-        {"MirrorAngleUD", form->MirrorAngleUD, {120, 53, 37, 24}, nullptr},
         {"Label5", form->Label5, {8, 16, 105, 33}, "First mirror angle from horizontal"},
         {"Memo1", form->Memo1, {0, 0, 169, 185}, nullptr},
     };
@@ -149,6 +143,34 @@ TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
         if (auto* check = qobject_cast<QCheckBox*>(t.w)) {
             EXPECT_EQ(check->text(), t.text);
             EXPECT_FALSE(check->isChecked());
+        }
+    }
+    // Each edit box and its arrows are one spin box over both design rectangles. Where the face
+    // needs more room than the design gives, the box grows to the right (measured in the layout
+    // tests), and moves right only where its label's text would run on under it.
+    const struct {
+        const char* name;
+        TSpinEdit* box;
+        QRect design;
+        TLabel* label;
+    } boxes[] = {
+        {"WidthUD", form->WidthUD, {103, 50, 45, 21}, form->Label8},
+        {"RotateDegUD", form->RotateDegUD, {104, 18, 45, 21}, form->Label4},
+        {"RotateTimesUD", form->RotateTimesUD, {104, 53, 45, 21}, form->Label3},
+        {"MirrorStartUD", form->MirrorStartUD, {120, 18, 37, 21}, nullptr}, // a wrapped label
+        {"MirrorAngleUD", form->MirrorAngleUD, {120, 53, 37, 24}, form->Label6},
+    };
+    for (const auto& b : boxes) {
+        const QRect at = b.box->geometry();
+        EXPECT_EQ(at.y(), b.design.y()) << b.name;
+        EXPECT_EQ(at.height(), b.design.height()) << b.name;
+        EXPECT_GE(at.width(), b.design.width()) << b.name;
+        if (!b.label) {
+            EXPECT_EQ(at.x(), b.design.x()) << b.name;
+        } else if (at.x() != b.design.x()) {
+            const int textEnd =
+                b.label->x() + b.label->fontMetrics().horizontalAdvance(b.label->text().trimmed());
+            EXPECT_EQ(at.x(), std::max(b.design.x(), textEnd + 1)) << b.name;
         }
     }
     EXPECT_TRUE(form->Label5->wordWrap());
