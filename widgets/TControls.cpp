@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -52,6 +53,16 @@ TSpinEdit::TSpinEdit(int min, int max, int position, QWidget* parent) : QSpinBox
     setValue(position);
     setWrapping(false);
     setAccelerated(true);
+    // Scrolling past a box neither takes the focus nor changes the value: leaving a box redraws
+    // the drawing, which the user only scrolling past never meant.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent* event) {
+    if (hasFocus())
+        QSpinBox::wheelEvent(event);
+    else
+        event->ignore();
 }
 
 void TSpinEdit::FitRange() {

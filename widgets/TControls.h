@@ -43,7 +43,7 @@ private:
 
 // An edit box with up and down arrows holding a whole number within its range; its position
 // never leaves the range whatever is typed. Reports losing the keyboard focus after the typed
-// text has been taken in.
+// text has been taken in. The mouse wheel steps it only while it has the keyboard focus.
 class TSpinEdit : public QSpinBox {
     Q_OBJECT
 public:
@@ -58,6 +58,7 @@ signals:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 } // namespace skrivel

@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -396,6 +398,55 @@ TEST_F(Window, LeavingARotationOrKaleidoscopeBoxRedraws) {
     form->UndoBtn->setFocus(Qt::TabFocusReason);
     Settle();
     EXPECT_GT(CountColor(Picture(), clRed), 0);
+}
+
+TEST_F(Window, WheelStepsOnlyTheBoxThatHasTheFocus) {
+    Drag({{20, 20}, {60, 20}});
+    // Turns the wheel the way the window system does, over the edit box and over the arrows.
+    const auto turnWheel = [&](TSpinEdit* box, int notches) {
+        for (const QPoint at : {box->Edit()->geometry().center(), QPoint(box->width() - 5, 5)}) {
+            const QPoint inWindow = box->mapTo(&form.Form(), at);
+            QWheelEvent wheel(inWindow, form->mapToGlobal(inWindow), QPoint(),
+                              QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            // As the window system delivers it, so that it finds its widget and gives focus as
+            // a real one does; sendEvent would make it a synthetic one.
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            qApp->notify(form->windowHandle(), &wheel);
+        }
+    };
+    const struct {
+        TSpinEdit* box;
+        int page;
+    } table[] = {{form->WidthUD, 0},
+                 {form->RotateDegUD, 1},
+                 {form->RotateTimesUD, 1},
+                 {form->MirrorStartUD, 2},
+                 {form->MirrorAngleUD, 2}};
+    for (const auto& t : table) {
+        const std::string name = t.box->objectName().toStdString();
+        form->PageControl1->SetActivePage(t.page);
+        form->RefreshBtn->setFocus(Qt::MouseFocusReason);
+        Settle();
+        QTest::mouseClick(form->Image1, Qt::RightButton, {}, QPoint(200, 200));
+        const int filled = CountColor(Picture(), clRed);
+        ASSERT_GT(filled, 0);
+        const int before = t.box->Position();
+
+        turnWheel(t.box, 1);
+        Settle();
+        EXPECT_EQ(t.box->Position(), before) << name;
+        EXPECT_EQ(QApplication::focusWidget(), form->RefreshBtn) << name;
+        form->UndoBtn->setFocus(Qt::TabFocusReason);
+        Settle();
+        EXPECT_EQ(CountColor(Picture(), clRed), filled) << name << ": the fill is kept";
+
+        // With the focus the wheel steps as usual, once over each part.
+        FocusBox(t.box);
+        t.box->setValue(5);
+        turnWheel(t.box, -1);
+        EXPECT_EQ(t.box->Position(), 3) << name;
+    }
 }
 
 TEST_F(Window, NewRotationTakesEffectWhenTheCanvasIsPressed) {
