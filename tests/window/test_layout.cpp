@@ -17,8 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace skrivel {
 namespace {
@@ -315,6 +318,65 @@ TEST_F(Texts, EveryButtonShowsItsWholeText) {
     for (QPushButton* button :
          {form->ResetBtn, form->UndoBtn, form->SaveBtn, form->PrintBtn, form->RefreshBtn})
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+}
+
+// ---- tab rows ----
+
+// The tabs' rows from the top, each left to right, as indexes.
+std::vector<std::vector<int>> RowsOf(const TPageControl& pages) {
+    std::map<int, std::map<int, int>> byTop;
+    for (int i = 0; i < pages.PageCount(); ++i)
+        byTop[pages.TabRect(i).top()][pages.TabRect(i).left()] = i;
+    std::vector<std::vector<int>> rows;
+    for (const auto& [top, row] : byTop) {
+        rows.emplace_back();
+        for (const auto& [left, index] : row)
+            rows.back().push_back(index);
+    }
+    return rows;
+}
+
+TEST(TabRows, TheSelectedTabsRowSitsNextToThePage) {
+    TWindowFixture form;
+    ASSERT_TRUE(form.Show());
+    TPageControl* pages = form->PageControl1;
+    const std::vector<std::vector<int>> penRow{{2, 3}, {0, 1}}, infoRow{{0, 1}, {2, 3}};
+    // By clicks, then by the arrow keys; each tab is selected from a tab of the other row.
+    enum class By { StartUp, Click, Right, Left };
+    const struct {
+        const char* how;
+        By by;
+        int tab;
+        std::vector<std::vector<int>> rows;
+    } table[] = {{"Info at start-up", By::StartUp, 3, infoRow},
+                 {"click Pen", By::Click, 0, penRow},
+                 {"click Kaleidoscope", By::Click, 2, infoRow},
+                 {"click Rotate draw", By::Click, 1, penRow},
+                 {"click Info", By::Click, 3, infoRow},
+                 {"Right to Pen", By::Right, 0, penRow},
+                 {"Right to Rotate draw", By::Right, 1, penRow},
+                 {"Right to Kaleidoscope", By::Right, 2, infoRow},
+                 {"Left to Rotate draw", By::Left, 1, penRow}};
+    pages->setFocus(Qt::TabFocusReason);
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.how);
+        if (t.by == By::Click) // where the tab is drawn now, in whichever row
+            QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(t.tab).center());
+        else if (t.by != By::StartUp)
+            QTest::keyClick(pages, t.by == By::Right ? Qt::Key_Right : Qt::Key_Left);
+        const int selected = t.tab;
+        EXPECT_EQ(pages->ActivePage(), pages->Page(selected));
+        EXPECT_EQ(RowsOf(*pages), t.rows);
+        // The bottom row meets the page; every tab keeps its caption's room and its own place.
+        const QRect tab = pages->TabRect(selected);
+        EXPECT_EQ(tab.bottom() + 1, pages->Page(selected)->parentWidget()->y() - 2);
+        for (int i = 0; i < pages->PageCount(); ++i) {
+            EXPECT_GE(pages->TabRect(i).width(),
+                      pages->fontMetrics().horizontalAdvance(pages->Caption(i)));
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(pages->TabRect(i).intersects(pages->TabRect(j))) << i << ' ' << j;
+        }
+    }
 }
 
 } // namespace
