@@ -79,6 +79,25 @@ QRect DesignPlace(QSize outer) {
 const QMargins kNormalFrame{1, 20, 1, 5};
 const QMargins kMaximisedFrame{0, 19, 0, 0};
 
+// The real window inside a stand-in frame: normal and maximised frames as a window manager
+// draws them, the new one reported at the next move.
+class FramedWindow : public ::testing::Test {
+protected:
+    FramedWindow() : owned(std::make_unique<FramedForm>()), framed(*owned), form(std::move(owned)) {
+        framed.Frame(kNormalFrame);
+        framed.maximised = kMaximisedFrame;
+    }
+
+    // Waits for the window to settle on its frame: the frame may come with no event at all.
+    bool SettlesOn(QRect canvas) {
+        return QTest::qWaitFor([&] { return form->Image1->geometry() == canvas; }, 5000);
+    }
+
+    std::unique_ptr<FramedForm> owned;
+    FramedForm& framed;
+    TWindowFixture form;
+};
+
 struct FrameCase {
     const char* name;
     FramedForm::Report report;
@@ -88,25 +107,10 @@ void PrintTo(const FrameCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class Frame : public ::testing::TestWithParam<FrameCase> {
+// The same, the new frame reported either way.
+class Frame : public FramedWindow, public ::testing::WithParamInterface<FrameCase> {
 protected:
-    Frame() : owned(std::make_unique<FramedForm>()), framed(*owned), form(std::move(owned)) {
-        framed.report = GetParam().report;
-    }
-
-    // Waits for the window to settle on its frame: the frame may come with no event at all.
-    bool SettlesOn(QRect canvas) {
-        return QTest::qWaitFor([&] { return form->Image1->geometry() == canvas; }, 5000);
-    }
-    void ExpectCanvasFollowsTheOuterSize() {
-        const QRect place = DesignPlace(form->OuterSize());
-        EXPECT_TRUE(SettlesOn(place))
-            << "canvas " << form->Image1->x() << ',' << form->Image1->y() << ' '
-            << form->Image1->width() << 'x' << form->Image1->height();
-        EXPECT_EQ(form->Canvas().Width(), place.width());
-        EXPECT_EQ(form->Canvas().Height(), place.height());
-        EXPECT_EQ(form->Engine().Centre(), QPoint(place.width() / 2, place.height() / 2));
-    }
+    Frame() { framed.report = GetParam().report; }
 
     void ExpectDesignOuterSize() {
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->OuterSize() == QSize(640, 483); }, 5000))
@@ -115,34 +119,30 @@ protected:
         EXPECT_TRUE(SettlesOn(TForm1::kDesignImage));
         EXPECT_EQ(form.Picture().size(), QSize(425, 425));
     }
-
-    std::unique_ptr<FramedForm> owned;
-    FramedForm& framed;
-    TWindowFixture form;
 };
 
 TEST_P(Frame, MaximisedCanvasFollowsTheFrameReportedAfterTheResize) {
-    framed.Frame(kNormalFrame);
-    framed.maximised = kMaximisedFrame;
     ASSERT_TRUE(form.Show());
     ASSERT_TRUE(form->isMaximized());
     // The case is only worth testing where the two frames put the canvas apart.
     ASSERT_NE(DesignPlace(form->size().grownBy(kMaximisedFrame)),
               DesignPlace(form->size().grownBy(kNormalFrame)));
-    ExpectCanvasFollowsTheOuterSize();
+    const QRect place = DesignPlace(form->size().grownBy(kMaximisedFrame));
+    EXPECT_TRUE(SettlesOn(place)) << "canvas " << form->Image1->x() << ',' << form->Image1->y()
+                                  << ' ' << form->Image1->width() << 'x' << form->Image1->height();
     EXPECT_EQ(form->OuterSize(), form->size().grownBy(kMaximisedFrame));
+    EXPECT_EQ(form.Picture().size(), place.size());
+    EXPECT_EQ(form->Engine().Centre(), QPoint(place.width() / 2, place.height() / 2));
 }
 
 TEST_P(Frame, RestoredWindowHasTheDesignOuterSize) {
-    framed.Frame(kNormalFrame);
-    framed.maximised = kMaximisedFrame;
     ASSERT_TRUE(form.Show());
     form->showNormal();
     ExpectDesignOuterSize();
 }
 
 TEST_P(Frame, RestoredWindowHasTheDesignOuterSizeWhenFramedOnlyAfterStartUp) {
-    framed.maximised = kMaximisedFrame;
+    framed.Frame({});
     ASSERT_TRUE(form.Show());
     framed.normal = kNormalFrame;
     form->showNormal();
@@ -154,18 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FrameCase{"WithAMove", FramedForm::Report::AtMove},
                       FrameCase{"WithNoEvent", FramedForm::Report::AfterResize}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
-
-class FramedWindow : public ::testing::Test {
-protected:
-    FramedWindow() : owned(std::make_unique<FramedForm>()), framed(*owned), form(std::move(owned)) {
-        framed.Frame(kNormalFrame);
-        framed.maximised = kMaximisedFrame;
-    }
-
-    std::unique_ptr<FramedForm> owned;
-    FramedForm& framed;
-    TWindowFixture form;
-};
 
 TEST_F(FramedWindow, ASizeTheUserChoseStaysWhenTheFrameChanges) {
     ASSERT_TRUE(form.Show());
