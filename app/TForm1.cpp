@@ -2,6 +2,7 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
+#include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
 #include "raster/Exceptions.h"
 #include "widgets/TApplication.h"
@@ -17,12 +18,23 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
 namespace skrivel {
 
 namespace {
+
+// How long the window system must stay quiet before the frame counts as settled: a window
+// manager sets its new frame a moment after the resize it belongs to.
+constexpr int kFrameSettleMs = 100;
+
+// The client size that makes the design size the outer size inside this frame.
+QSize DesignClientSize(const QMargins& frame) {
+    return QSize(TForm1::kDesignWidth - frame.left() - frame.right(),
+                 TForm1::kDesignHeight - frame.top() - frame.bottom());
+}
 
 // Design fonts are given as character heights in pixels; the face falls back where the
 // design face is missing.
@@ -41,18 +53,22 @@ template <typename W> W* Place(W* widget, int left, int top, int width, int heig
     return widget;
 }
 
+// The width a label's text takes without its trailing blanks, which may stay hidden under the
+// next control.
+int TextWidth(const QLabel* label) {
+    const QString text = label->text();
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return label->fontMetrics().horizontalAdvance(text.left(end)) + 2 * label->margin();
+}
+
 // Labels and check boxes grow to show their whole text in the fallback face, as labels that
-// size themselves to their text do. Trailing blanks may stay hidden under the next control.
+// size themselves to their text do.
 template <typename W> W* PlaceFitting(W* widget, int left, int top, int width, int height) {
     const QSize hint = widget->sizeHint();
     int needed = hint.width();
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-        const QString text = label->text();
-        qsizetype end = text.size();
-        while (end > 0 && text[end - 1] == QLatin1Char(' '))
-            --end;
-        needed = label->fontMetrics().horizontalAdvance(text.left(end)) + 2 * label->margin();
-    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) needed = TextWidth(label);
     widget->setGeometry(left, top, std::max(width, needed), std::max(height, hint.height()));
     return widget;
 }
@@ -88,7 +104,7 @@ QPushButton* NewButton(QWidget* parent, const QString& text, int left, int top, 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       canvas_(std::make_shared<TCanvas>(kDesignImage.width(), kDesignImage.height())),
-      engine_(canvas_) {
+      engine_(canvas_), frameSettle_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Skrivel5"));
     setFont(DesignFont(11));
     QPalette pal = palette();
@@ -103,6 +119,9 @@ TForm1::TForm1(QWidget* parent)
     // before the first one is handled.
     CaptureLayoutRatios();
     PushSettings();
+    frameSettle_->setSingleShot(true);
+    frameSettle_->setInterval(kFrameSettleMs);
+    connect(frameSettle_, &QTimer::timeout, this, [this] { Guarded([this] { FrameSettled(); }); });
 }
 
 TForm1::~TForm1() = default;
@@ -169,6 +188,16 @@ void TForm1::CreateControls() {
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, ColorToQColor(clYellow));
     Memo1->setPalette(memoPalette);
+
+    // The fallback face is wider than the design's: each box widens until its longest value
+    // shows, and moves right where its label's text runs on under it.
+    for (TSpinEdit* box : {WidthUD, RotateDegUD, RotateTimesUD, MirrorStartUD, MirrorAngleUD})
+        box->FitRange();
+    const std::pair<TLabel*, QWidget*> rows[] = {{Label7, ColorRect},     {Label8, WidthUD},
+                                                 {Label1, FillColorRect}, {Label4, RotateDegUD},
+                                                 {Label3, RotateTimesUD}, {Label6, MirrorAngleUD}};
+    for (const auto& [label, control] : rows)
+        control->move(std::max(control->x(), label->x() + TextWidth(label) + 1), control->y());
 
     PageControl1->SetActivePage(3);
 }
@@ -239,6 +268,13 @@ void TForm1::PushSettings() {
 
 bool TForm1::event(QEvent* event) {
     const bool handled = QWidget::event(event);
+    // A window manager reports a changed frame with a move, or with nothing at all.
+    if (event->type() == QEvent::Move) {
+        Guarded([this] { FollowFrame(); });
+        frameSettle_->start();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        frameSettle_->start();
+    }
     // The start-up work belongs to the first activation only: dialogs, other programs and
     // minimising activate the window again.
     if (event->type() == QEvent::WindowActivate && !startedUp_) {
@@ -250,39 +286,64 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::FormActivate() {
     // The layout proportions were taken from the design when the window was built.
-    resizedSinceMaximise_ = false;
     setWindowState(windowState() | Qt::WindowMaximized);
     engine_.ClearImage();
     // Qt paints every widget double-buffered already.
     engine_.InitStrokes();
     ColorRect->SetColor(clBlue);
     FillColorRect->SetColor(clRed);
-    // The caption is spread over the maximised window's width. Where the window system answers
-    // the maximise later, the caption waits for that resize, or for a moment if none comes.
-    if (resizedSinceMaximise_) {
-        BuildCaption();
-    } else {
-        captionPending_ = true;
-        QTimer::singleShot(1000, this, [this] { Guarded([this] { BuildCaption(); }); });
-    }
+    // The caption is spread over the maximised window's width and measured by its frame, both
+    // known once the window system has answered the maximise and gone quiet.
+    captionPending_ = true;
+    frameSettle_->start();
 }
 
 void TForm1::BuildCaption() {
     if (captionBuilt_) return;
     captionPending_ = false;
     captionBuilt_ = true;
-    MakeCaption(kApplicationTitle, kAttribution, this);
+    MakeCaption(kApplicationTitle, kAttribution, this, TSystemCaptionMetrics(WindowFrame()));
+}
+
+QMargins TForm1::WindowFrame() const {
+    // The window's own query, not the copy the widget took at the last move or resize.
+    const QWindow* window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+QSize TForm1::OuterSize() const {
+    return size().grownBy(WindowFrame());
+}
+
+void TForm1::FollowFrame() {
+    KeepDesignOuterSize();
+    if (engine_.CanvasPlace(OuterSize()) != Image1->geometry()) FormResize();
+}
+
+// The design size is the outer size, but the frame is known only once the window manager has
+// framed the window. The client size follows the frame for as long as the window keeps the size
+// fitted to the last frame, so a size the user chose stays.
+void TForm1::KeepDesignOuterSize() {
+    if (windowState() != Qt::WindowNoState || !isVisible()) return;
+    const QMargins frame = WindowFrame();
+    if (frame == designFrame_ || size() != DesignClientSize(designFrame_)) return;
+    designFrame_ = frame;
+    resize(DesignClientSize(frame));
+}
+
+void TForm1::FrameSettled() {
+    FollowFrame();
+    if (captionPending_) BuildCaption();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Guarded([this] { FormResize(); });
-    resizedSinceMaximise_ = true;
-    if (captionPending_) Guarded([this] { BuildCaption(); });
+    frameSettle_->start();
 }
 
 void TForm1::FormResize() {
-    const QRect place = engine_.CanvasPlace(frameGeometry().size());
+    const QRect place = engine_.CanvasPlace(OuterSize());
     THourGlass hourGlass;
     try {
         engine_.CanvasResized(place.width(), place.height());

@@ -14,6 +14,7 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace skrivel {
 
@@ -38,6 +39,8 @@ public:
     static constexpr QRect kDesignImage{200, 12, 425, 425};
 
     const TDrawingEngine& Engine() const { return engine_; }
+    // The window's outer size, frame included, by the frame the window manager reports now.
+    QSize OuterSize() const;
     TCanvas& Canvas() { return *canvas_; }
     bool StartedUp() const { return startedUp_; }
 
@@ -100,6 +103,9 @@ public:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The frame round the window as the window manager reports it now; empty until it has
+    // framed the window. Tests present a frame here where the platform draws none.
+    virtual QMargins WindowFrame() const;
 
 private:
     void CreateControls();
@@ -111,11 +117,18 @@ private:
     void PushSettings();
     // Once per run; later calls do nothing.
     void BuildCaption();
+    // The window manager reports a new frame some time after the resize it belongs to: lays
+    // out again when the outer size has changed since the last layout.
+    void FollowFrame();
+    void KeepDesignOuterSize();
+    void FrameSettled();
 
     std::shared_ptr<TCanvas> canvas_;
     TDrawingEngine engine_;
+    QTimer* frameSettle_;
+    // The frame the design size was last fitted to.
+    QMargins designFrame_;
     bool startedUp_ = false;
-    bool resizedSinceMaximise_ = false;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
     // The canvas size that could not be had at the last resize, if any.

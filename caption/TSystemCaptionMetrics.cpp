@@ -13,8 +13,9 @@ namespace skrivel {
 std::optional<TCaptionMetrics> TSystemCaptionMetrics::CaptionMetrics(const QWidget& Form) const {
     const QRect outer = Form.frameGeometry();
     const QRect inner = Form.geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QMargins frame =
+        frame_.value_or(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                 outer.right() - inner.right(), outer.bottom() - inner.bottom()));
     TCaptionMetrics metrics;
     if (!SetFrameWidths(metrics, frame)) return std::nullopt;
     const QScreen* screen = Form.screen();

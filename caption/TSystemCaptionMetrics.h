@@ -2,18 +2,25 @@
 
 #include "caption/TCaptionMetrics.h"
 
+#include <QMargins>
+
 class QFont;
-class QMargins;
 
 namespace skrivel {
 
 // The metrics of the running desktop. No X11 call reports a caption font or button width, so
 // the font is Qt's title font and the widths are read off the frame the window manager has put
 // around the window; a window without such a frame (no window manager, not shown yet, offscreen)
-// has no metrics.
+// has no metrics. A window that follows its frame itself hands in the frame it has settled on.
 class TSystemCaptionMetrics : public ICaptionMetricsSource {
 public:
+    TSystemCaptionMetrics() = default;
+    explicit TSystemCaptionMetrics(const QMargins& Frame) : frame_(Frame) {}
+
     std::optional<TCaptionMetrics> CaptionMetrics(const QWidget& Form) const override;
+
+private:
+    std::optional<QMargins> frame_;
 };
 
 // The font half of the query. False when the font carries no size.

@@ -5,6 +5,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace skrivel {
 
@@ -74,6 +79,39 @@ TSpinEdit::TSpinEdit(int min, int max, int position, QWidget* parent) : QSpinBox
     setValue(position);
     setWrapping(false);
     setAccelerated(true);
+    // Scrolling past a box neither takes the focus nor changes the value: leaving a box redraws
+    // the drawing, which the user only scrolling past never meant.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent* event) {
+    if (hasFocus())
+        QSpinBox::wheelEvent(event);
+    else
+        event->ignore();
+}
+
+void TSpinEdit::FitRange() {
+    // The ranges are a few hundred values at most; digits need not all be equally wide.
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (int v = minimum(); v <= maximum(); ++v)
+        widest = std::max(widest, metrics.horizontalAdvance(textFromValue(v)));
+    // A line edit keeps 2 pixels each side of its text, and one for the cursor after it.
+    const QMargins margins = lineEdit()->textMargins();
+    const int needed = widest + 1 + 2 * 2 + margins.left() + margins.right();
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const auto field = [&](int boxWidth) {
+        option.rect.setWidth(boxWidth);
+        return style()
+            ->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this)
+            .width();
+    };
+    int boxWidth = width();
+    while (field(boxWidth) < needed && boxWidth < width() + needed)
+        ++boxWidth;
+    resize(boxWidth, height());
 }
 
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {

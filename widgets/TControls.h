@@ -45,18 +45,22 @@ private:
 
 // An edit box with up and down arrows holding a whole number within its range; its position
 // never leaves the range whatever is typed. Reports losing the keyboard focus after the typed
-// text has been taken in.
+// text has been taken in. The mouse wheel steps it only while it has the keyboard focus.
 class TSpinEdit : public QSpinBox {
     Q_OBJECT
 public:
     TSpinEdit(int min, int max, int position, QWidget* parent = nullptr);
     int Position() const { return value(); }
     QLineEdit* Edit() const { return lineEdit(); }
+    // Widens the box to the right, where it must, so that every value of its range shows in
+    // full in its current font.
+    void FitRange();
 signals:
     void Exit();
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 } // namespace skrivel

@@ -36,6 +36,7 @@ void TPageControl::SetActivePage(int index) {
     if (index < 0 || index >= PageCount() || index == active_) return;
     active_ = index;
     stack_->setCurrentIndex(index);
+    PlaceRows();
     update();
     emit Change(index);
 }
@@ -54,6 +55,7 @@ void TPageControl::Relayout() {
     const int available = std::max(width() - 4, 1);
     const int tabHeight = TabHeight();
     tabRects_.clear();
+    tabRows_.clear();
     int x = 2, row = 0;
     for (const QString& caption : captions_) {
         const int w = fm.horizontalAdvance(caption) + 2 * kTabPadding;
@@ -61,14 +63,26 @@ void TPageControl::Relayout() {
             x = 2;
             ++row;
         }
-        tabRects_.push_back(QRect(x, 2 + row * tabHeight, w, tabHeight));
+        tabRects_.push_back(QRect(x, 0, w, tabHeight));
+        tabRows_.push_back(row);
         x += w;
     }
     rows_ = captions_.isEmpty() ? 1 : row + 1;
+    PlaceRows();
     const int header = 2 + rows_ * tabHeight;
     stack_->setGeometry(kFrame, header + 2, std::max(width() - 2 * kFrame, 0),
                         std::max(height() - header - 2 - kFrame, 0));
     update();
+}
+
+void TPageControl::PlaceRows() {
+    const int tabHeight = TabHeight();
+    const int selectedRow = tabRows_.value(active_, rows_ - 1);
+    for (int i = 0; i < tabRects_.size(); ++i) {
+        // The selected tab's row comes last, next to the page.
+        const int shown = (tabRows_[i] + rows_ - 1 - selectedRow) % rows_;
+        tabRects_[i].moveTop(2 + shown * tabHeight);
+    }
 }
 
 QSize TPageControl::sizeHint() const {

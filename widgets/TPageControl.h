@@ -9,7 +9,8 @@ class QStackedWidget;
 namespace skrivel {
 
 // Tabbed pages whose tabs wrap onto as many rows as the width needs, so every caption shows
-// at once.
+// at once. The row holding the selected tab sits next to the page; the rows keep their order
+// round the cycle, so the others go above it.
 class TPageControl : public QWidget {
     Q_OBJECT
 public:
@@ -39,11 +40,14 @@ protected:
 
 private:
     void Relayout();
+    // Puts each row of tabs in its place for the selected tab.
+    void PlaceRows();
     int TabHeight() const;
 
     QStackedWidget* stack_;
     QVector<QString> captions_;
     QVector<QRect> tabRects_;
+    QVector<int> tabRows_; // the row each tab wraps onto, counted from the first
     int rows_ = 1;
     int active_ = -1;
 };

@@ -9,6 +9,8 @@ namespace skrivel {
 
 TWindowFixture::TWindowFixture() : form_(std::make_unique<TForm1>()) {}
 
+TWindowFixture::TWindowFixture(std::unique_ptr<TForm1> form) : form_(std::move(form)) {}
+
 TWindowFixture::~TWindowFixture() = default;
 
 bool TWindowFixture::Show() {
@@ -49,7 +51,7 @@ QPoint TWindowFixture::Centre() const {
 }
 
 void TWindowFixture::ResizeOuter(int width, int height) {
-    const QSize frame = form_->frameGeometry().size() - form_->size();
+    const QSize frame = form_->OuterSize() - form_->size();
     form_->resize(width - frame.width(), height - frame.height());
     Settle();
 }

@@ -17,6 +17,8 @@ namespace skrivel {
 class TWindowFixture {
 public:
     TWindowFixture();
+    // Drives a window of the test's own, such as one that presents a frame.
+    explicit TWindowFixture(std::unique_ptr<TForm1> form);
     ~TWindowFixture();
 
     TForm1& Form() { return *form_; }

@@ -58,7 +58,9 @@ QPoint Polar(double degrees, double radius) {
 
 // Test names may hold only letters, digits and underscores.
 std::string Signed(int v) {
-    return (v < 0 ? "m" : "") + std::to_string(std::abs(v));
+    // Appended rather than prefixed: g++ 12 at -O3 warns falsely about a prefixed literal.
+    std::string name = v < 0 ? "m" : "";
+    return name += std::to_string(std::abs(v));
 }
 
 bool Near(QPoint a, QPoint b, int tolerance = 1) {

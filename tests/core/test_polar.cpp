@@ -48,9 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 Pi / 2 + Pi / 4}),
     [](const auto& info) {
         const auto name = [](std::int64_t v) {
-            return (v < 0 ? "m" : "") + std::to_string(v < 0 ? -v : v);
+            // Appended rather than prefixed: g++ 12 at -O3 warns falsely about a prefixed literal.
+            std::string signed_ = v < 0 ? "m" : "";
+            return signed_ += std::to_string(v < 0 ? -v : v);
         };
-        return "X" + name(info.param.x) + "Y" + name(info.param.y);
+        std::string full = "X";
+        return full.append(name(info.param.x)).append("Y").append(name(info.param.y));
     });
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {

@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +63,7 @@ TEST_F(Window, StartsMaximisedOnTheInfoPageWithBlueAndRedSwatches) {
     EXPECT_EQ(form->Engine().StrokeCount(), 0);
 
     // The canvas keeps its design fractions of the window's outer size.
-    const QSize outer = form->frameGeometry().size();
+    const QSize outer = form->OuterSize();
     const QRect canvas = form->Image1->geometry();
     EXPECT_EQ(canvas.left(), int(std::nearbyint(outer.width() * 200.0 / 640)));
     EXPECT_EQ(canvas.top(), int(std::nearbyint(outer.height() * 12.0 / 483)));
@@ -108,12 +110,6 @@ TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
         {"PageControl1", form->PageControl1, {8, 8, 177, 233}, nullptr},
         {"ColorRect", form->ColorRect, {103, 10, 41, 23}, nullptr},
         {"FillColorRect", form->FillColorRect, {103, 90, 41, 23}, nullptr},
-        // Each edit box and its arrows are one spin box over both design rectangles.
-        {"WidthUD", form->WidthUD, {103, 50, 45, 21}, nullptr},
-        {"RotateDegUD", form->RotateDegUD, {104, 18, 45, 21}, nullptr},
-        {"RotateTimesUD", form->RotateTimesUD, {104, 53, 45, 21}, nullptr},
-        {"MirrorStartUD", form->MirrorStartUD, {120, 18, 37, 21}, nullptr},
-        {"MirrorAngleUD", form->MirrorAngleUD, {120, 53, 37, 24}, nullptr},
         {"Label5", form->Label5, {8, 16, 105, 33}, "First mirror angle from horizontal"},
         {"Memo1", form->Memo1, {0, 0, 169, 185}, nullptr},
     };
@@ -151,6 +147,34 @@ TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
         if (auto* check = qobject_cast<QCheckBox*>(t.w)) {
             EXPECT_EQ(check->text(), t.text);
             EXPECT_FALSE(check->isChecked());
+        }
+    }
+    // Each edit box and its arrows are one spin box over both design rectangles. Where the face
+    // needs more room than the design gives, the box grows to the right (measured in the layout
+    // tests), and moves right only where its label's text would run on under it.
+    const struct {
+        const char* name;
+        TSpinEdit* box;
+        QRect design;
+        TLabel* label;
+    } boxes[] = {
+        {"WidthUD", form->WidthUD, {103, 50, 45, 21}, form->Label8},
+        {"RotateDegUD", form->RotateDegUD, {104, 18, 45, 21}, form->Label4},
+        {"RotateTimesUD", form->RotateTimesUD, {104, 53, 45, 21}, form->Label3},
+        {"MirrorStartUD", form->MirrorStartUD, {120, 18, 37, 21}, nullptr}, // a wrapped label
+        {"MirrorAngleUD", form->MirrorAngleUD, {120, 53, 37, 24}, form->Label6},
+    };
+    for (const auto& b : boxes) {
+        const QRect at = b.box->geometry();
+        EXPECT_EQ(at.y(), b.design.y()) << b.name;
+        EXPECT_EQ(at.height(), b.design.height()) << b.name;
+        EXPECT_GE(at.width(), b.design.width()) << b.name;
+        if (!b.label) {
+            EXPECT_EQ(at.x(), b.design.x()) << b.name;
+        } else if (at.x() != b.design.x()) {
+            const int textEnd =
+                b.label->x() + b.label->fontMetrics().horizontalAdvance(b.label->text().trimmed());
+            EXPECT_EQ(at.x(), std::max(b.design.x(), textEnd + 1)) << b.name;
         }
     }
     EXPECT_TRUE(form->Label5->wordWrap());
@@ -387,6 +411,55 @@ TEST_F(Window, LeavingARotationOrKaleidoscopeBoxRedraws) {
     EXPECT_GT(CountColor(Picture(), clRed), 0);
 }
 
+TEST_F(Window, WheelStepsOnlyTheBoxThatHasTheFocus) {
+    Drag({{20, 20}, {60, 20}});
+    // Turns the wheel the way the window system does, over the edit box and over the arrows.
+    const auto turnWheel = [&](TSpinEdit* box, int notches) {
+        for (const QPoint at : {box->Edit()->geometry().center(), QPoint(box->width() - 5, 5)}) {
+            const QPoint inWindow = box->mapTo(&form.Form(), at);
+            QWheelEvent wheel(inWindow, form->mapToGlobal(inWindow), QPoint(),
+                              QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            // As the window system delivers it, so that it finds its widget and gives focus as
+            // a real one does; sendEvent would make it a synthetic one.
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            qApp->notify(form->windowHandle(), &wheel);
+        }
+    };
+    const struct {
+        TSpinEdit* box;
+        int page;
+    } table[] = {{form->WidthUD, 0},
+                 {form->RotateDegUD, 1},
+                 {form->RotateTimesUD, 1},
+                 {form->MirrorStartUD, 2},
+                 {form->MirrorAngleUD, 2}};
+    for (const auto& t : table) {
+        const std::string name = t.box->objectName().toStdString();
+        form->PageControl1->SetActivePage(t.page);
+        form->RefreshBtn->setFocus(Qt::MouseFocusReason);
+        Settle();
+        QTest::mouseClick(form->Image1, Qt::RightButton, {}, QPoint(200, 200));
+        const int filled = CountColor(Picture(), clRed);
+        ASSERT_GT(filled, 0);
+        const int before = t.box->Position();
+
+        turnWheel(t.box, 1);
+        Settle();
+        EXPECT_EQ(t.box->Position(), before) << name;
+        EXPECT_EQ(QApplication::focusWidget(), form->RefreshBtn) << name;
+        form->UndoBtn->setFocus(Qt::TabFocusReason);
+        Settle();
+        EXPECT_EQ(CountColor(Picture(), clRed), filled) << name << ": the fill is kept";
+
+        // With the focus the wheel steps as usual, once over each part.
+        FocusBox(t.box);
+        t.box->setValue(5);
+        turnWheel(t.box, -1);
+        EXPECT_EQ(t.box->Position(), 3) << name;
+    }
+}
+
 TEST_F(Window, NewRotationTakesEffectWhenTheCanvasIsPressed) {
     form->RotateCheck->setChecked(true);
     Drag({{100, 150}, {120, 150}});
@@ -562,7 +635,7 @@ protected:
         form->showNormal();
         Settle();
         ResizeOuter(640, 483);
-        ASSERT_EQ(form->frameGeometry().size(), QSize(640, 483));
+        ASSERT_EQ(form->OuterSize(), QSize(640, 483));
     }
 };
 
