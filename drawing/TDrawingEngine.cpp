@@ -97,9 +97,37 @@ void TDrawingEngine::DrawSegment(std::int32_t strokeIndex, std::int32_t k) {
     segmentLines_.clear();
     Geometry().AppendSegmentLines(stroke.Points[std::size_t(k - 1)], stroke.Points[std::size_t(k)],
                                   segmentLines_);
-    canvas_->SetPenWidth(stroke.PenWidth);
-    canvas_->SetPenColor(stroke.Color);
-    canvas_->DrawLines(segmentLines_);
+    DrawLines(segmentLines_, stroke.PenWidth, stroke.Color);
+}
+
+void TDrawingEngine::DrawLines(std::span<const TLine> lines, int width, TColor color) {
+    canvas_->SetPenWidth(width);
+    canvas_->SetPenColor(color);
+    // Below this many lines waking other threads costs more than it saves.
+    constexpr std::size_t kManyLines = 128;
+    const int threads = redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency())
+                                           : pool_->Concurrency();
+    const TPixelRows rows = canvas_->PixelRows();
+    if (lines.size() < kManyLines || threads == 1 || rows.Height < 2 * threads) {
+        canvas_->DrawLines(lines);
+        return;
+    }
+    canvas_->ObserveLines(lines);
+    canvas_->MoveTo(lines.back().To.x(), lines.back().To.y());
+    if (!livePen_ || livePen_->Width() != width || livePen_->Colour() != ColorToRgb(color))
+        livePen_ = std::make_unique<TLinePen>(width, ColorToRgb(color));
+    const TLinePen& pen = *livePen_;
+    pool_->Run(
+        std::size_t(threads),
+        [&](std::size_t b) {
+            const int top = int(std::int64_t(rows.Height) * std::int64_t(b) / threads);
+            const int bottom = int(std::int64_t(rows.Height) * std::int64_t(b + 1) / threads);
+            for (const TLine& line : lines)
+                if (pen.Bottom(line) >= top && pen.Top(line) < bottom)
+                    pen.Draw(rows, top, bottom, line);
+        },
+        threads);
+    canvas_->MarkChanged(canvas_->LinesBounds(lines, width));
 }
 
 // ---- kaleidoscope ----
@@ -137,11 +165,14 @@ void TDrawingEngine::ClearImage() {
 
 namespace {
 
-// Consecutive segments of one stroke, drawn with its pen; their lines once worked out.
+// Consecutive segments of one stroke, drawn with its pen: their lines once worked out, and for
+// each band of rows the lines that reach into it, in order.
 struct TPiece {
     std::size_t Stroke = 0;
     std::int32_t FirstSegment = 0, EndSegment = 0;
     std::vector<TLine> Lines;
+    std::vector<std::uint32_t> BandStart; // band b's lines are BandLines[BandStart[b]...[b + 1])
+    std::vector<std::uint32_t> BandLines;
 };
 
 } // namespace
@@ -152,9 +183,9 @@ void TDrawingEngine::RedrawAll() {
     if (strokes_.empty()) return;
 
     // The segments in drawing order, cut into pieces of a few thousand lines. The lines of a
-    // batch of pieces are worked out in parallel, then the canvas is drawn in bands of rows,
-    // one thread a band, each band with every line of the batch in order: the same pixels as
-    // drawing segment after segment.
+    // batch of pieces are worked out in parallel and sorted into bands of rows; then the bands
+    // are drawn in parallel, each with its lines in their order: the same pixels as drawing
+    // segment after segment.
     const TFastGeometry& geometry = Geometry();
     const TSegmentContext& context = geometry.Context();
     std::int64_t linesPerSegment = 1;
@@ -164,10 +195,22 @@ void TDrawingEngine::RedrawAll() {
         std::int32_t(std::max<std::int64_t>(1, 4096 / linesPerSegment));
     constexpr std::int64_t kBatchLines = 1 << 21;
 
-    const int threads =
-        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
+    const int threads = redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency())
+                                           : pool_->Concurrency();
     const TPixelRows rows = canvas_->PixelRows();
-    const int bands = std::min(rows.Height, threads == 1 ? 1 : 2 * threads);
+    const int bands = std::max(1, std::min(rows.Height, threads == 1 ? 1 : 4 * threads));
+    // Band b holds the rows from ceil(H b / B): row y lies in band floor(y B / H).
+    const auto bandTop = [&](int b) {
+        return int((std::int64_t(rows.Height) * b + bands - 1) / bands);
+    };
+    const auto bandOf = [&](std::int64_t y) {
+        y = std::clamp<std::int64_t>(y, 0, rows.Height - 1);
+        return int(y * bands / rows.Height);
+    };
+    std::vector<TLinePen> pens;
+    pens.reserve(strokes_.size());
+    for (const TSegments& stroke : strokes_)
+        pens.emplace_back(stroke.PenWidth, ColorToRgb(stroke.Color));
 
     std::vector<TPiece> batch;
     std::int64_t batchLines = 0;
@@ -177,12 +220,26 @@ void TDrawingEngine::RedrawAll() {
             [&](std::size_t i) {
                 TPiece& piece = batch[i];
                 const TSegments& stroke = strokes_[piece.Stroke];
-                piece.Lines.clear();
                 piece.Lines.reserve(std::size_t(piece.EndSegment - piece.FirstSegment) *
                                     std::size_t(linesPerSegment));
                 for (std::int32_t k = piece.FirstSegment; k < piece.EndSegment; ++k)
                     geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
                                                 stroke.Points[std::size_t(k)], piece.Lines);
+                // Counting sort of the lines into the bands they reach, keeping their order.
+                const TLinePen& pen = pens[piece.Stroke];
+                piece.BandStart.assign(std::size_t(bands) + 1, 0);
+                for (const TLine& line : piece.Lines)
+                    for (int b = bandOf(pen.Top(line)); b <= bandOf(pen.Bottom(line)); ++b)
+                        ++piece.BandStart[std::size_t(b) + 1];
+                for (int b = 0; b < bands; ++b)
+                    piece.BandStart[std::size_t(b) + 1] += piece.BandStart[std::size_t(b)];
+                piece.BandLines.resize(piece.BandStart.back());
+                std::vector<std::uint32_t> next(piece.BandStart.begin(), piece.BandStart.end() - 1);
+                for (std::uint32_t l = 0; l < piece.Lines.size(); ++l) {
+                    const TLine& line = piece.Lines[l];
+                    for (int b = bandOf(pen.Top(line)); b <= bandOf(pen.Bottom(line)); ++b)
+                        piece.BandLines[next[std::size_t(b)]++] = l;
+                }
             },
             threads);
         if (canvas_->HasLineObserver()) {
@@ -195,12 +252,11 @@ void TDrawingEngine::RedrawAll() {
         pool_->Run(
             std::size_t(bands),
             [&](std::size_t b) {
-                const int top = int(std::int64_t(rows.Height) * std::int64_t(b) / bands);
-                const int bottom = int(std::int64_t(rows.Height) * std::int64_t(b + 1) / bands);
+                const int top = bandTop(int(b)), bottom = bandTop(int(b) + 1);
                 for (const TPiece& piece : batch) {
-                    const TSegments& stroke = strokes_[piece.Stroke];
-                    RasteriseLines(rows, piece.Lines, stroke.PenWidth, ColorToRgb(stroke.Color),
-                                   top, bottom);
+                    const TLinePen& pen = pens[piece.Stroke];
+                    for (std::uint32_t i = piece.BandStart[b]; i < piece.BandStart[b + 1]; ++i)
+                        pen.Draw(rows, top, bottom, piece.Lines[piece.BandLines[i]]);
                 }
             },
             threads);
@@ -212,7 +268,7 @@ void TDrawingEngine::RedrawAll() {
         const std::int32_t last = strokes_[i].LastIndex();
         for (std::int32_t k = 1; k <= last; k += segmentsPerPiece) {
             const std::int32_t end = std::min(last + 1, k + segmentsPerPiece);
-            batch.push_back({i, k, end, {}});
+            batch.push_back({i, k, end, {}, {}, {}});
             batchLines += std::int64_t(end - k) * linesPerSegment;
             if (batchLines >= kBatchLines) drawBatch();
         }

@@ -4,6 +4,7 @@
 #include "drawing/TGeometry.h"
 #include "drawing/TSegments.h"
 #include "raster/TCanvas.h"
+#include "raster/TLineRasteriser.h"
 
 #include <QPoint>
 #include <QRect>
@@ -96,6 +97,8 @@ public:
 
 private:
     TSegmentContext Context() const;
+    // Draws lines with one pen, in bands on several threads when there are many.
+    void DrawLines(std::span<const TLine> lines, int width, TColor color);
     const TFastGeometry& Geometry() const;
     void Line(long double x0, long double y0, long double x1, long double y1);
 
@@ -115,6 +118,7 @@ private:
     // The fast geometry of the current context, made again when the context changes.
     mutable std::unique_ptr<TFastGeometry> geometry_;
     std::vector<TLine> segmentLines_;
+    std::unique_ptr<TLinePen> livePen_; // the pen of the last segment drawn
 };
 
 } // namespace skrivel

@@ -145,8 +145,9 @@ TFastPoint FastPoint(std::int64_t x, std::int64_t y) {
         return p;
     }
     p.Radius = RoundEven(r);
-    p.Cos = double(x) / r;
-    p.Sin = -double(y) / r;
+    const double inverse = 1 / r;
+    p.Cos = double(x) * inverse;
+    p.Sin = -double(y) * inverse;
     return p;
 }
 
@@ -267,7 +268,7 @@ void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
         const auto reflect = [&](const TFastPoint& f, std::int32_t j) {
             if (!f.Slow) {
                 const double cd = mirrorCos_[std::size_t(j)], sd = mirrorSin_[std::size_t(j)];
-                const double guard = f.Radius * 4e-15 + 1e-300;
+                const double guard = f.Radius * 8e-15 + 1e-300;
                 std::int64_t nx, ny;
                 if (FastRound(f.Radius * (cd * f.Cos + sd * f.Sin), guard, nx) &&
                     FastRound(f.Radius * (sd * f.Cos - cd * f.Sin), guard, ny)) {

@@ -60,6 +60,18 @@ QRect TCanvas::LineBounds(const TLine& line, int width) const {
     return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
 }
 
+QRect TCanvas::LinesBounds(std::span<const TLine> lines, int width) const {
+    if (lines.empty()) return QRect();
+    int left = lines[0].From.x(), right = left, top = lines[0].From.y(), bottom = top;
+    for (const TLine& line : lines) {
+        left = std::min({left, line.From.x(), line.To.x()});
+        right = std::max({right, line.From.x(), line.To.x()});
+        top = std::min({top, line.From.y(), line.To.y()});
+        bottom = std::max({bottom, line.From.y(), line.To.y()});
+    }
+    return LineBounds({QPoint(left, top), QPoint(right, bottom)}, width);
+}
+
 void TCanvas::LineTo(int x, int y) {
     const TLine line{penPos_, QPoint(x, y)};
     penPos_ = line.To;
@@ -73,14 +85,7 @@ void TCanvas::DrawLines(std::span<const TLine> lines) {
     if (image_.isNull()) return;
     const TPixelRows rows = RowsOf(image_);
     RasteriseLines(rows, lines, penWidth_, ColorToRgb(penColor_), 0, rows.Height);
-    int left = lines[0].From.x(), right = left, top = lines[0].From.y(), bottom = top;
-    for (const TLine& line : lines) {
-        left = std::min({left, line.From.x(), line.To.x()});
-        right = std::max({right, line.From.x(), line.To.x()});
-        top = std::min({top, line.From.y(), line.To.y()});
-        bottom = std::max({bottom, line.From.y(), line.To.y()});
-    }
-    MarkChanged(LineBounds({QPoint(left, top), QPoint(right, bottom)}, penWidth_));
+    MarkChanged(LinesBounds(lines, penWidth_));
 }
 
 TPixelRows TCanvas::PixelRows() {

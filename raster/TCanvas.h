@@ -71,8 +71,10 @@ public:
     // Called when the canvas goes from unchanged to changed, so a view can schedule a repaint.
     void SetOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 
-    // The bounding box of the pixels a line can cover, clipped to the image.
+    // The bounding box of the pixels a line, or lines, of that width can cover, clipped to the
+    // image.
     QRect LineBounds(const TLine& line, int width) const;
+    QRect LinesBounds(std::span<const TLine> lines, int width) const;
 
 private:
     QImage image_;

@@ -168,6 +168,8 @@ void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoi
     }
 }
 
+} // namespace
+
 // The round caps of a pen: for each row offset j from a whole-pixel end point x, the columns
 // x + Left to x + Right its disk covers (Left > Right: none). Rows beyond the disk read the
 // empty entries at both ends of the table, so a lookup needs no test.
@@ -198,6 +200,7 @@ private:
     // Centres strictly inside: no centre lies exactly on the disk of a whole-pixel end. The disk
     // covers columns -1 - m to m, m the largest with (2m + 1)^2 + (2j + 1)^2 < w^2.
     TEntry Compute(std::int64_t j) const {
+        if (std::abs(2 * j + 1) >= width_) return kNone;
         const std::int64_t rest = std::int64_t(width_) * width_ - (2 * j + 1) * (2 * j + 1);
         if (rest <= 1) return kNone;
         std::int64_t t = std::int64_t(std::sqrt(double(rest - 1))); // the largest t, t^2 < rest
@@ -395,6 +398,8 @@ const TStamps& TStamps::ForWidth(int width) {
     return *stamps[width];
 }
 
+namespace {
+
 bool IsShort(const TLine& line) {
     const std::int64_t dx = std::int64_t(line.To.x()) - line.From.x();
     const std::int64_t dy = std::int64_t(line.To.y()) - line.From.y();
@@ -445,25 +450,38 @@ void RasteriseLines(const TPixelRows& rows, std::span<const TLine> lines, int wi
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min(rowEnd, rows.Height);
     if (rowBegin >= rowEnd || rows.Width <= 0) return;
-    const std::int64_t reach = std::max(width, 1) / 2 + 1;
-    const TStamps* stamps =
-        width <= TStamps::kMaxWidth ? &TStamps::ForWidth(std::max(width, 1)) : nullptr;
-    std::optional<TCapTable> caps;
-    for (const TLine& line : lines) {
-        const std::int64_t top = std::int64_t(std::min(line.From.y(), line.To.y())) - reach;
-        const std::int64_t bottom = std::int64_t(std::max(line.From.y(), line.To.y())) + reach;
-        if (bottom < rowBegin || top >= rowEnd) continue;
-        if (stamps && IsShort(line)) {
-            RasteriseStamped(rows, rowBegin, rowEnd, line, *stamps, colour);
-        } else if (width <= 1) {
-            RasteriseThin(rows, rowBegin, rowEnd, line.From, line.To, colour);
-        } else if (EndsNear(rows, rowBegin, rowEnd, line.From, line.To, width)) {
-            if (!caps) caps.emplace(width);
-            RasteriseWideNear(rows, rowBegin, rowEnd, line.From, line.To, width, *caps, colour);
-        } else {
-            RasteriseWideClipped(rows, rowBegin, rowEnd, line.From, line.To, width, colour);
-        }
-    }
+    const TLinePen pen(width, colour);
+    for (const TLine& line : lines)
+        if (pen.Bottom(line) >= rowBegin && pen.Top(line) < rowEnd)
+            pen.Draw(rows, rowBegin, rowEnd, line);
+}
+
+TLinePen::TLinePen(int width, QRgb colour)
+    : width_(width), colour_(colour), reach_(std::max(width, 1) / 2 + 1),
+      stamps_(width <= TStamps::kMaxWidth ? &TStamps::ForWidth(std::max(width, 1)) : nullptr),
+      caps_(width > 1 ? std::make_unique<TCapTable>(width) : nullptr) {}
+
+TLinePen::~TLinePen() = default;
+TLinePen::TLinePen(TLinePen&&) noexcept = default;
+TLinePen& TLinePen::operator=(TLinePen&&) noexcept = default;
+
+std::int64_t TLinePen::Top(const TLine& line) const {
+    return std::int64_t(std::min(line.From.y(), line.To.y())) - reach_;
+}
+
+std::int64_t TLinePen::Bottom(const TLine& line) const {
+    return std::int64_t(std::max(line.From.y(), line.To.y())) + reach_;
+}
+
+void TLinePen::Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line) const {
+    if (stamps_ && IsShort(line))
+        RasteriseStamped(rows, rowBegin, rowEnd, line, *stamps_, colour_);
+    else if (width_ <= 1)
+        RasteriseThin(rows, rowBegin, rowEnd, line.From, line.To, colour_);
+    else if (EndsNear(rows, rowBegin, rowEnd, line.From, line.To, width_))
+        RasteriseWideNear(rows, rowBegin, rowEnd, line.From, line.To, width_, *caps_, colour_);
+    else
+        RasteriseWideClipped(rows, rowBegin, rowEnd, line.From, line.To, width_, colour_);
 }
 
 } // namespace skrivel

@@ -6,6 +6,8 @@
 #include "raster/TLine.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <span>
 
 namespace skrivel {
@@ -30,5 +32,33 @@ void RasteriseLine(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, Q
 // [rowBegin, rowEnd); lines that cannot reach those rows are passed over quickly.
 void RasteriseLines(const TPixelRows& rows, std::span<const TLine> lines, int width, QRgb colour,
                     int rowBegin, int rowEnd);
+
+class TCapTable;
+class TStamps;
+
+// A pen of one width and colour with what its lines need made ready, for drawing many lines,
+// from several threads at once if need be.
+class TLinePen {
+public:
+    TLinePen(int width, QRgb colour);
+    ~TLinePen();
+    TLinePen(TLinePen&&) noexcept;
+    TLinePen& operator=(TLinePen&&) noexcept;
+
+    int Width() const { return width_; }
+    QRgb Colour() const { return colour_; }
+    // The rows a line may cover, before clipping: [top, bottom].
+    std::int64_t Top(const TLine& line) const;
+    std::int64_t Bottom(const TLine& line) const;
+    // Draws the line clipped to the rows [rowBegin, rowEnd), which lie within `rows`.
+    void Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line) const;
+
+private:
+    int width_;
+    QRgb colour_;
+    std::int64_t reach_;
+    const TStamps* stamps_;
+    std::unique_ptr<TCapTable> caps_;
+};
 
 } // namespace skrivel

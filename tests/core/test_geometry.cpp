@@ -212,6 +212,7 @@ TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
         TDrawingEngine sequential(canvas, &single);
         sequential.CanvasResized(301, 203);
         Draw(sequential, c);
+        const QImage live = canvas->Image().copy();
         sequential.ClearImage();
         sequential.DrawMirrors();
         for (std::int32_t i = 0; i < sequential.StrokeCount(); ++i)
@@ -227,6 +228,8 @@ TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
             TDrawingEngine parallel(other, &pool);
             parallel.CanvasResized(301, 203);
             Draw(parallel, c);
+            EXPECT_EQ(DifferingPixels(other->Image(), live), 0) << "drawn live, segments of "
+                                                                   "many lines in bands";
             parallel.RedrawAll();
             EXPECT_EQ(DifferingPixels(other->Image(), expected), 0);
         }
