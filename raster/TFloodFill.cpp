@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -20,13 +20,28 @@ struct TSpan {
     int x1, x2, y, dy;
 };
 
-// Grows the stack of spans by half, keeping its contents; top and end move with it.
-[[gnu::noinline]] void Grow(std::vector<TSpan>& spans, TSpan*& top, TSpan*& end) {
-    const std::size_t used = std::size_t(top - spans.data());
-    spans.resize(spans.size() + spans.size() / 2 + 64);
-    top = spans.data() + used;
-    end = spans.data() + spans.size();
-}
+// The spans still to be looked at, last in first out: allocated once for a typical fill of the
+// image, uninitialised, and grown by half when a fill needs more.
+struct TSpanStack {
+    std::unique_ptr<TSpan[]> spans;
+    std::size_t size;
+
+    explicit TSpanStack(std::size_t n)
+        : spans(std::make_unique_for_overwrite<TSpan[]>(n)), size(n) {}
+    TSpan* Base() const { return spans.get(); }
+    TSpan* End() const { return spans.get() + size; }
+
+    // Keeps the contents; top moves with them.
+    [[gnu::noinline]] void Grow(TSpan*& top) {
+        const std::size_t used = std::size_t(top - Base());
+        const std::size_t bigger = size + size / 2 + 64;
+        auto moved = std::make_unique_for_overwrite<TSpan[]>(bigger);
+        std::copy(Base(), top, moved.get());
+        spans = std::move(moved);
+        size = bigger;
+        top = Base() + used;
+    }
+};
 
 // The combined scan-and-fill span fill. Each popped span is filled run by run as it is read;
 // the runs seed the next row in the same direction, and only the parts that reach beyond the
@@ -34,21 +49,23 @@ struct TSpan {
 // read again. Ops finds run ends a vector or a word at a time, reading only inside the row.
 template <class Ops>
 [[gnu::always_inline]] inline QRect SpanFill(const Ops& ops, QRgb* bits, qsizetype stride, int w,
-                                             int h, int sx, int sy, std::vector<TSpan>& spans) {
+                                             int h, int sx, int sy, TSpanStack& stack) {
     int minX = sx, maxX = sx, minY = sy, maxY = sy;
-    TSpan* top = spans.data();
-    TSpan* end = top + spans.size();
+    TSpan* top = stack.Base();
+    TSpan* end = stack.End();
     const auto push = [&](int x1, int x2, int y, int dy) {
         if (unsigned(y) >= unsigned(h)) return;
-        if (top == end) [[unlikely]]
-            Grow(spans, top, end);
+        if (top == end) [[unlikely]] {
+            stack.Grow(top);
+            end = stack.End();
+        }
         *top++ = TSpan{x1, x2, y, dy};
         // Spans sent back to the row before are popped later.
         __builtin_prefetch(bits + qsizetype(y) * stride + x1, 1);
     };
     push(sx, sx, sy, 1);
     push(sx, sx, sy - 1, -1);
-    while (top != spans.data()) {
+    while (top != stack.Base()) {
         const TSpan s = *--top;
         QRgb* row = bits + qsizetype(s.y) * stride;
         // One row on in the span's direction, in bytes; only for prefetching, which may point
@@ -231,7 +248,7 @@ struct TSse2Ops {
 };
 
 QRect FillSse2(QRgb* bits, qsizetype stride, int w, int h, int x, int y, QRgb target, QRgb fill,
-               std::vector<TSpan>& stack) {
+               TSpanStack& stack) {
     return SpanFill(TSse2Ops(target, fill), bits, stride, w, h, x, y, stack);
 }
 
@@ -320,7 +337,7 @@ struct TAvx2Ops {
 };
 
 SKRIVEL_AVX2 QRect FillAvx2(QRgb* bits, qsizetype stride, int w, int h, int x, int y, QRgb target,
-                            QRgb fill, std::vector<TSpan>& stack) {
+                            QRgb fill, TSpanStack& stack) {
     return SpanFill(TAvx2Ops(target, fill), bits, stride, w, h, x, y, stack);
 }
 
@@ -351,7 +368,8 @@ QRect FloodFillSurface(TFillPath path, QImage& image, int x, int y, QRgb target,
     QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
     const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
     const int w = image.width(), h = image.height();
-    std::vector<TSpan> stack(std::size_t(std::max(1024, 4 * h)));
+    // Room for a few spans a row covers most fills without growing.
+    TSpanStack stack(std::clamp<std::size_t>(4 * std::size_t(h), 1024, 1 << 16));
     switch (path) {
 #ifdef SKRIVEL_FILL_X86
     case TFillPath::Avx2:
