@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -130,6 +131,16 @@ bool SaveWithToolkit(const QImage& image, const QString& temp, const QString& ta
     return fd >= 0 && SyncAndRename(fd, temp, target);
 }
 
+// The program's save; false where it throws.
+bool Save(const QString& path, const QImage& image) {
+    try {
+        SaveBitmapToFile(path, image);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 struct TSetup {
     QTemporaryDir folder;
     QImage image;
@@ -149,8 +160,8 @@ struct TSetup {
         image = Picture();
         bytes = PlainBitmap(image);
         const QString path = folder.filePath("check.bmp");
-        SaveBitmapToFile(path, image);
-        if (ReadAll(path) != bytes) problem = "the saved file is not the expected bytes";
+        if (!Save(path, image) || ReadAll(path) != bytes)
+            problem = "the saved file is not the expected bytes";
         const QString theirs = folder.filePath("toolkit.bmp");
         if (!SaveWithToolkit(image, theirs + ".tmp", theirs) ||
             QImage(theirs).convertToFormat(QImage::Format_RGB32) != image)
@@ -166,51 +177,43 @@ struct TSetup {
     }
 };
 
+// Cases that could not be measured, and why.
+std::map<std::string, std::string> failures;
+
+void Fail(benchmark::State& state, const std::string& name, const std::string& why) {
+    failures[name] = why;
+    state.SkipWithError(why.c_str());
+}
+
 // Made on first use, so that a run filtered to other programs' cases costs nothing.
 TSetup& Setup() {
     static TSetup setup(QCoreApplication::applicationDirPath());
     return setup;
 }
 
-// The program's save; false where it throws.
-bool Save(const QString& path, const QImage& image) {
-    try {
-        SaveBitmapToFile(path, image);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
 void SaveVsRaw(benchmark::State& state) {
     TSetup* setup = &Setup();
-    if (!setup->problem.empty()) {
-        state.SkipWithError(setup->problem.c_str());
-        return;
-    }
+    if (!setup->problem.empty()) return Fail(state, "bmp_save", setup->problem);
     const QString ours = setup->folder.filePath("ours.bmp");
     const QString raw = setup->folder.filePath("raw.bmp");
     bool ok = true;
     RunPairs(
         state, "bmp_save", [&] { ok = Save(ours, setup->image) && ok; },
         [&] { ok = WriteRaw(setup->bytes, raw + ".tmp", raw) && ok; });
-    if (!ok) state.SkipWithError("a save failed");
+    if (!ok) Fail(state, "bmp_save", "a save failed");
     state.SetBytesProcessed(state.iterations() * setup->bytes.size());
 }
 
 void SaveVsToolkit(benchmark::State& state) {
     TSetup* setup = &Setup();
-    if (!setup->problem.empty()) {
-        state.SkipWithError(setup->problem.c_str());
-        return;
-    }
+    if (!setup->problem.empty()) return Fail(state, "bmp_save_vs_qimage", setup->problem);
     const QString ours = setup->folder.filePath("ours.bmp");
     const QString theirs = setup->folder.filePath("toolkit.bmp");
     bool ok = true;
     RunPairs(
         state, "bmp_save_vs_qimage", [&] { ok = Save(ours, setup->image) && ok; },
         [&] { ok = SaveWithToolkit(setup->image, theirs + ".tmp", theirs) && ok; });
-    if (!ok) state.SkipWithError("a save failed");
+    if (!ok) Fail(state, "bmp_save_vs_qimage", "a save failed");
 }
 
 } // namespace
@@ -233,6 +236,11 @@ int main(int argc, char** argv) {
     PrintPairedLine("bmp_save", "save vs raw write of the bytes");
     PrintPairedLine("bmp_save_vs_qimage", "save vs the toolkit's writer");
     const auto row = [](const char* name, double target) {
+        if (failures.count(name)) {
+            std::printf("  %s: %s\n", name, failures[name].c_str());
+            AddSummaryRow({name, 0, 0, 0, "ms", failures[name], false});
+            return;
+        }
         const auto it = PairedResults().find(name);
         if (it == PairedResults().end()) return;
         AddRatioRow(name, it->second.MedianOurs() * 1e3, it->second.MedianBaseline() * 1e3, "ms",

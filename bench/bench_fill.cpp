@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <numbers>
 #include <random>
 
@@ -174,7 +175,14 @@ void Load(TCanvas& canvas, const QImage& image) {
     canvas.TakeDirty();
 }
 
-std::int64_t filledPixels = 0;
+// Pixels each case fills, and the cases whose fills did not agree.
+std::map<std::string, std::int64_t> filledPixels;
+std::map<std::string, std::string> failures;
+
+void Fail(benchmark::State& state, const std::string& name, const std::string& why) {
+    failures[name] = why;
+    state.SkipWithError(why.c_str());
+}
 
 // Alternately white to red and red to white, so every pair does the same work on both sides
 // without resetting the images. The canvas fills through TCanvas::FloodFill as the program
@@ -194,22 +202,19 @@ void FillCase(benchmark::State& state, const std::string& name, TScene (*make)()
         return QRect(box.x, box.y, box.width, box.height);
     };
 
-    if (!SameBits(canvas.Image(), theirs)) {
-        state.SkipWithError("the canvas did not take the scene");
-        return;
-    }
+    if (!SameBits(canvas.Image(), theirs))
+        return Fail(state, name, "the canvas did not take the scene");
     canvas.SetBrushColor(clRed);
     canvas.FloodFill(seed.x(), seed.y(), clWhite);
     const QRect ourBox = canvas.TakeDirty();
     const QRect theirBox = theirFill(clRed);
     QImage reference = scene.image.copy();
     const std::int64_t filled = NaiveQueueFill(reference, seed.x(), seed.y(), ColorToRgb(clRed));
-    if (!SameBits(canvas.Image(), theirs) || !SameBits(theirs, reference) || ourBox != theirBox) {
-        state.SkipWithError("the fills differ");
-        return;
-    }
+    if (!SameBits(canvas.Image(), theirs) || !SameBits(theirs, reference))
+        return Fail(state, name, "the fills differ");
+    if (ourBox != theirBox) return Fail(state, name, "the changed boxes differ");
     reference = QImage();
-    filledPixels = filled;
+    filledPixels[name] = filled;
 
     TColor current = clRed, next = clWhite;
     RunPairs(
@@ -248,15 +253,10 @@ int main(int argc, char** argv) {
     TakeSummaryFlag(argc, argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    std::int64_t blankPixels = 0;
     for (const TCase& c : kCases) {
         const std::string name = c.name;
-        auto make = c.make;
         RegisterPaired("Fill/" + name.substr(5), kPairs,
-                       [name, make, &blankPixels](benchmark::State& st) {
-                           FillCase(st, name, make);
-                           if (name == "fill_blank") blankPixels = filledPixels;
-                       });
+                       [name, make = c.make](benchmark::State& st) { FillCase(st, name, make); });
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -265,14 +265,20 @@ int main(int argc, char** argv) {
     std::printf("\nSummary: %dx%d, medians of paired runs, ours / library's floodFill\n", kWidth,
                 kHeight);
     for (const TCase& c : kCases) {
+        if (failures.count(c.name)) {
+            std::printf("  %-34s %s\n", c.what, failures[c.name].c_str());
+            AddSummaryRow({c.name, 0, 0, 0, "ms", failures[c.name], false});
+            continue;
+        }
         PrintPairedLine(c.name, c.what);
         const auto it = PairedResults().find(c.name);
         if (it == PairedResults().end()) continue;
         const TPairedTimes& t = it->second;
         AddRatioRow(c.name, t.MedianOurs() * 1e3, t.MedianBaseline() * 1e3, "ms", 0.8);
         if (std::string(c.name) == "fill_blank") {
-            const double ours = double(blankPixels) / t.MedianOurs() / 1e9;
-            const double theirs = double(blankPixels) / t.MedianBaseline() / 1e9;
+            const double pixels = double(filledPixels[c.name]);
+            const double ours = pixels / t.MedianOurs() / 1e9;
+            const double theirs = pixels / t.MedianBaseline() / 1e9;
             std::printf("  %-34s ours %.3f Gpx/s, library %.3f Gpx/s\n", "blank canvas speed", ours,
                         theirs);
             AddFloorRow("fill_blank_gpxs", ours, theirs, "Gpx/s", 1.5);
