@@ -4,6 +4,7 @@
 // Before timing, each case checks that both sides agree: the geometry with the long double
 // formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
+#include "bench/PairedTiming.h"
 #include "bench/Summary.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
@@ -40,35 +41,20 @@ namespace {
 constexpr QSize kCanvas{1920, 1080};
 constexpr std::uint32_t kSeed = 20240601;
 
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // Seconds one call of f takes.
 template <typename F> double Time(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return SecondsOf(std::function<void()>(std::forward<F>(f)));
 }
 
 struct TPaired {
     double ours = 0, baseline = 0, ratio = 0;
 };
 
-// Each repetition times ours, then the baseline; the medians of both and of their ratios.
+// Medians of both sides and of their ratios over paired repetitions.
 TPaired Paired(int reps, const std::function<double()>& ours,
                const std::function<double()>& baseline) {
-    std::vector<double> a, b, r;
-    for (int i = 0; i < reps; ++i) {
-        a.push_back(ours());
-        b.push_back(baseline());
-        r.push_back(a.back() / b.back());
-    }
-    return {Median(a), Median(b), Median(r)};
+    const TPairedTimes t = MeasurePairs(reps, ours, baseline);
+    return {t.MedianOurs(), t.MedianBaseline(), t.MedianRatio()};
 }
 
 void Row(const std::string& name, double ours, double baseline, double ratio,

@@ -4,6 +4,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
 #include "bench/BenchSupport.h"
+#include "bench/Summary.h"
 #include "testkit/core/Paths.h"
 #include "testkit/core/Presets.h"
 #include "testkit/window/TWindowFixture.h"
@@ -87,6 +88,7 @@ void WindowMove(benchmark::State& state, bool heavy) {
 
 int main(int argc, char** argv) {
     using namespace skrivel;
+    TakeSummaryFlag(argc, argv);
     UseOffscreenUnlessSet();
     TApplication app(argc, argv);
     TApplication::Title = kApplicationTitle;
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
     std::printf("Mouse move on the real window (handler, drawing and repaint):\n");
     PrintFrameLine(reporter, "WindowMove/plain", "no copies (1 line)");
     PrintFrameLine(reporter, "WindowMove/heavy", "heavy: spacing 1, x100, width 10 (461 lines)");
+    WriteSummaryRows();
     benchmark::Shutdown();
     return 0;
 }

@@ -2,10 +2,20 @@
 
 #include "raster/Exceptions.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QImage>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define SKRIVEL_BMP_X86 1
+#endif
 
 namespace skrivel {
 
@@ -14,29 +24,16 @@ namespace {
 constexpr int kHeadersSize = 14 + 40;
 
 void Put16(char*& p, std::uint16_t v) {
-    *p++ = char(v & 0xFF);
-    *p++ = char(v >> 8);
+    qToLittleEndian(v, p);
+    p += 2;
 }
 
 void Put32(char*& p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        *p++ = char((v >> (8 * i)) & 0xFF);
+    qToLittleEndian(v, p);
+    p += 4;
 }
 
-} // namespace
-
-QByteArray EncodeBitmap24(const QImage& source) {
-    const QImage image = source.format() == QImage::Format_RGB32
-                             ? source
-                             : source.convertToFormat(QImage::Format_RGB32);
-    const std::int64_t w = image.width();
-    const std::int64_t h = image.height();
-    const std::int64_t rowSize = (3 * w + 3) / 4 * 4;
-    const std::int64_t pixelsSize = rowSize * h;
-
-    // Zero-filled, so the row padding needs no writing.
-    QByteArray bytes(qsizetype(kHeadersSize + pixelsSize), '\0');
-    char* p = bytes.data();
+void PutHeaders(char* p, std::int64_t w, std::int64_t h, std::int64_t pixelsSize) {
     *p++ = 'B';
     *p++ = 'M';
     Put32(p, std::uint32_t(kHeadersSize + pixelsSize));
@@ -56,23 +53,96 @@ QByteArray EncodeBitmap24(const QImage& source) {
     Put32(p, 0);
     Put32(p, 0);
     Put32(p, 0);
+}
 
-    for (std::int64_t y = 0; y < h; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(int(h - 1 - y)));
-        char* out = bytes.data() + kHeadersSize + y * rowSize;
-        for (std::int64_t x = 0; x < w; ++x) {
-            *out++ = char(qBlue(row[x]));
-            *out++ = char(qGreen(row[x]));
-            *out++ = char(qRed(row[x]));
-        }
+// Pixels 0xAARRGGBB to bytes blue, green, red: four pixels make three 32-bit words.
+void EncodeWords(const QRgb* src, std::int64_t n, char* out) {
+    for (; n >= 4; n -= 4, src += 4, out += 12) {
+        const std::uint32_t a = src[0], b = src[1], c = src[2], d = src[3];
+        qToLittleEndian<std::uint32_t>((a & 0xFFFFFF) | (b << 24), out);
+        qToLittleEndian<std::uint32_t>(((b >> 8) & 0xFFFF) | (c << 16), out + 4);
+        qToLittleEndian<std::uint32_t>(((c >> 16) & 0xFF) | (d << 8), out + 8);
     }
+    for (; n > 0; --n, ++src) {
+        *out++ = char(qBlue(*src));
+        *out++ = char(qGreen(*src));
+        *out++ = char(qRed(*src));
+    }
+}
+
+#ifdef SKRIVEL_BMP_X86
+// Sixteen pixels a step: each vector of four loses its alpha bytes to a shuffle, and the four
+// twelve-byte pieces are joined into three full stores.
+[[gnu::target("ssse3")]] void EncodeSsse3(const QRgb* src, std::int64_t n, char* out) {
+    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (; n >= 16; n -= 16, src += 16, out += 48) {
+        const __m128i* in = reinterpret_cast<const __m128i*>(src);
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(in), drop);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), drop);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), drop);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), drop);
+        __m128i* o = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(o, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(o + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(o + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    EncodeWords(src, n, out);
+}
+#endif
+
+using TEncoder = void (*)(const QRgb*, std::int64_t, char*);
+
+TEncoder BestEncoder() {
+#ifdef SKRIVEL_BMP_X86
+    if (__builtin_cpu_supports("ssse3")) return EncodeSsse3;
+#endif
+    return EncodeWords;
+}
+
+} // namespace
+
+QByteArray EncodeBitmap24(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    WriteBitmap24(buffer, image);
     return bytes;
 }
 
-void WriteBitmap24(QIODevice& device, const QImage& image) {
-    const QByteArray bytes = EncodeBitmap24(image);
-    if (device.write(bytes) != bytes.size())
-        throw EWriteError(QStringLiteral("Stream write error"));
+void WriteBitmap24(QIODevice& device, const QImage& source) {
+    static const TEncoder encode = BestEncoder();
+    const QImage image = source.format() == QImage::Format_RGB32
+                             ? source
+                             : source.convertToFormat(QImage::Format_RGB32);
+    const std::int64_t w = image.width();
+    const std::int64_t h = image.height();
+    const std::int64_t rowSize = (3 * w + 3) / 4 * 4;
+
+    const auto chunk = std::make_unique_for_overwrite<char[]>(std::size_t(kBitmapChunk));
+    std::int64_t used = kHeadersSize;
+    PutHeaders(chunk.get(), w, h, rowSize * h);
+    const auto flush = [&] {
+        if (device.write(chunk.get(), used) != used)
+            throw EWriteError(QStringLiteral("Stream write error"));
+        used = 0;
+    };
+
+    for (std::int64_t y = h - 1; y >= 0; --y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
+        // A chunk ends where the next pixel would not fit, inside a row if need be.
+        for (std::int64_t x = 0; x < w;) {
+            if (kBitmapChunk - used < 3) flush();
+            const std::int64_t n = std::min<std::int64_t>(w - x, (kBitmapChunk - used) / 3);
+            encode(row + x, n, chunk.get() + used);
+            used += 3 * n;
+            x += n;
+        }
+        const std::int64_t pad = rowSize - 3 * w;
+        if (kBitmapChunk - used < pad) flush();
+        std::memset(chunk.get() + used, 0, std::size_t(pad));
+        used += pad;
+    }
+    if (used > 0) flush();
 }
 
 } // namespace skrivel

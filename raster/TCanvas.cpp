@@ -1,6 +1,7 @@
 #include "raster/TCanvas.h"
 
 #include "raster/Exceptions.h"
+#include "raster/TFloodFill.h"
 #include "raster/TLineRasteriser.h"
 
 #include <algorithm>
@@ -125,44 +126,7 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
 
 void TCanvas::FloodFill(int x, int y, TColor color) {
     if (!image_.valid(x, y)) return;
-    const QRgb target = ColorToRgb(color);
-    const QRgb fill = ColorToRgb(brushColor_);
-    if (target == fill) return;
-    const int w = image_.width(), h = image_.height();
-    QRgb* bits = reinterpret_cast<QRgb*>(image_.bits());
-    const qsizetype stride = image_.bytesPerLine() / qsizetype(sizeof(QRgb));
-    int minX = x, maxX = x, minY = y, maxY = y;
-
-    // Span fill: each popped seed is widened to its whole run, then the runs above and below
-    // it are seeded once each.
-    std::vector<QPoint> seeds{QPoint(x, y)};
-    while (!seeds.empty()) {
-        const QPoint s = seeds.back();
-        seeds.pop_back();
-        QRgb* row = bits + s.y() * stride;
-        if (row[s.x()] != target) continue;
-        int left = s.x(), right = s.x();
-        while (left > 0 && row[left - 1] == target)
-            --left;
-        while (right < w - 1 && row[right + 1] == target)
-            ++right;
-        std::fill(row + left, row + right + 1, fill);
-        minX = std::min(minX, left);
-        maxX = std::max(maxX, right);
-        minY = std::min(minY, s.y());
-        maxY = std::max(maxY, s.y());
-        for (const int ny : {s.y() - 1, s.y() + 1}) {
-            if (ny < 0 || ny >= h) continue;
-            const QRgb* next = bits + ny * stride;
-            for (int i = left; i <= right; ++i) {
-                if (next[i] != target) continue;
-                seeds.emplace_back(i, ny);
-                while (i < right && next[i + 1] == target)
-                    ++i;
-            }
-        }
-    }
-    MarkChanged(QRect(QPoint(minX, minY), QPoint(maxX, maxY)));
+    MarkChanged(FloodFillSurface(image_, x, y, ColorToRgb(color), ColorToRgb(brushColor_)));
 }
 
 void TCanvas::MarkChanged(const QRect& rect) {

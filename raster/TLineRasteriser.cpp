@@ -465,14 +465,6 @@ TLinePen::~TLinePen() = default;
 TLinePen::TLinePen(TLinePen&&) noexcept = default;
 TLinePen& TLinePen::operator=(TLinePen&&) noexcept = default;
 
-std::int64_t TLinePen::Top(const TLine& line) const {
-    return std::int64_t(std::min(line.From.y(), line.To.y())) - reach_;
-}
-
-std::int64_t TLinePen::Bottom(const TLine& line) const {
-    return std::int64_t(std::max(line.From.y(), line.To.y())) + reach_;
-}
-
 void TLinePen::Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line) const {
     if (stamps_ && IsShort(line))
         RasteriseStamped(rows, rowBegin, rowEnd, line, *stamps_, colour_);

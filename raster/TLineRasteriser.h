@@ -48,8 +48,12 @@ public:
     int Width() const { return width_; }
     QRgb Colour() const { return colour_; }
     // The rows a line may cover, before clipping: [top, bottom].
-    std::int64_t Top(const TLine& line) const;
-    std::int64_t Bottom(const TLine& line) const;
+    std::int64_t Top(const TLine& line) const {
+        return std::int64_t(line.From.y() < line.To.y() ? line.From.y() : line.To.y()) - reach_;
+    }
+    std::int64_t Bottom(const TLine& line) const {
+        return std::int64_t(line.From.y() > line.To.y() ? line.From.y() : line.To.y()) + reach_;
+    }
     // Draws the line clipped to the rows [rowBegin, rowEnd), which lie within `rows`.
     void Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line) const;
 

@@ -1,0 +1,148 @@
+#include "raster/BitmapFile.h"
+#include "raster/Exceptions.h"
+
+#include <QIODevice>
+#include <QImage>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace skrivel {
+namespace {
+
+// The file written the plain way: headers, then every row bottom-up, pixel by pixel, padded.
+QByteArray PlainBitmap(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width(), h = image.height();
+    const int rowSize = (3 * w + 3) / 4 * 4;
+    const auto le = [](QByteArray& out, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray out("BM");
+    le(out, quint32(54 + rowSize * h), 4);
+    le(out, 0, 4);
+    le(out, 54, 4);
+    le(out, 40, 4);
+    le(out, quint32(w), 4);
+    le(out, quint32(h), 4);
+    le(out, 1, 2);
+    le(out, 24, 2);
+    le(out, 0, 4);
+    le(out, quint32(rowSize * h), 4);
+    le(out, 0, 16);
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            out.append(char(qBlue(p)));
+            out.append(char(qGreen(p)));
+            out.append(char(qRed(p)));
+        }
+        out.append(QByteArray(rowSize - 3 * w, '\0'));
+    }
+    return out;
+}
+
+QImage RandomImage(int w, int h, std::uint32_t seed) {
+    QImage image(w, h, QImage::Format_RGB32);
+    std::mt19937 gen(seed);
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = 0xFF000000u | (gen() & 0xFFFFFF);
+    }
+    return image;
+}
+
+// Keeps what it is given, up to `room` bytes; past that it takes what still fits, then
+// nothing, as a full disk does. Remembers the size of every write.
+class TRecordingDevice : public QIODevice {
+public:
+    explicit TRecordingDevice(qint64 room = std::numeric_limits<qint64>::max()) : room_(room) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    QByteArray Written;
+    std::vector<qint64> Writes;
+    // Writes asked for after one that was not taken whole.
+    int WritesAfterAShortOne = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        Writes.push_back(len);
+        WritesAfterAShortOne += short_;
+        const qint64 n = std::min(len, room_ - qint64(Written.size()));
+        short_ = n < len;
+        if (n <= 0) return -1;
+        Written.append(data, n);
+        return n;
+    }
+
+private:
+    qint64 room_;
+    bool short_ = false;
+};
+
+TEST(BitmapStream, EveryPaddingGivesThePlainBytes) {
+    for (int w = 1; w <= 9; ++w)
+        for (int h : {1, 2, 5}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h);
+            const QImage image = RandomImage(w, h, std::uint32_t(w * 10 + h));
+            TRecordingDevice device;
+            WriteBitmap24(device, image);
+            EXPECT_EQ(device.Written, PlainBitmap(image));
+            EXPECT_EQ(device.Writes.size(), 1u) << "a small file is one write";
+            EXPECT_EQ(EncodeBitmap24(image), PlainBitmap(image));
+        }
+}
+
+TEST(BitmapStream, LargeImagesAreWrittenInChunksWithThePlainBytes) {
+    // Chunks that end inside a pixel, inside a row's padding (523 wide) and a row longer than a
+    // chunk; other pixel formats are written as their RGB32 conversion.
+    QImage translucent = RandomImage(300, 1200, 3).convertToFormat(QImage::Format_ARGB32);
+    translucent.setPixel(5, 5, qRgba(10, 20, 30, 40));
+    const QImage images[] = {RandomImage(523, 2003, 1), RandomImage(1024, 683, 2),
+                             RandomImage(400'003, 2, 4), translucent};
+    for (const QImage& image : images) {
+        SCOPED_TRACE(testing::Message() << image.width() << " x " << image.height());
+        TRecordingDevice device;
+        WriteBitmap24(device, image);
+        const QByteArray plain = PlainBitmap(image);
+        ASSERT_GT(plain.size(), kBitmapChunk);
+        EXPECT_EQ(device.Written.size(), plain.size());
+        EXPECT_TRUE(device.Written == plain);
+        EXPECT_GE(device.Writes.size(), std::size_t(plain.size() / kBitmapChunk + 1));
+        EXPECT_LE(*std::max_element(device.Writes.begin(), device.Writes.end()), kBitmapChunk)
+            << "no write is bigger than a chunk";
+    }
+}
+
+TEST(BitmapStream, ADeviceThatFillsUpPartWayGivesStreamWriteError) {
+    const QImage image = RandomImage(1500, 800, 5);
+    const qint64 size = PlainBitmap(image).size();
+    ASSERT_GT(size, 3 * kBitmapChunk);
+    // Full from the start, inside the headers, after them, inside a later chunk, one byte short.
+    for (const qint64 room : {qint64(0), qint64(10), qint64(54), 5 * kBitmapChunk / 2, size - 1}) {
+        SCOPED_TRACE(room);
+        TRecordingDevice device(room);
+        try {
+            WriteBitmap24(device, image);
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), "Stream write error");
+        }
+        EXPECT_EQ(device.Written.size(), room);
+        EXPECT_EQ(device.WritesAfterAShortOne, 0) << "the writing stops at the first failure";
+    }
+    TRecordingDevice exact(size);
+    WriteBitmap24(exact, image);
+    EXPECT_EQ(exact.Written.size(), size);
+}
+
+} // namespace
+} // namespace skrivel
