@@ -101,33 +101,11 @@ void TDrawingEngine::DrawSegment(std::int32_t strokeIndex, std::int32_t k) {
 }
 
 void TDrawingEngine::DrawLines(std::span<const TLine> lines, int width, TColor color) {
+    // On the calling thread: even the heaviest segment draws in well under a frame, and waking
+    // other threads for it costs more than it saves.
     canvas_->SetPenWidth(width);
     canvas_->SetPenColor(color);
-    // Below this many lines waking other threads costs more than it saves.
-    constexpr std::size_t kManyLines = 128;
-    const int threads = redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency())
-                                           : pool_->Concurrency();
-    const TPixelRows rows = canvas_->PixelRows();
-    if (lines.size() < kManyLines || threads == 1 || rows.Height < 2 * threads) {
-        canvas_->DrawLines(lines);
-        return;
-    }
-    canvas_->ObserveLines(lines);
-    canvas_->MoveTo(lines.back().To.x(), lines.back().To.y());
-    if (!livePen_ || livePen_->Width() != width || livePen_->Colour() != ColorToRgb(color))
-        livePen_ = std::make_unique<TLinePen>(width, ColorToRgb(color));
-    const TLinePen& pen = *livePen_;
-    pool_->Run(
-        std::size_t(threads),
-        [&](std::size_t b) {
-            const int top = int(std::int64_t(rows.Height) * std::int64_t(b) / threads);
-            const int bottom = int(std::int64_t(rows.Height) * std::int64_t(b + 1) / threads);
-            for (const TLine& line : lines)
-                if (pen.Bottom(line) >= top && pen.Top(line) < bottom)
-                    pen.Draw(rows, top, bottom, line);
-        },
-        threads);
-    canvas_->MarkChanged(canvas_->LinesBounds(lines, width));
+    canvas_->DrawLines(lines);
 }
 
 // ---- kaleidoscope ----
@@ -195,8 +173,8 @@ void TDrawingEngine::RedrawAll() {
         std::int32_t(std::max<std::int64_t>(1, 4096 / linesPerSegment));
     constexpr std::int64_t kBatchLines = 1 << 21;
 
-    const int threads = redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency())
-                                           : pool_->Concurrency();
+    const int threads =
+        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
     const TPixelRows rows = canvas_->PixelRows();
     const int bands = std::max(1, std::min(rows.Height, threads == 1 ? 1 : 4 * threads));
     // Band b holds the rows from ceil(H b / B): row y lies in band floor(y B / H).

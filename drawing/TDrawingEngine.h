@@ -97,7 +97,6 @@ public:
 
 private:
     TSegmentContext Context() const;
-    // Draws lines with one pen, in bands on several threads when there are many.
     void DrawLines(std::span<const TLine> lines, int width, TColor color);
     const TFastGeometry& Geometry() const;
     void Line(long double x0, long double y0, long double x1, long double y1);
@@ -118,7 +117,6 @@ private:
     // The fast geometry of the current context, made again when the context changes.
     mutable std::unique_ptr<TFastGeometry> geometry_;
     std::vector<TLine> segmentLines_;
-    std::unique_ptr<TLinePen> livePen_; // the pen of the last segment drawn
 };
 
 } // namespace skrivel

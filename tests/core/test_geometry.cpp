@@ -228,8 +228,7 @@ TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
             TDrawingEngine parallel(other, &pool);
             parallel.CanvasResized(301, 203);
             Draw(parallel, c);
-            EXPECT_EQ(DifferingPixels(other->Image(), live), 0) << "drawn live, segments of "
-                                                                   "many lines in bands";
+            EXPECT_EQ(DifferingPixels(other->Image(), live), 0) << "drawn live";
             parallel.RedrawAll();
             EXPECT_EQ(DifferingPixels(other->Image(), expected), 0);
         }
