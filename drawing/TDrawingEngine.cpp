@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace skrivel {
 
@@ -156,10 +157,22 @@ struct TPiece {
 } // namespace
 
 void TDrawingEngine::RedrawAll() {
-    ClearImage();
-    DrawMirrors();
-    if (strokes_.empty()) return;
+    const int threads =
+        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
+    const TPixelRows rows = canvas_->PixelRows();
+    if (strokes_.empty() || rows.Height < 2) {
+        ClearImage();
+        DrawMirrors();
+        DrawStrokes(rows, 1, {});
+    } else {
+        // Clearing and the guides go into the bands too, before the first batch's strokes.
+        DrawStrokes(rows, threads, MirrorGuides());
+    }
+    canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+}
 
+void TDrawingEngine::DrawStrokes(const TPixelRows& rows, int threads, const TGuides& guides) {
+    if (strokes_.empty()) return;
     // The segments in drawing order, cut into pieces of a few thousand lines. The lines of a
     // batch of pieces are worked out in parallel and sorted into bands of rows; then the bands
     // are drawn in parallel, each with its lines in their order: the same pixels as drawing
@@ -173,22 +186,26 @@ void TDrawingEngine::RedrawAll() {
         std::int32_t(std::max<std::int64_t>(1, 4096 / linesPerSegment));
     constexpr std::int64_t kBatchLines = 1 << 21;
 
-    const int threads =
-        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
-    const TPixelRows rows = canvas_->PixelRows();
-    const int bands = std::max(1, std::min(rows.Height, threads == 1 ? 1 : 4 * threads));
+    // Bands of about 64 rows keep the rows being drawn in the cache, on one thread too; at least
+    // four a thread let the threads share out uneven bands.
+    const int bands = std::max(1, std::min(rows.Height, std::max(4 * threads, rows.Height / 64)));
     // Band b holds the rows from ceil(H b / B): row y lies in band floor(y B / H).
     const auto bandTop = [&](int b) {
         return int((std::int64_t(rows.Height) * b + bands - 1) / bands);
     };
+    std::vector<std::uint16_t> bandOfRow(std::size_t(rows.Height));
+    for (int y = 0; y < rows.Height; ++y)
+        bandOfRow[std::size_t(y)] = std::uint16_t(std::int64_t(y) * bands / rows.Height);
     const auto bandOf = [&](std::int64_t y) {
-        y = std::clamp<std::int64_t>(y, 0, rows.Height - 1);
-        return int(y * bands / rows.Height);
+        return int(bandOfRow[std::size_t(std::clamp<std::int64_t>(y, 0, rows.Height - 1))]);
     };
     std::vector<TLinePen> pens;
     pens.reserve(strokes_.size());
     for (const TSegments& stroke : strokes_)
         pens.emplace_back(stroke.PenWidth, ColorToRgb(stroke.Color));
+    std::optional<TLinePen> guidePen;
+    if (!guides.Lines.empty()) guidePen.emplace(guides.Width, ColorToRgb(guides.Color));
+    bool firstBatch = true;
 
     std::vector<TPiece> batch;
     std::int64_t batchLines = 0;
@@ -203,11 +220,12 @@ void TDrawingEngine::RedrawAll() {
                 for (std::int32_t k = piece.FirstSegment; k < piece.EndSegment; ++k)
                     geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
                                                 stroke.Points[std::size_t(k)], piece.Lines);
+                if (bands == 1) return;
                 // Counting sort of the lines into the bands they reach, keeping their order.
                 const TLinePen& pen = pens[piece.Stroke];
                 piece.BandStart.assign(std::size_t(bands) + 1, 0);
                 for (const TLine& line : piece.Lines)
-                    for (int b = bandOf(pen.Top(line)); b <= bandOf(pen.Bottom(line)); ++b)
+                    for (int b = bandOf(pen.Top(line)), e = bandOf(pen.Bottom(line)); b <= e; ++b)
                         ++piece.BandStart[std::size_t(b) + 1];
                 for (int b = 0; b < bands; ++b)
                     piece.BandStart[std::size_t(b) + 1] += piece.BandStart[std::size_t(b)];
@@ -215,24 +233,42 @@ void TDrawingEngine::RedrawAll() {
                 std::vector<std::uint32_t> next(piece.BandStart.begin(), piece.BandStart.end() - 1);
                 for (std::uint32_t l = 0; l < piece.Lines.size(); ++l) {
                     const TLine& line = piece.Lines[l];
-                    for (int b = bandOf(pen.Top(line)); b <= bandOf(pen.Bottom(line)); ++b)
+                    for (int b = bandOf(pen.Top(line)), e = bandOf(pen.Bottom(line)); b <= e; ++b)
                         piece.BandLines[next[std::size_t(b)]++] = l;
                 }
             },
             threads);
         if (canvas_->HasLineObserver()) {
+            if (firstBatch && guidePen) {
+                canvas_->SetPenWidth(guides.Width);
+                canvas_->SetPenColor(guides.Color);
+                canvas_->ObserveLines(guides.Lines);
+            }
             for (const TPiece& piece : batch) {
                 canvas_->SetPenWidth(strokes_[piece.Stroke].PenWidth);
                 canvas_->SetPenColor(strokes_[piece.Stroke].Color);
                 canvas_->ObserveLines(piece.Lines);
             }
         }
+        const bool clear = firstBatch && bands > 1;
         pool_->Run(
             std::size_t(bands),
             [&](std::size_t b) {
                 const int top = bandTop(int(b)), bottom = bandTop(int(b) + 1);
+                if (clear) {
+                    FillRows(rows, top, bottom, ColorToRgb(clWhite));
+                    if (guidePen)
+                        for (const TLine& line : guides.Lines)
+                            if (guidePen->Bottom(line) >= top && guidePen->Top(line) < bottom)
+                                guidePen->Draw(rows, top, bottom, line);
+                }
                 for (const TPiece& piece : batch) {
                     const TLinePen& pen = pens[piece.Stroke];
+                    if (bands == 1) {
+                        for (const TLine& line : piece.Lines)
+                            pen.Draw(rows, top, bottom, line);
+                        continue;
+                    }
                     for (std::uint32_t i = piece.BandStart[b]; i < piece.BandStart[b + 1]; ++i)
                         pen.Draw(rows, top, bottom, piece.Lines[piece.BandLines[i]]);
                 }
@@ -240,6 +276,7 @@ void TDrawingEngine::RedrawAll() {
             threads);
         batch.clear();
         batchLines = 0;
+        firstBatch = false;
     };
 
     for (std::size_t i = 0; i < strokes_.size(); ++i) {
@@ -251,11 +288,11 @@ void TDrawingEngine::RedrawAll() {
             if (batchLines >= kBatchLines) drawBatch();
         }
     }
-    if (!batch.empty()) drawBatch();
+    // Even without a segment the bands clear and draw the guides.
+    if (!batch.empty() || firstBatch) drawBatch();
     const TSegments& lastStroke = strokes_.back();
     canvas_->SetPenWidth(lastStroke.PenWidth);
     canvas_->SetPenColor(lastStroke.Color);
-    canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
 }
 
 void TDrawingEngine::Undo() {
@@ -294,25 +331,37 @@ QPoint TDrawingEngine::RayEnd(double a, int w, int h) const {
     return QPoint(SaturateCoord(ex), SaturateCoord(ey));
 }
 
-void TDrawingEngine::DrawMirrors() {
-    if (!settings_.Guides.ShowMirrors) return;
+TDrawingEngine::TGuides TDrawingEngine::MirrorGuides() const {
+    TGuides guides;
+    if (!settings_.Guides.ShowMirrors) return guides;
     const int w = canvas_->Width(), h = canvas_->Height();
-    canvas_->SetPenWidth(1);
-    canvas_->SetPenColor(clBlack);
+    const auto line = [&guides](long double x0, long double y0, long double x1, long double y1) {
+        guides.Lines.push_back({QPoint(SaturateCoord(x0), SaturateCoord(y0)),
+                                QPoint(SaturateCoord(x1), SaturateCoord(y1))});
+    };
     if (fan_.MirrorCount == 0) {
-        Line(0, h / 2, w, h / 2);
-        Line(w / 2, 0, w / 2, h);
-        return;
+        guides.Width = 1;
+        guides.Color = clBlack;
+        line(0, h / 2, w, h / 2);
+        line(w / 2, 0, w / 2, h);
+        return guides;
     }
-    canvas_->SetPenColor(clGray);
-    canvas_->SetPenWidth(4);
+    guides.Width = 4;
+    guides.Color = clGray;
     double a = fan_.FirstMirrorAngle;
     for (std::int32_t i = 0; i < fan_.MirrorCount; ++i) {
         const QPoint d = RayEnd(a, w, h);
-        Line(centreX_, centreY_, (long double)centreX_ + d.x(), (long double)centreY_ - d.y());
+        line(centreX_, centreY_, (long double)centreX_ + d.x(), (long double)centreY_ - d.y());
         a = double(a + (long double)fan_.MirrorStep);
         if (a > 2 * Pi) a = double(a - 2 * Pi);
     }
+    return guides;
+}
+
+void TDrawingEngine::DrawMirrors() {
+    const TGuides guides = MirrorGuides();
+    if (guides.Lines.empty()) return;
+    DrawLines(guides.Lines, guides.Width, guides.Color);
 }
 
 // ---- resizing ----

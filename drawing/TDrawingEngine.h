@@ -98,6 +98,16 @@ public:
 private:
     TSegmentContext Context() const;
     void DrawLines(std::span<const TLine> lines, int width, TColor color);
+    // The guide lines DrawMirrors draws, with their pen; none when they are not shown.
+    struct TGuides {
+        int Width = 1;
+        TColor Color = clBlack;
+        std::vector<TLine> Lines;
+    };
+    TGuides MirrorGuides() const;
+    // Every segment of every stroke, in bands on `threads` threads; with more than one, each
+    // band first clears its rows and draws the guides.
+    void DrawStrokes(const TPixelRows& rows, int threads, const TGuides& guides);
     const TFastGeometry& Geometry() const;
     void Line(long double x0, long double y0, long double x1, long double y1);
 

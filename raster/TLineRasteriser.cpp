@@ -436,6 +436,11 @@ bool EndsNear(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint
 
 } // namespace
 
+void FillRows(const TPixelRows& rows, int top, int bottom, QRgb colour) {
+    for (int y = std::max(top, 0); y < std::min(bottom, rows.Height); ++y)
+        std::fill(rows.Row(y), rows.Row(y) + rows.Width, colour);
+}
+
 void RasteriseLine(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b, int width,
                    QRgb colour) {
     rowBegin = std::max(rowBegin, 0);

@@ -22,6 +22,9 @@ struct TPixelRows {
     QRgb* Row(int y) const { return Bits + std::ptrdiff_t(y) * Stride; }
 };
 
+// Fills the rows [top, bottom) whole with one colour.
+void FillRows(const TPixelRows& rows, int top, int bottom, QRgb colour);
+
 // Draws the line from a to b of the given width in colour, exactly the pixels of PixelInLine
 // (raster/TLineRule.h), clipped to the rows [rowBegin, rowEnd) and the width of `rows`. Spans
 // are written straight into the rows. Safe for every int argument.
