@@ -16,14 +16,6 @@ std::int32_t Saturate(std::int64_t v) {
     return std::int32_t(std::clamp<std::int64_t>(v, -kCoordLimit, kCoordLimit));
 }
 
-// True when v is further than `guard` from every half-way point between two integers, so that
-// rounding it cannot go the other way for a value within `guard` of it.
-bool ClearOfHalf(double v, double guard) {
-    if (!(std::fabs(v) < 0x1p52)) return true; // whole already
-    const double f = v - double(FloorInt(v));
-    return std::fabs(f - 0.5) > guard;
-}
-
 double Ulp(double v) {
     return v > 0 ? std::ldexp(1.0, std::ilogb(v) - 52) : std::numeric_limits<double>::min();
 }
@@ -140,11 +132,12 @@ TFastPoint FastPoint(std::int64_t x, std::int64_t y) {
     const double r = std::sqrt(double(S));
     // The reference rounds the square root worked out in long double; both agree unless the
     // root lies next to a half-way value.
-    if (!ClearOfHalf(r, 1.0 / (1 << 24))) {
+    const double radius = RoundEven(r);
+    if (!(std::fabs(r - radius) < 0.5 - 1.0 / (1 << 24))) {
         p.Slow = true;
         return p;
     }
-    p.Radius = RoundEven(r);
+    p.Radius = radius;
     const double inverse = 1 / r;
     p.Cos = double(x) * inverse;
     p.Sin = -double(y) * inverse;
@@ -193,9 +186,16 @@ TFastGeometry::TFastGeometry(const TSegmentContext& context) : reference_(contex
 void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
                                        std::vector<TLine>& lines) const {
     const TSegmentContext& c = reference_.Context();
+    const std::int64_t cx = c.Centre.x(), cy = c.Centre.y();
+    const auto pixel = [cx, cy](std::int64_t x, std::int64_t y) {
+        return QPoint(Saturate(cx + x), Saturate(cy + y));
+    };
+    // Written in place: every line of the segment is known to come.
+    std::size_t out = lines.size();
+    lines.resize(out + 1 + rotationCos_.size() + 2 * (mirrorAngle_.size() / 2));
     const std::int64_t x0 = RoundToCoord(o0.X), y0 = RoundToCoord(o0.Y);
     const std::int64_t x1 = RoundToCoord(o1.X), y1 = RoundToCoord(o1.Y);
-    lines.push_back({reference_.Pixel(x0, y0), reference_.Pixel(x1, y1)});
+    lines[out++] = {pixel(x0, y0), pixel(x1, y1)};
     const TFastPoint f0 = FastPoint(x0, y0), f1 = FastPoint(x1, y1);
 
     if (!rotationCos_.empty()) {
@@ -234,13 +234,13 @@ void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
                 std::int64_t nx, ny;
                 if (FastRound(f.Radius * (f.Cos * ct - f.Sin * st), guard, nx) &&
                     FastRound(f.Radius * (f.Sin * ct + f.Cos * st), guard, ny))
-                    return reference_.Pixel(nx, -ny);
+                    return pixel(nx, -ny);
             }
             return referenceAt(ch, t);
         };
         for (int t = 1; t <= int(rotationCos_.size()); ++t) {
             const QPoint a = copyOf(chains[0], t);
-            lines.push_back({a, copyOf(chains[1], t)});
+            lines[out++] = {a, copyOf(chains[1], t)};
         }
     }
 
@@ -290,8 +290,8 @@ void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
             lb = reflect(lb, lower);
             ua = reflect(ua, upper);
             ub = reflect(ub, upper);
-            lines.push_back({reference_.Pixel(la.X, la.Y), reference_.Pixel(lb.X, lb.Y)});
-            lines.push_back({reference_.Pixel(ua.X, ua.Y), reference_.Pixel(ub.X, ub.Y)});
+            lines[out++] = {pixel(la.X, la.Y), pixel(lb.X, lb.Y)};
+            lines[out++] = {pixel(ua.X, ua.Y), pixel(ub.X, ub.Y)};
             if (++upper > mirrors - 1) upper -= mirrors;
             if (--lower < 0) lower += mirrors;
         }
