@@ -24,7 +24,7 @@
 #include <cairo.h>
 #endif
 
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -438,10 +438,14 @@ void RescaleCase() {
 
 // ---- memory ----
 
-long MaxResidentKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// Bytes the process has resident now.
+double ResidentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%llu %llu", &size, &resident);
+    std::fclose(f);
+    return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 void MemoryCase() {
@@ -450,7 +454,7 @@ void MemoryCase() {
                 kCanvas.width(), kCanvas.height());
     TBench b(PlainSettings());
     const auto path = WanderingPath(100'000, QRect(QPoint(0, 0), kCanvas), kSeed);
-    const long before = MaxResidentKb();
+    const double before = ResidentBytes();
     double worst = 0;
     std::size_t peakBytes = 0;
     b.engine.BeginStroke(path[0].x(), path[0].y());
@@ -466,7 +470,7 @@ void MemoryCase() {
     b.engine.EndStroke();
     peakBytes = std::max(peakBytes, b.engine.StoredBytes());
     const double perPoint = double(peakBytes) / kPoints;
-    const double residentPerPoint = double(MaxResidentKb() - before) * 1024 / kPoints;
+    const double residentPerPoint = (ResidentBytes() - before) / kPoints;
     Row("memory", perPoint, residentPerPoint, perPoint / residentPerPoint, "B/pt", "<= 32 B/pt",
         perPoint <= 32);
     Row("memory_move_max", worst * 1e3, 0, 0, "ms", "<= 1 ms", worst * 1e3 <= 1);
