@@ -202,7 +202,8 @@ TEST_F(Window, TypedTextNeverLeavesTheRange) {
     const struct {
         const char* typed;
         int position;
-    } table[] = {{"999", 99}, {"abc", 36}, {"-5", 5}, {"250", 250}, {"", 36}};
+    } table[] = {{"999", 99},  {"abc", 36}, {"-5", 5},   {"250", 250},       {"", 36},
+                 {"045", 45},  {"+7", 7},   {" 8 ", 8},  {"00000360", 360}, {"0", 0}};
     for (const auto& t : table) {
         form->RotateDegUD->setValue(36);
         FocusBox(form->RotateDegUD);
@@ -213,6 +214,8 @@ TEST_F(Window, TypedTextNeverLeavesTheRange) {
         EXPECT_EQ(form->RotateDegUD->Position(), t.position) << t.typed;
         EXPECT_GE(form->RotateDegUD->Position(), 0);
         EXPECT_LE(form->RotateDegUD->Position(), 360);
+        EXPECT_EQ(form->Edit2->text(), QString::number(t.position))
+            << "the box shows what it holds once left, typed \"" << t.typed << '"';
     }
 }
 
