@@ -202,8 +202,8 @@ TEST_F(Window, TypedTextNeverLeavesTheRange) {
     const struct {
         const char* typed;
         int position;
-    } table[] = {{"999", 99},  {"abc", 36}, {"-5", 5},   {"250", 250},       {"", 36},
-                 {"045", 45},  {"+7", 7},   {" 8 ", 8},  {"00000360", 360}, {"0", 0}};
+    } table[] = {{"999", 99}, {"abc", 36}, {"-5", 5},  {"250", 250},      {"", 36},
+                 {"045", 45}, {"+7", 7},   {" 8 ", 8}, {"00000360", 360}, {"0", 0}};
     for (const auto& t : table) {
         form->RotateDegUD->setValue(36);
         FocusBox(form->RotateDegUD);
