@@ -38,7 +38,8 @@ QByteArray FollowLinks(QByteArray path) {
     return {};
 }
 
-// A short name that no other file in the folder has yet, created for writing only by us.
+// A new file with a short name that nothing in the folder has yet: created exclusively, so no
+// other file, nor a link planted under that name, is ever written through.
 int CreateTemporary(const QByteArray& folder, QByteArray& name, mode_t mode) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
