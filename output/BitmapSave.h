@@ -8,8 +8,8 @@ namespace skrivel {
 
 // Saves the image as a 24-bit BMP file, creating it or replacing an existing one. The file is
 // written beside the target and moved over it only when complete, so a failure leaves the old
-// file as it was. Throws EFCreateError when the file cannot be created, EWriteError when the
-// writing fails part-way.
+// file as it was and nothing else behind (see TSafeReplace, also for links and modes). Throws
+// EFCreateError when the file cannot be created, EWriteError when the writing fails part-way.
 void SaveBitmapToFile(const QString& fileName, const QImage& image);
 
 } // namespace skrivel

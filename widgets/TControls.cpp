@@ -1,5 +1,7 @@
 #include "widgets/TControls.h"
 
+#include "widgets/MousePixel.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,7 +17,7 @@ namespace skrivel {
 
 namespace {
 bool IsClick(const QWidget* w, const QMouseEvent* event) {
-    return event->button() == Qt::LeftButton && w->rect().contains(event->position().toPoint());
+    return event->button() == Qt::LeftButton && w->rect().contains(MousePixel(event->position()));
 }
 } // namespace
 

@@ -1,17 +1,16 @@
 #include "widgets/TImageControl.h"
 
+#include "widgets/MousePixel.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-
-#include <cmath>
 
 namespace skrivel {
 
 namespace {
 QPoint PixelOf(const QMouseEvent* event) {
-    const QPointF p = event->position();
-    return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+    return MousePixel(event->position());
 }
 } // namespace
 

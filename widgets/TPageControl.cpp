@@ -1,5 +1,7 @@
 #include "widgets/TPageControl.h"
 
+#include "widgets/MousePixel.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,7 +140,7 @@ void TPageControl::paintEvent(QPaintEvent*) {
 void TPageControl::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     for (int i = 0; i < tabRects_.size(); ++i) {
-        if (tabRects_[i].contains(event->position().toPoint())) {
+        if (tabRects_[i].contains(MousePixel(event->position()))) {
             SetActivePage(i);
             return;
         }

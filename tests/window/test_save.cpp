@@ -231,6 +231,8 @@ struct FileCase {
     rlim_t fileSizeLimit;
     // "saved", or the message with %s for the path.
     const char* outcome;
+    // The case needs the old file to be another user's than the saving one.
+    bool needsRoot = false;
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {
@@ -238,6 +240,26 @@ void PrintTo(const FileCase& c, std::ostream* os) {
 }
 
 const QByteArray kOldFile = QByteArrayLiteral("the picture saved before");
+
+// A file name of exactly `bytes` bytes in UTF-8 (the most a name may have is 255), ending in
+// ".bmp"; with `wide`, mostly of two-byte letters.
+QString NameOfBytes(int bytes, bool wide = false) {
+    QString name;
+    int left = bytes - 4;
+    if (wide)
+        for (; left >= 3; left -= 2)
+            name += QChar(0xE9);
+    name += QString(left, QLatin1Char('x'));
+    name += ".bmp";
+    EXPECT_EQ(QFile::encodeName(name).size(), bytes);
+    return name;
+}
+
+QString OldFile(const QString& path, int mode = 0666) {
+    WriteFile(path, kOldFile);
+    chmod(QFile::encodeName(path), mode_t(mode));
+    return path;
+}
 
 const FileCase kFileCases[] = {
     {"ReplacesAWritableFile",
@@ -287,12 +309,47 @@ const FileCase kFileCases[] = {
          return folder + "/old.bmp";
      },
      4096, "Stream write error"},
+    // Names up to the longest a folder takes, so the temporary name beside them must be short.
+    {"NewFileWith249ByteName",
+     [](const QString& folder) { return folder + "/" + NameOfBytes(249); }, 0, "saved"},
+    {"NewFileWith255ByteName",
+     [](const QString& folder) { return folder + "/" + NameOfBytes(255); }, 0, "saved"},
+    {"Replaces249ByteName",
+     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(249)); }, 0, "saved"},
+    {"Replaces255ByteName",
+     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(255)); }, 0, "saved"},
+    {"Replaces255ByteNameOfTwoByteLetters",
+     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(255, true)); }, 0,
+     "saved"},
+    {"WriteFailsPartWayOn255ByteName",
+     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(255)); }, 4096,
+     "Stream write error"},
+    {"NameLongerThanAFolderTakes",
+     [](const QString& folder) { return folder + "/" + NameOfBytes(256); }, 0,
+     "Cannot create file %s"},
+    // The new file could be written, but not moved over a file of another user there.
+    {"AnotherUsersFileInAStickyFolder",
+     [](const QString& folder) {
+         QDir(folder).mkdir("shared");
+         chmod(QFile::encodeName(folder + "/shared"), 01777);
+         return OldFile(folder + "/shared/old.bmp");
+     },
+     0, "Cannot create file %s", true},
+    {"DeviceIsNotReplaced",
+     [](const QString& folder) {
+         const QString path = folder + "/pipe.bmp";
+         mkfifo(QFile::encodeName(path), 0666);
+         chmod(QFile::encodeName(path), 0666);
+         return path;
+     },
+     0, "Cannot create file %s"},
 };
 
 class SaveFile : public testing::TestWithParam<FileCase> {};
 
 TEST_P(SaveFile, FailsWithItsMessageAndLeavesTheFolderAsItWas) {
     const FileCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "needs a second user";
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString folder = temp.path() + "/case";
@@ -300,7 +357,7 @@ TEST_P(SaveFile, FailsWithItsMessageAndLeavesTheFolderAsItWas) {
     chmod(QFile::encodeName(temp.path()), 0755);
     chmod(QFile::encodeName(folder), 0777);
     const QString path = c.arrange(folder);
-    const QStringList before = Listing(folder);
+    QStringList before = Listing(folder);
 
     // Big enough that the limited case fails well inside the pixels.
     QImage image(120, 90, QImage::Format_RGB32);
@@ -309,7 +366,11 @@ TEST_P(SaveFile, FailsWithItsMessageAndLeavesTheFolderAsItWas) {
 
     const std::string expected = QString::fromLatin1(c.outcome).replace("%s", path).toStdString();
     EXPECT_EQ(result, expected);
-    EXPECT_EQ(Listing(folder), before) << "no file is added or left behind";
+    if (expected == "saved" && !before.contains(path)) {
+        before << path;
+        before.sort();
+    }
+    EXPECT_EQ(Listing(folder), before) << "no other file is added or left behind";
     if (expected == "saved") {
         EXPECT_EQ(ReadAll(path), EncodeBitmap24(image));
     } else if (QFileInfo(path).isFile()) {
@@ -323,6 +384,101 @@ TEST_P(SaveFile, FailsWithItsMessageAndLeavesTheFolderAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFile, testing::ValuesIn(kFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// In this process: "saved" or the error text.
+std::string SaveHere(const QString& path, const QImage& image) {
+    try {
+        SaveBitmapToFile(path, image);
+        return "saved";
+    } catch (const Exception& e) {
+        return e.what();
+    }
+}
+
+// What a link holds, as written.
+QString LinkText(const QString& path) {
+    char buffer[4096];
+    const ssize_t n = readlink(QFile::encodeName(path), buffer, sizeof buffer);
+    return n < 0 ? QString() : QFile::decodeName(QByteArray(buffer, n));
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat st;
+    return stat(QFile::encodeName(path), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(SaveFile, AReplacedFileKeepsItsModeAndANewOneGetsWhatTheUmaskLeaves) {
+    QTemporaryDir temp;
+    const QImage image = MakeImage(1, 1, {clRed});
+    const struct {
+        const char* name;
+        int oldMode; // -1: no old file
+        mode_t umask;
+        mode_t mode;
+    } table[] = {
+        {"new under 022", -1, 022, 0644},
+        {"new under 077", -1, 077, 0600},
+        {"replaced 0640 under 077", 0640, 077, 0640},
+        {"replaced 0606 under 022", 0606, 022, 0606},
+        {"replaced 0755 under 022", 0755, 022, 0755},
+    };
+    int n = 0;
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.name);
+        const QString path = temp.path() + QString("/case%1.bmp").arg(n++);
+        if (t.oldMode >= 0) OldFile(path, t.oldMode);
+        const mode_t was = umask(t.umask);
+        const std::string result = SaveHere(path, image);
+        umask(was);
+        EXPECT_EQ(result, "saved");
+        EXPECT_EQ(ModeOf(path), t.mode);
+        EXPECT_EQ(ReadAll(path), EncodeBitmap24(image));
+    }
+}
+
+TEST(SaveFile, ALinkStaysAndTheFileItLeadsToIsReplacedOrCreated) {
+    QTemporaryDir temp;
+    const QString folder = temp.path();
+    const QImage image = MakeImage(2, 1, {clRed, clBlue});
+    const auto link = [&](const char* target, const char* name) {
+        ASSERT_EQ(symlink(target, QFile::encodeName(folder + "/" + name)), 0) << name;
+    };
+    OldFile(folder + "/real.bmp");
+    QDir(folder).mkdir("sub");
+    link("real.bmp", "link.bmp");
+    link(QFile::encodeName(folder + "/link.bmp"), "chain.bmp");
+    link("sub/later.bmp", "dangling.bmp");
+    link("sub", "folder.bmp");
+    link("loop.bmp", "loop.bmp");
+    link("sub/missing/new.bmp", "nowhere.bmp");
+
+    EXPECT_EQ(SaveHere(folder + "/chain.bmp", image), "saved");
+    EXPECT_EQ(ReadAll(folder + "/real.bmp"), EncodeBitmap24(image));
+    EXPECT_EQ(SaveHere(folder + "/dangling.bmp", image), "saved");
+    EXPECT_EQ(ReadAll(folder + "/sub/later.bmp"), EncodeBitmap24(image));
+    for (const char* refused : {"folder.bmp", "loop.bmp", "nowhere.bmp"}) {
+        const QString path = folder + "/" + refused;
+        EXPECT_EQ(SaveHere(path, image), "Cannot create file " + path.toStdString());
+    }
+
+    const struct {
+        const char* name;
+        const char* target;
+    } links[] = {{"link.bmp", "real.bmp"},
+                 {"dangling.bmp", "sub/later.bmp"},
+                 {"folder.bmp", "sub"},
+                 {"loop.bmp", "loop.bmp"},
+                 {"nowhere.bmp", "sub/missing/new.bmp"}};
+    for (const auto& l : links) {
+        EXPECT_EQ(LinkText(folder + "/" + l.name), l.target) << l.name;
+    }
+    EXPECT_EQ(LinkText(folder + "/chain.bmp"), folder + "/link.bmp");
+    QStringList expected;
+    for (const char* name : {"chain.bmp", "dangling.bmp", "folder.bmp", "link.bmp", "loop.bmp",
+                             "nowhere.bmp", "real.bmp", "sub", "sub/later.bmp"})
+        expected << folder + "/" + name;
+    EXPECT_EQ(Listing(folder), expected) << "nothing else is left behind";
+}
 
 // ---- the save dialog ----
 

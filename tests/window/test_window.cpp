@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace skrivel {
@@ -226,7 +228,8 @@ TEST_F(Window, TypedTextNeverLeavesTheRange) {
     const struct {
         const char* typed;
         int position;
-    } table[] = {{"999", 99}, {"abc", 36}, {"-5", 5}, {"250", 250}, {"", 36}};
+    } table[] = {{"999", 99}, {"abc", 36}, {"-5", 5},  {"250", 250},      {"", 36},
+                 {"045", 45}, {"+7", 7},   {" 8 ", 8}, {"00000360", 360}, {"0", 0}};
     for (const auto& t : table) {
         form->RotateDegUD->setValue(36);
         FocusBox(form->RotateDegUD);
@@ -237,6 +240,8 @@ TEST_F(Window, TypedTextNeverLeavesTheRange) {
         EXPECT_EQ(form->RotateDegUD->Position(), t.position) << t.typed;
         EXPECT_GE(form->RotateDegUD->Position(), 0);
         EXPECT_LE(form->RotateDegUD->Position(), 360);
+        EXPECT_EQ(form->Edit2->text(), QString::number(t.position))
+            << "the box shows what it holds once left, typed \"" << t.typed << '"';
     }
 }
 
@@ -569,6 +574,78 @@ TEST_F(Window, UndoFromTheKeyboardDuringADragEndsIt) {
     QTest::mouseRelease(form->Image1, Qt::LeftButton, {}, QPoint(80, 80));
     EXPECT_EQ(form->Engine().StrokeCount(), 0);
     EXPECT_EQ(CountInk(Picture()), 0);
+}
+
+// A mouse event straight to the canvas at any position, also one no screen has (a broken
+// driver's, a synthetic one's).
+void SendMouse(QWidget* to, QEvent::Type type, QPointF at, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+    QMouseEvent event(type, at, at, button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(to, &event);
+}
+
+TEST_F(Window, FarOffPositionsLandOnTheirOwnSideOfTheCanvas) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double at;
+        // The side of the canvas the point lies on; 0 for NaN, which counts as pixel 0.
+        int side;
+    } table[] = {
+        {"2^31", 2147483648.0, +1},
+        {"-2^31 - 1", -2147483649.0, -1},
+        {"1e18", 1e18, +1},
+        {"-1e18", -1e18, -1},
+        {"infinity", inf, +1},
+        {"-infinity", -inf, -1},
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    constexpr int kFar = 1 << 20;
+    const QPoint c = Centre();
+    const auto expectSide = [&](const TStrokePoint& p, int side) {
+        if (side > 0) {
+            EXPECT_GT(p.X, kFar);
+            EXPECT_GT(p.Y, kFar);
+        } else if (side < 0) {
+            EXPECT_LT(p.X, -kFar);
+            EXPECT_LT(p.Y, -kFar);
+        } else {
+            EXPECT_EQ(QPoint(p.X, p.Y), -c);
+        }
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.name);
+        QTest::mouseClick(form->ResetBtn, Qt::LeftButton);
+        const QPointF far(t.at, t.at);
+        // Pressed far off, then dragged in and back out again.
+        SendMouse(form->Image1, QEvent::MouseButtonPress, far, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(form->Image1, QEvent::MouseMove, {40, 40}, Qt::NoButton, Qt::LeftButton);
+        SendMouse(form->Image1, QEvent::MouseMove, {60, 60}, Qt::NoButton, Qt::LeftButton);
+        SendMouse(form->Image1, QEvent::MouseMove, far, Qt::NoButton, Qt::LeftButton);
+        SendMouse(form->Image1, QEvent::MouseButtonRelease, far, Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(form->Engine().StrokeCount(), 1);
+        const TSegments& stroke = form->Engine().Stroke(0);
+        ASSERT_EQ(stroke.LastIndex(), 3);
+        expectSide(stroke.Points[0], t.side);
+        expectSide(stroke.Points[3], t.side);
+        // The last segment heads from (60, 60) towards its own side.
+        const QImage picture = Picture();
+        const QPoint beyond = t.side > 0 ? QPoint(66, 66) : QPoint(54, 54);
+        EXPECT_EQ(PixelAt(picture, beyond.x(), beyond.y()), clBlue);
+        if (t.side != 0) {
+            const QPoint across = t.side > 0 ? QPoint(30, 30) : QPoint(70, 70);
+            EXPECT_EQ(PixelAt(picture, across.x(), across.y()), clWhite) << "not back across";
+        }
+    }
+    // Fills far off touch nothing.
+    const QImage before = Picture();
+    for (const auto& t : table)
+        for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
+            if (t.side == 0) continue;
+            SendMouse(form->Image1, QEvent::MouseButtonPress, {t.at, t.at}, b, b);
+            SendMouse(form->Image1, QEvent::MouseButtonRelease, {t.at, t.at}, b, Qt::NoButton);
+        }
+    EXPECT_EQ(Picture(), before);
 }
 
 // ---- the error report ----
