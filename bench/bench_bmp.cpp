@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -98,12 +99,19 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Flushes a finished file's data to the disk as the program's save does (fdatasync: the
-// data and what is needed to read it back), then moves it over the target.
+// Makes a finished file as durable as the program's save does: its data and metadata synced,
+// moved over the target, and the folder synced so that the new name lasts too.
 bool SyncAndRename(int fd, const QString& from, const QString& to) {
-    const bool synced = fdatasync(fd) == 0;
+    const bool synced = fsync(fd) == 0;
     const bool closed = close(fd) == 0;
-    return synced && closed && std::rename(QFile::encodeName(from), QFile::encodeName(to)) == 0;
+    if (!synced || !closed || std::rename(QFile::encodeName(from), QFile::encodeName(to)) != 0)
+        return false;
+    const int folder = open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool folderSynced = fsync(folder) == 0;
+    close(folder);
+    return folderSynced;
 }
 
 // The floor: the finished bytes written in one go, made as durable as the program's save.
@@ -231,7 +239,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
 
     std::printf("\nSummary: %dx%d, %lld bytes, medians of paired runs, each side written, "
-                "flushed with fdatasync and renamed over its file\n",
+                "synced, renamed over its file and its folder synced\n",
                 kWidth, kHeight, static_cast<long long>(3LL * kWidth * kHeight + 54));
     PrintPairedLine("bmp_save", "save vs raw write of the bytes");
     PrintPairedLine("bmp_save_vs_qimage", "save vs the toolkit's writer");

@@ -756,9 +756,11 @@ private:
         const QPoint c = engine.Centre();
         if (stroke.LastIndex() != 3)
             broken << "the probe has " << stroke.LastIndex() + 1 << " points; ";
-        for (int k = 0; k <= std::min(3, stroke.LastIndex()); ++k)
-            if (QPoint(stroke.Points[k].X, stroke.Points[k].Y) != points[k] - c)
+        for (int k = 0; k <= std::min(3, stroke.LastIndex()); ++k) {
+            const TStrokePoint whole = WholePoint(stroke.Points[std::size_t(k)]);
+            if (QPoint(whole.X, whole.Y) != points[std::size_t(k)] - c)
                 broken << "probe point " << k << " recorded off its place; ";
+        }
         const TColor penColor = stroke.Color;
         const int penWidth = stroke.PenWidth;
         if (penColor != form_->ColorRect->Color() || penWidth != form_->WidthUD->value())

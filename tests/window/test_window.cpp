@@ -602,7 +602,7 @@ TEST_F(Window, FarOffPositionsLandOnTheirOwnSideOfTheCanvas) {
     };
     constexpr int kFar = 1 << 20;
     const QPoint c = Centre();
-    const auto expectSide = [&](const TStrokePoint& p, int side) {
+    const auto expectSide = [&](const TOffset& p, int side) {
         if (side > 0) {
             EXPECT_GT(p.X, kFar);
             EXPECT_GT(p.Y, kFar);
@@ -610,7 +610,7 @@ TEST_F(Window, FarOffPositionsLandOnTheirOwnSideOfTheCanvas) {
             EXPECT_LT(p.X, -kFar);
             EXPECT_LT(p.Y, -kFar);
         } else {
-            EXPECT_EQ(QPoint(p.X, p.Y), -c);
+            EXPECT_EQ(QPointF(p.X, p.Y), QPointF(-c));
         }
     };
     for (const auto& t : table) {
