@@ -92,7 +92,8 @@ void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoi
 
     const double dx = bx - ax, dy = by - ay;
     const double length = std::sqrt(dx * dx + dy * dy);
-    const bool level = a.y() == b.y(), upright = a.x() == b.x();
+    // Cutting a line that is all but level or upright can leave it exactly so: treat it so.
+    const bool level = a.y() == b.y() || dy == 0, upright = a.x() == b.x() || dx == 0;
     const double ux = length > 0 ? dx / length : 0, uy = length > 0 ? dy / length : 0;
     const double invUx = upright ? 0 : 1 / ux, invUy = level ? 0 : 1 / uy;
     const double r2 = r * r;

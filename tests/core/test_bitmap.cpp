@@ -35,7 +35,7 @@ QByteArray PlainBitmap(const QImage& source) {
     le(out, 24, 2);
     le(out, 0, 4);
     le(out, quint32(rowSize * h), 4);
-    le(out, 0, 16);
+    out.append(QByteArray(16, '\0'));
     for (int y = h - 1; y >= 0; --y) {
         for (int x = 0; x < w; ++x) {
             const QRgb p = image.pixel(x, y);
