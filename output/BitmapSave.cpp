@@ -1,5 +1,6 @@
 #include "output/BitmapSave.h"
 
+#include "drawing/TWorkerPool.h"
 #include "output/TSafeReplace.h"
 #include "raster/BitmapFile.h"
 
@@ -8,7 +9,10 @@ namespace skrivel {
 void SaveBitmapToFile(const QString& fileName, const QImage& image) {
     TSafeReplace file(fileName);
     // A throw leaves the temporary file to the replace, which removes it.
-    WriteBitmap24(file.Device(), image);
+    // The rows are encoded on all cores: the disk, not the encoding, is to set the pace.
+    WriteBitmap24(file.Device(), image, [](std::size_t count, const auto& piece) {
+        TWorkerPool::Shared().Run(count, piece);
+    });
     file.Commit();
 }
 

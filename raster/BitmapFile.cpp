@@ -109,7 +109,7 @@ QByteArray EncodeBitmap24(const QImage& image) {
     return bytes;
 }
 
-void WriteBitmap24(QIODevice& device, const QImage& source) {
+void WriteBitmap24(QIODevice& device, const QImage& source, const TParallelFor& parallel) {
     static const TEncoder encode = BestEncoder();
     const QImage image = source.format() == QImage::Format_RGB32
                              ? source
@@ -117,13 +117,50 @@ void WriteBitmap24(QIODevice& device, const QImage& source) {
     const std::int64_t w = image.width();
     const std::int64_t h = image.height();
     const std::int64_t rowSize = (3 * w + 3) / 4 * 4;
+    const std::int64_t pad = rowSize - 3 * w;
+    const auto put = [&device](const char* bytes, std::int64_t n) {
+        for (std::int64_t done = 0; done < n;) {
+            const std::int64_t part = std::min<std::int64_t>(n - done, kBitmapChunk);
+            if (device.write(bytes + done, part) != part)
+                throw EWriteError(QStringLiteral("Stream write error"));
+            done += part;
+        }
+    };
+
+    if (parallel && h > 0 && kHeadersSize + rowSize <= kBitmapChunk) {
+        // Rows of the file, the image's bottom row first, in pieces of about a chunk; a group of
+        // pieces is encoded at once, then written.
+        constexpr std::int64_t kPiecesAtOnce = 16;
+        const std::int64_t rowsPerPiece = std::max<std::int64_t>(1, kBitmapChunk / rowSize);
+        const std::int64_t rowsAtOnce = rowsPerPiece * kPiecesAtOnce;
+        const auto buffer = std::make_unique_for_overwrite<char[]>(
+            std::size_t(kHeadersSize + std::min(rowsAtOnce, h) * rowSize));
+        for (std::int64_t first = 0; first < h; first += rowsAtOnce) {
+            const std::int64_t rows = std::min(rowsAtOnce, h - first);
+            // The headers lead the first group, so a small file goes in a single write.
+            const std::int64_t lead = first == 0 ? kHeadersSize : 0;
+            char* const body = buffer.get() + kHeadersSize;
+            if (lead) PutHeaders(buffer.get(), w, h, rowSize * h);
+            parallel(std::size_t((rows + rowsPerPiece - 1) / rowsPerPiece), [&](std::size_t p) {
+                const std::int64_t from = std::int64_t(p) * rowsPerPiece;
+                const std::int64_t to = std::min(rows, from + rowsPerPiece);
+                for (std::int64_t r = from; r < to; ++r) {
+                    const std::int64_t y = h - 1 - (first + r);
+                    char* out = body + r * rowSize;
+                    encode(reinterpret_cast<const QRgb*>(image.constScanLine(int(y))), w, out);
+                    std::memset(out + 3 * w, 0, std::size_t(pad));
+                }
+            });
+            put(body - lead, lead + rows * rowSize);
+        }
+        return;
+    }
 
     const auto chunk = std::make_unique_for_overwrite<char[]>(std::size_t(kBitmapChunk));
     std::int64_t used = kHeadersSize;
     PutHeaders(chunk.get(), w, h, rowSize * h);
     const auto flush = [&] {
-        if (device.write(chunk.get(), used) != used)
-            throw EWriteError(QStringLiteral("Stream write error"));
+        put(chunk.get(), used);
         used = 0;
     };
 
@@ -137,7 +174,6 @@ void WriteBitmap24(QIODevice& device, const QImage& source) {
             used += 3 * n;
             x += n;
         }
-        const std::int64_t pad = rowSize - 3 * w;
         if (kBitmapChunk - used < pad) flush();
         std::memset(chunk.get() + used, 0, std::size_t(pad));
         used += pad;

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+#include <cstddef>
+#include <functional>
+
 class QImage;
 class QIODevice;
 
@@ -14,9 +17,15 @@ QByteArray EncodeBitmap24(const QImage& image);
 // The most WriteBitmap24 hands the device at once.
 inline constexpr qint64 kBitmapChunk = 1 << 20;
 
+// Calls piece(i) for every i in [0, count), on several threads if it likes, and returns when all
+// are done.
+using TParallelFor =
+    std::function<void(std::size_t count, const std::function<void(std::size_t)>& piece)>;
+
 // Writes the file to an open device in chunks of at most kBitmapChunk bytes, encoding the rows
 // as it goes, so no buffer of the whole file is made; throws EWriteError when the device takes
-// less than all of a chunk.
-void WriteBitmap24(QIODevice& device, const QImage& image);
+// less than all of a chunk. Given a parallel loop, the rows of a few chunks are encoded at once
+// across its threads before those chunks are written, in order.
+void WriteBitmap24(QIODevice& device, const QImage& image, const TParallelFor& parallel = {});
 
 } // namespace skrivel

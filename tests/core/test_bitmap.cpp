@@ -1,3 +1,4 @@
+#include "drawing/TWorkerPool.h"
 #include "raster/BitmapFile.h"
 #include "raster/Exceptions.h"
 
@@ -88,17 +89,30 @@ private:
     bool short_ = false;
 };
 
+// The writer alone, and with its rows encoded across three threads.
+struct TWriter {
+    const char* name;
+    TParallelFor parallel;
+};
+TWorkerPool threePool(2);
+const TWriter kWriters[] = {
+    {"alone", {}},
+    {"on three threads", [](std::size_t count, const std::function<void(std::size_t)>& piece) {
+         threePool.Run(count, piece);
+     }}};
+
 TEST(BitmapStream, EveryPaddingGivesThePlainBytes) {
-    for (int w = 1; w <= 9; ++w)
-        for (int h : {1, 2, 5}) {
-            SCOPED_TRACE(testing::Message() << w << " x " << h);
-            const QImage image = RandomImage(w, h, std::uint32_t(w * 10 + h));
-            TRecordingDevice device;
-            WriteBitmap24(device, image);
-            EXPECT_EQ(device.Written, PlainBitmap(image));
-            EXPECT_EQ(device.Writes.size(), 1u) << "a small file is one write";
-            EXPECT_EQ(EncodeBitmap24(image), PlainBitmap(image));
-        }
+    for (const TWriter& writer : kWriters)
+        for (int w = 1; w <= 9; ++w)
+            for (int h : {1, 2, 5}) {
+                SCOPED_TRACE(testing::Message() << writer.name << ", " << w << " x " << h);
+                const QImage image = RandomImage(w, h, std::uint32_t(w * 10 + h));
+                TRecordingDevice device;
+                WriteBitmap24(device, image, writer.parallel);
+                EXPECT_EQ(device.Written, PlainBitmap(image));
+                EXPECT_EQ(device.Writes.size(), 1u) << "a small file is one write";
+                EXPECT_EQ(EncodeBitmap24(image), PlainBitmap(image));
+            }
 }
 
 TEST(BitmapStream, LargeImagesAreWrittenInChunksWithThePlainBytes) {
@@ -108,18 +122,20 @@ TEST(BitmapStream, LargeImagesAreWrittenInChunksWithThePlainBytes) {
     translucent.setPixel(5, 5, qRgba(10, 20, 30, 40));
     const QImage images[] = {RandomImage(523, 2003, 1), RandomImage(1024, 683, 2),
                              RandomImage(400'003, 2, 4), translucent};
-    for (const QImage& image : images) {
-        SCOPED_TRACE(testing::Message() << image.width() << " x " << image.height());
-        TRecordingDevice device;
-        WriteBitmap24(device, image);
-        const QByteArray plain = PlainBitmap(image);
-        ASSERT_GT(plain.size(), kBitmapChunk);
-        EXPECT_EQ(device.Written.size(), plain.size());
-        EXPECT_TRUE(device.Written == plain);
-        EXPECT_GE(device.Writes.size(), std::size_t(plain.size() / kBitmapChunk + 1));
-        EXPECT_LE(*std::max_element(device.Writes.begin(), device.Writes.end()), kBitmapChunk)
-            << "no write is bigger than a chunk";
-    }
+    for (const TWriter& writer : kWriters)
+        for (const QImage& image : images) {
+            SCOPED_TRACE(testing::Message()
+                         << writer.name << ", " << image.width() << " x " << image.height());
+            TRecordingDevice device;
+            WriteBitmap24(device, image, writer.parallel);
+            const QByteArray plain = PlainBitmap(image);
+            ASSERT_GT(plain.size(), kBitmapChunk);
+            EXPECT_EQ(device.Written.size(), plain.size());
+            EXPECT_TRUE(device.Written == plain);
+            EXPECT_GE(device.Writes.size(), std::size_t(plain.size() / kBitmapChunk + 1));
+            EXPECT_LE(*std::max_element(device.Writes.begin(), device.Writes.end()), kBitmapChunk)
+                << "no write is bigger than a chunk";
+        }
 }
 
 TEST(BitmapStream, ADeviceThatFillsUpPartWayGivesStreamWriteError) {
@@ -127,21 +143,25 @@ TEST(BitmapStream, ADeviceThatFillsUpPartWayGivesStreamWriteError) {
     const qint64 size = PlainBitmap(image).size();
     ASSERT_GT(size, 3 * kBitmapChunk);
     // Full from the start, inside the headers, after them, inside a later chunk, one byte short.
-    for (const qint64 room : {qint64(0), qint64(10), qint64(54), 5 * kBitmapChunk / 2, size - 1}) {
-        SCOPED_TRACE(room);
-        TRecordingDevice device(room);
-        try {
-            WriteBitmap24(device, image);
-            ADD_FAILURE() << "no error";
-        } catch (const EWriteError& e) {
-            EXPECT_EQ(e.Message(), "Stream write error");
+    for (const TWriter& writer : kWriters)
+        for (const qint64 room :
+             {qint64(0), qint64(10), qint64(54), 5 * kBitmapChunk / 2, size - 1}) {
+            SCOPED_TRACE(testing::Message() << writer.name << ", room " << room);
+            TRecordingDevice device(room);
+            try {
+                WriteBitmap24(device, image, writer.parallel);
+                ADD_FAILURE() << "no error";
+            } catch (const EWriteError& e) {
+                EXPECT_EQ(e.Message(), "Stream write error");
+            }
+            EXPECT_EQ(device.Written.size(), room);
+            EXPECT_EQ(device.WritesAfterAShortOne, 0) << "the writing stops at the first failure";
         }
-        EXPECT_EQ(device.Written.size(), room);
-        EXPECT_EQ(device.WritesAfterAShortOne, 0) << "the writing stops at the first failure";
+    for (const TWriter& writer : kWriters) {
+        TRecordingDevice exact(size);
+        WriteBitmap24(exact, image, writer.parallel);
+        EXPECT_EQ(exact.Written.size(), size) << writer.name;
     }
-    TRecordingDevice exact(size);
-    WriteBitmap24(exact, image);
-    EXPECT_EQ(exact.Written.size(), size);
 }
 
 } // namespace
