@@ -242,6 +242,10 @@ struct RotationCase {
     bool onTheSegment; // every copy lies on the segment itself
 };
 
+void PrintTo(const RotationCase& c, std::ostream* os) {
+    *os << c.degrees << " degrees, " << c.times << " times, width " << c.width;
+}
+
 class Rotation : public Engine, public ::testing::WithParamInterface<RotationCase> {};
 
 TEST_P(Rotation, CopiesFollowTheSettings) {
@@ -304,6 +308,10 @@ struct FanCase {
     std::size_t images;
 };
 
+void PrintTo(const FanCase& c, std::ostream* os) {
+    *os << "first " << c.first << ", spacing " << c.spacing;
+}
+
 class MirrorImages : public Engine, public ::testing::WithParamInterface<FanCase> {};
 
 TEST_P(MirrorImages, TwoChainsOfHalfTheMirrorCountEach) {
@@ -341,6 +349,11 @@ struct SectorCase {
     QPoint offset;
     std::int32_t lower, upper;
 };
+
+void PrintTo(const SectorCase& c, std::ostream* os) {
+    *os << "first " << c.first << ", spacing " << c.spacing << ", at " << c.offset.x() << ","
+        << c.offset.y();
+}
 
 class MirrorSector : public Engine, public ::testing::WithParamInterface<SectorCase> {};
 
@@ -533,6 +546,17 @@ TEST_F(Engine, FirstResizeMovesEveryPointAsWholePixelsScaledWould) {
         EXPECT_EQ(p.Y, std::lrint(before[j].y() * (long double)sy)) << j;
     }
 }
+
+} // namespace
+} // namespace skrivel
+
+// Resize sequences print as their sizes.
+void PrintTo(const QSize& s, std::ostream* os) {
+    *os << s.width() << "x" << s.height();
+}
+
+namespace skrivel {
+namespace {
 
 // Offsets are kept at full precision, so resizing and coming back gives the drawing back.
 class ResizeRoundTrip : public Engine, public ::testing::WithParamInterface<std::vector<QSize>> {};

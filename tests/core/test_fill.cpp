@@ -260,6 +260,15 @@ TEST_P(FloodFill, ChangesNothingWhenThereIsNothingToFill) {
     EXPECT_TRUE(FloodFillSurface(GetParam(), gray, 1, 1, 0, 1).isEmpty());
 }
 
+} // namespace
+
+// Found by the test framework next to the type.
+void PrintTo(TFillPath path, std::ostream* os) {
+    *os << PathName(path);
+}
+
+namespace {
+
 INSTANTIATE_TEST_SUITE_P(Paths, FloodFill,
                          testing::Values(TFillPath::Portable, TFillPath::Sse2, TFillPath::Avx2),
                          [](const auto& info) { return PathName(info.param); });

@@ -16,6 +16,10 @@ struct PolarCase {
     long double angle;
 };
 
+void PrintTo(const PolarCase& c, std::ostream* os) {
+    *os << "(" << c.x << ", " << c.y << ")";
+}
+
 class PolarForm : public ::testing::TestWithParam<PolarCase> {};
 
 TEST_P(PolarForm, RadiusIsRoundedAndAngleLiesInOneTurn) {
