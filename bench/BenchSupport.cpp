@@ -66,17 +66,4 @@ void PrintFrameLine(const TMedianReporter& r, const std::string& name, const std
                 100.0 * ms / kFrameMs, ms < kFrameMs ? "ok" : "OVER BUDGET");
 }
 
-void PrintTimeLine(const TMedianReporter& r, const std::string& name, const std::string& what) {
-    if (!r.Has(name)) return;
-    std::printf("  %-44s %9.3f ms\n", what.c_str(), r.MedianMs(name));
-}
-
-void PrintRatioLine(const TMedianReporter& r, const std::string& ours, const std::string& peer,
-                    const std::string& what) {
-    if (!r.Has(ours) || !r.Has(peer)) return;
-    const double a = r.MedianMs(ours), b = r.MedianMs(peer);
-    std::printf("  %-44s %9.3f ms vs %9.3f ms  peer/ours = %.2fx\n", what.c_str(), a, b,
-                a > 0 ? b / a : 0.0);
-}
-
 } // namespace skrivel

@@ -15,9 +15,8 @@
 
 namespace skrivel {
 
-// The canvas the live benchmarks draw on, and the large one for fills.
+// The canvas the window benchmark draws on.
 inline constexpr QSize kMoveCanvas{800, 700};
-inline constexpr QSize kFillCanvas{1600, 1000};
 
 // Registers a benchmark with the common options: wall time, repeated, aggregates only.
 benchmark::internal::Benchmark* Register(const std::string& name,
@@ -48,8 +47,5 @@ private:
 // Summary lines, printed after the table.
 inline constexpr double kFrameMs = 1000.0 / 60.0;
 void PrintFrameLine(const TMedianReporter& r, const std::string& name, const std::string& what);
-void PrintTimeLine(const TMedianReporter& r, const std::string& name, const std::string& what);
-void PrintRatioLine(const TMedianReporter& r, const std::string& ours, const std::string& peer,
-                    const std::string& what);
 
 } // namespace skrivel

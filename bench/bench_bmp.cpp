@@ -3,6 +3,7 @@
 // the toolkit's own BMP writer made as durable. The files go to a folder on the disk of the
 // build folder, not to a memory file system.
 
+#include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
 #include "output/BitmapSave.h"
@@ -230,7 +231,7 @@ void SaveVsToolkit(benchmark::State& state) {
 int main(int argc, char** argv) {
     using namespace skrivel;
     TakeSummaryFlag(argc, argv);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     RegisterPaired("BmpSave/vs-raw-write", kPairs, SaveVsRaw);
     RegisterPaired("BmpSave/vs-toolkit", kPairs, SaveVsToolkit);

@@ -4,6 +4,7 @@
 // Before timing, each case checks that both sides agree: the geometry with the long double
 // formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
+#include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
 #include "drawing/TDrawingEngine.h"
@@ -483,7 +484,7 @@ void MemoryCase() {
 int main(int argc, char** argv) {
     using namespace skrivel;
     TakeSummaryFlag(argc, argv);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     std::string only;
     for (int i = 1; i < argc; ++i)

@@ -2,6 +2,7 @@
 // vision library, on the same pixels in the same run: a blank canvas, drawings, noise, a maze
 // and a spiral. Both must colour the same pixels before anything is timed.
 
+#include "bench/BenchSupport.h"
 #include "bench/NaiveQueueFill.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
@@ -251,7 +252,7 @@ const TCase kCases[] = {
 int main(int argc, char** argv) {
     using namespace skrivel;
     TakeSummaryFlag(argc, argv);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     for (const TCase& c : kCases) {
         const std::string name = c.name;
