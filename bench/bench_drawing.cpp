@@ -370,7 +370,7 @@ void RedrawCase() {
     // Speed-up over one thread, paired again so that both run under the same conditions.
     for (const int threads : {2, 4, 8}) {
         if (threads > cores) break;
-        const TPaired p = Paired(reps, redrawWith(1), redrawWith(threads));
+        const TPaired p = Paired(2 * reps + 1, redrawWith(1), redrawWith(threads));
         const double speedup = p.ours / p.baseline;
         char target[32];
         std::snprintf(target, sizeof target, ">= %.1f", 0.6 * threads);
@@ -496,9 +496,10 @@ int main(int argc, char** argv) {
         MoveCase("move_worst", HeavySettings(), 100, true);
         MoveCase("move_default", RosetteKaleidoscopeSettings(), 10, false);
     }
+    // Before the cases that free much memory, which a later stroke would take up again.
+    if (want("memory")) MemoryCase();
     if (want("redraw")) RedrawCase();
     if (want("rescale")) RescaleCase();
-    if (want("memory")) MemoryCase();
     WriteSummaryRows();
     return 0;
 }

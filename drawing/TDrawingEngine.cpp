@@ -184,7 +184,7 @@ void TDrawingEngine::DrawStrokes(const TPixelRows& rows, int threads, const TGui
     if (context.Kaleidoscope) linesPerSegment += 2 * (context.Fan.MirrorCount / 2);
     const std::int32_t segmentsPerPiece =
         std::int32_t(std::max<std::int64_t>(1, 4096 / linesPerSegment));
-    constexpr std::int64_t kBatchLines = 1 << 21;
+    constexpr std::int64_t kBatchLines = 1 << 20;
 
     // Bands of about 64 rows keep the rows being drawn in the cache, on one thread too; at least
     // four a thread let the threads share out uneven bands.
@@ -251,9 +251,22 @@ void TDrawingEngine::DrawStrokes(const TPixelRows& rows, int threads, const TGui
             }
         }
         const bool clear = firstBatch && bands > 1;
+        // The busiest bands first, so that no thread is left with a long one at the end.
+        std::vector<std::uint32_t> order(static_cast<std::size_t>(bands)),
+            load(static_cast<std::size_t>(bands));
+        for (int b = 0; b < bands; ++b) {
+            order[std::size_t(b)] = std::uint32_t(b);
+            if (bands > 1)
+                for (const TPiece& piece : batch)
+                    load[std::size_t(b)] +=
+                        piece.BandStart[std::size_t(b) + 1] - piece.BandStart[std::size_t(b)];
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t x, std::uint32_t y) { return load[x] > load[y]; });
         pool_->Run(
             std::size_t(bands),
-            [&](std::size_t b) {
+            [&](std::size_t i) {
+                const std::size_t b = order[i];
                 const int top = bandTop(int(b)), bottom = bandTop(int(b) + 1);
                 if (clear) {
                     FillRows(rows, top, bottom, ColorToRgb(clWhite));
