@@ -105,8 +105,8 @@ private:
         std::vector<TLine> Lines;
     };
     TGuides MirrorGuides() const;
-    // Every segment of every stroke, in bands on `threads` threads; with more than one, each
-    // band first clears its rows and draws the guides.
+    // Every segment of every stroke, in bands of rows on `threads` threads. With more than one
+    // band, each band first clears its rows and draws the guides; with one, the caller does.
     void DrawStrokes(const TPixelRows& rows, int threads, const TGuides& guides);
     const TFastGeometry& Geometry() const;
     void Line(long double x0, long double y0, long double x1, long double y1);
