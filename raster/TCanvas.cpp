@@ -85,7 +85,12 @@ void TCanvas::DrawLines(std::span<const TLine> lines) {
     penPos_ = lines.back().To;
     if (image_.isNull()) return;
     const TPixelRows rows = RowsOf(image_);
-    RasteriseLines(rows, lines, penWidth_, ColorToRgb(penColor_), 0, rows.Height);
+    const QRgb colour = ColorToRgb(penColor_);
+    if (!linePen_ || linePen_->Width() != penWidth_ || linePen_->Colour() != colour)
+        linePen_ = std::make_unique<TLinePen>(penWidth_, colour);
+    for (const TLine& line : lines)
+        if (linePen_->Bottom(line) >= 0 && linePen_->Top(line) < rows.Height)
+            linePen_->Draw(rows, 0, rows.Height, line);
     MarkChanged(LinesBounds(lines, penWidth_));
 }
 

@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <span>
 
 namespace skrivel {
@@ -42,7 +43,7 @@ public:
     void LineTo(int x, int y);
     // Draws the lines in order with the current pen, as MoveTo and LineTo would.
     void DrawLines(std::span<const TLine> lines);
-    // The pixels, for drawing one canvas in bands on several threads at once (RasteriseLines,
+    // The pixels, for drawing one canvas in bands on several threads at once (TLinePen::Draw,
     // each band its own rows). Call on one thread before the bands start; report the change
     // afterwards with MarkChanged.
     TPixelRows PixelRows();
@@ -85,6 +86,9 @@ private:
     QRect dirty_;
     std::function<void()> onChanged_;
     TLineObserver lineObserver_;
+    // The pen lines were last drawn with, kept while width and colour stay: making one costs
+    // more than the lines of a move.
+    std::unique_ptr<TLinePen> linePen_;
 };
 
 } // namespace skrivel
