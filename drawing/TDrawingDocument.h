@@ -1,0 +1,37 @@
+#pragma once
+
+#include "drawing/TDrawSettings.h"
+#include "drawing/TGeometry.h"
+#include "drawing/TSegments.h"
+#include "raster/TColor.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+namespace skrivel {
+
+// One stroke as plain values: the pen it was begun with and its offsets from the centre.
+struct TStrokeRecord {
+    TColor Color = 0;
+    std::int32_t PenWidth = 0;
+    std::vector<TOffset> Points;
+    bool operator==(const TStrokeRecord&) const = default;
+};
+
+// Everything needed to rebuild a drawing away from the window: what the drawing file holds and
+// what the engine hands out and takes back.
+struct TDrawingDocument {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::int32_t CentreX = 0;
+    std::int32_t CentreY = 0;
+    TDrawSettings Settings;
+    TMirrorFan Fan;
+    std::vector<TStrokeRecord> Strokes;
+    // The canvas as it was (fills included), Format_RGB32 at Width x Height; null when absent.
+    QImage Picture;
+};
+
+} // namespace skrivel
