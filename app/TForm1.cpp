@@ -4,7 +4,7 @@
 #include "app/InfoText.h"
 #include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 #include "widgets/TApplication.h"
 #include "widgets/TControls.h"
 #include "widgets/TImageControl.h"

@@ -8,7 +8,7 @@
 #include "bench/Summary.h"
 #include "output/BitmapSave.h"
 #include "raster/BitmapFile.h"
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 #include "raster/TCanvas.h"
 #include "testkit/core/Paths.h"
 

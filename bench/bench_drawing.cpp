@@ -10,7 +10,7 @@
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
-#include "drawing/TWorkerPool.h"
+#include "base/TWorkerPool.h"
 #include "raster/TCanvas.h"
 #include "raster/TLineRasteriser.h"
 #include "raster/TLineRule.h"

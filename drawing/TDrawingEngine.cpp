@@ -1,8 +1,8 @@
 #include "drawing/TDrawingEngine.h"
 
-#include "drawing/Numerics.h"
+#include "base/Numerics.h"
 #include "drawing/TRescale.h"
-#include "drawing/TWorkerPool.h"
+#include "base/TWorkerPool.h"
 #include "raster/TLineRasteriser.h"
 
 #include <algorithm>

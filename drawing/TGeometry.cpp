@@ -1,7 +1,7 @@
 #include "drawing/TGeometry.h"
 
-#include "drawing/Numerics.h"
-#include "raster/FloatBits.h"
+#include "base/Numerics.h"
+#include "base/FloatBits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "drawing/TSegments.h"
 
-#include "drawing/Numerics.h"
+#include "base/Numerics.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "output/BitmapSave.h"
 
-#include "drawing/TWorkerPool.h"
+#include "base/TWorkerPool.h"
 #include "output/TSafeReplace.h"
 #include "raster/BitmapFile.h"
 

@@ -1,6 +1,6 @@
 #include "output/PrintCanvas.h"
 
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QImage>
 #include <QPainter>

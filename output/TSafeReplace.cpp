@@ -1,6 +1,6 @@
 #include "output/TSafeReplace.h"
 
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
 #include "raster/BitmapFile.h"
 
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QBuffer>
 #include <QIODevice>

@@ -1,6 +1,6 @@
 #include "raster/TCanvas.h"
 
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 #include "raster/TFloodFill.h"
 #include "raster/TLineRasteriser.h"
 

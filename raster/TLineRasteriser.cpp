@@ -1,6 +1,6 @@
 #include "raster/TLineRasteriser.h"
 
-#include "raster/FloatBits.h"
+#include "base/FloatBits.h"
 #include "raster/TLineRule.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "widgets/TApplication.h"
 
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QMessageBox>
 #include <QWidget>

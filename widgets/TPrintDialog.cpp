@@ -1,6 +1,6 @@
 #include "widgets/TPrintDialog.h"
 
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 #include "widgets/TPrinter.h"
 
 #include <QPrintDialog>

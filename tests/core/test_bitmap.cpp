@@ -1,6 +1,6 @@
-#include "drawing/TWorkerPool.h"
+#include "base/TWorkerPool.h"
 #include "raster/BitmapFile.h"
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QIODevice>
 #include <QImage>

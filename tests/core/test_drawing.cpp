@@ -1,6 +1,6 @@
-#include "drawing/Numerics.h"
+#include "base/Numerics.h"
 #include "drawing/TDrawingEngine.h"
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/TMemoryLimit.h"
 

@@ -1,8 +1,8 @@
-#include "drawing/Numerics.h"
+#include "base/Numerics.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
-#include "drawing/TWorkerPool.h"
+#include "base/TWorkerPool.h"
 #include "testkit/core/Pixels.h"
 
 #include <gtest/gtest.h>

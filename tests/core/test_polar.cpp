@@ -1,4 +1,4 @@
-#include "drawing/Numerics.h"
+#include "base/Numerics.h"
 #include "drawing/TSegments.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
 #include "app/TForm1.h"
-#include "raster/Exceptions.h"
+#include "base/Exceptions.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/TMemoryLimit.h"
 #include "testkit/window/TModalWatch.h"

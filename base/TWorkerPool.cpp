@@ -1,4 +1,4 @@
-#include "drawing/TWorkerPool.h"
+#include "base/TWorkerPool.h"
 
 #include <algorithm>
 
