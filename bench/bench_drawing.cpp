@@ -160,7 +160,8 @@ void MoveCase(const std::string& name, const TDrawSettings& settings, double max
     // The lines of every move as the engine draws them, and the same by the reference formulas.
     TBench capture(settings);
     std::vector<std::vector<TLine>> moves;
-    capture.canvas->SetLineObserver([&](QPoint a, QPoint b) { moves.back().push_back({a, b}); });
+    capture.canvas->SetLineObserver(
+        [&](const TLine& line, const TPen&) { moves.back().push_back(line); });
     capture.engine.BeginStroke(path[0].x(), path[0].y());
     for (std::size_t i = 1; i < path.size(); ++i) {
         moves.emplace_back();
@@ -237,14 +238,13 @@ void MoveCase(const std::string& name, const TDrawSettings& settings, double max
             return;
         }
     TCanvas canvas(kCanvas.width(), kCanvas.height());
-    canvas.SetPenWidth(settings.Pen.Width);
-    canvas.SetPenColor(settings.Pen.Color);
+    const TPen pen{settings.Pen.Width, settings.Pen.Color};
     std::size_t m = 0;
     const auto oursRaster = [&] {
         const std::size_t first = m;
         return Time([&] {
                    for (int i = 0; i < movesPerRep; ++i) {
-                       canvas.DrawLines(moves[(first + i) % moves.size()]);
+                       canvas.DrawLines(moves[(first + i) % moves.size()], pen);
                        canvas.TakeDirty();
                    }
                }) /
@@ -318,12 +318,10 @@ void RedrawCase() {
     }
     // The lines a redraw draws, pen by pen, for the painter to draw the same.
     std::vector<TRun> runs;
-    b.canvas->SetLineObserver([&](QPoint from, QPoint to) {
-        const int width = b.canvas->PenWidth();
-        const TColor color = b.canvas->PenColor();
-        if (runs.empty() || runs.back().width != width || runs.back().color != color)
-            runs.push_back({width, color, {}});
-        runs.back().lines.push_back({from, to});
+    b.canvas->SetLineObserver([&](const TLine& line, const TPen& pen) {
+        if (runs.empty() || runs.back().width != pen.Width || runs.back().color != pen.Color)
+            runs.push_back({pen.Width, pen.Color, {}});
+        runs.back().lines.push_back(line);
     });
     b.engine.RedrawAll();
     b.canvas->SetLineObserver(nullptr);

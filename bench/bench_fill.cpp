@@ -7,6 +7,7 @@
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
 #include "raster/TCanvas.h"
+#include "testkit/core/Pixels.h"
 #include "testkit/core/Paths.h"
 
 #include <QGuiApplication>
@@ -171,7 +172,7 @@ void Load(TCanvas& canvas, const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            if (row[x] != kWhite) canvas.SetPixel(x, y, RgbToColor(row[x]));
+            if (row[x] != kWhite) SetPixelAt(canvas, x, y, RgbToColor(row[x]));
     }
     canvas.TakeDirty();
 }

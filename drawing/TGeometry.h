@@ -5,6 +5,7 @@
 #include "raster/TLine.h"
 
 #include <QPoint>
+#include <QSize>
 
 #include <cstdint>
 #include <vector>
@@ -46,8 +47,26 @@ struct TSegmentContext {
     bool operator==(const TSegmentContext&) const = default;
 };
 
+// The mirror fan of the kaleidoscope settings: what the window's left press fixes.
+TMirrorFan MirrorFanOf(const TKaleidoscopeSettings& kaleidoscope);
+
+// The lines one segment draws in the context: itself, its rotated copies, its mirror images.
+std::int64_t LinesPerSegment(const TSegmentContext& context);
+
 // The point as drawn: its offsets rounded to whole pixels, and their polar form.
 TStrokePoint WholePoint(const TOffset& offset);
+
+// ---- the guides: the mirror lines, or the axes when there are no mirrors ----
+
+// The end offset (dx, dy up) of a guide ray at angle a from the centre of a canvas of the size.
+QPoint RayEnd(double a, QPoint centre, QSize size);
+
+// The guide lines with their pen, for the fan about the centre on a canvas of the size.
+struct TGuides {
+    TPen Pen;
+    std::vector<TLine> Lines;
+};
+TGuides MirrorGuides(const TMirrorFan& fan, QPoint centre, QSize size);
 
 // The lines of one segment, in drawing order: the segment itself, then its rotated copies (when
 // rotation is active), then its mirror images (when the kaleidoscope is active and there are
@@ -86,6 +105,7 @@ public:
 
 private:
     TReferenceGeometry reference_;
+    std::int64_t linesPerSegment_ = 1;
     double rotationStep_ = 0;
     std::vector<double> rotationCos_, rotationSin_; // of t * step, for copies t = 1, 2, ...
     std::vector<double> rotationGuard_;             // per copy, relative to the radius

@@ -48,7 +48,7 @@ void TCanvas::SetSize(int width, int height) {
 
 QRect TCanvas::LineBounds(const TLine& line, int width) const {
     // In 64 bits: end points and reach anywhere in the int range.
-    const std::int64_t reach = std::max(width, 1) / 2 + 1;
+    const std::int64_t reach = PenReach(width);
     const std::int64_t left =
         std::max<std::int64_t>(std::min(line.From.x(), line.To.x()) - reach, 0);
     const std::int64_t top =
@@ -76,22 +76,22 @@ QRect TCanvas::LinesBounds(std::span<const TLine> lines, int width) const {
 void TCanvas::LineTo(int x, int y) {
     const TLine line{penPos_, QPoint(x, y)};
     penPos_ = line.To;
-    DrawLines({&line, 1});
+    DrawLines({&line, 1}, pen_);
 }
 
-void TCanvas::DrawLines(std::span<const TLine> lines) {
+void TCanvas::DrawLines(std::span<const TLine> lines, const TPen& pen) {
     if (lines.empty()) return;
-    ObserveLines(lines);
+    ObserveLines(lines, pen);
     penPos_ = lines.back().To;
     if (image_.isNull()) return;
     const TPixelRows rows = RowsOf(image_);
-    const QRgb colour = ColorToRgb(penColor_);
-    if (!linePen_ || linePen_->Width() != penWidth_ || linePen_->Colour() != colour)
-        linePen_ = std::make_unique<TLinePen>(penWidth_, colour);
+    const QRgb colour = ColorToRgb(pen.Color);
+    if (!linePen_ || linePen_->Width() != pen.Width || linePen_->Colour() != colour)
+        linePen_ = std::make_unique<TLinePen>(pen.Width, colour);
     for (const TLine& line : lines)
         if (linePen_->Bottom(line) >= 0 && linePen_->Top(line) < rows.Height)
             linePen_->Draw(rows, 0, rows.Height, line);
-    MarkChanged(LinesBounds(lines, penWidth_));
+    MarkChanged(LinesBounds(lines, pen.Width));
 }
 
 TPixelRows TCanvas::PixelRows() {
@@ -100,10 +100,10 @@ TPixelRows TCanvas::PixelRows() {
     return RowsOf(image_);
 }
 
-void TCanvas::ObserveLines(std::span<const TLine> lines) const {
+void TCanvas::ObserveLines(std::span<const TLine> lines, const TPen& pen) const {
     if (!lineObserver_) return;
     for (const TLine& line : lines)
-        lineObserver_(line.From, line.To);
+        lineObserver_(line, pen);
 }
 
 void TCanvas::FillRect(int left, int top, int right, int bottom) {
@@ -121,12 +121,6 @@ void TCanvas::FillRect(int left, int top, int right, int bottom) {
 TColor TCanvas::Pixel(int x, int y) const {
     if (!image_.valid(x, y)) return CLR_INVALID;
     return RgbToColor(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
-}
-
-void TCanvas::SetPixel(int x, int y, TColor color) {
-    if (!image_.valid(x, y)) return;
-    reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ColorToRgb(color);
-    MarkChanged(QRect(x, y, 1, 1));
 }
 
 void TCanvas::FloodFill(int x, int y, TColor color) {

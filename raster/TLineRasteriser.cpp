@@ -1,6 +1,6 @@
 #include "raster/TLineRasteriser.h"
 
-#include "base/FloatBits.h"
+#include "base/Numerics.h"
 #include "raster/TLineRule.h"
 
 #include <algorithm>
@@ -427,7 +427,7 @@ void RasteriseStamped(const TPixelRows& rows, int rowBegin, int rowEnd, const TL
 
 // Lines whose ends lie this far beyond the rows, or nearer, take the near path.
 bool EndsNear(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b, int width) {
-    const std::int64_t reach = std::int64_t(width) + 2;
+    const std::int64_t reach = PenReach(width);
     const auto near = [&](QPoint p) {
         return p.x() >= -reach && p.x() <= rows.Width + reach && p.y() >= rowBegin - reach &&
                p.y() <= rowEnd + reach;
@@ -442,28 +442,8 @@ void FillRows(const TPixelRows& rows, int top, int bottom, QRgb colour) {
         std::fill(rows.Row(y), rows.Row(y) + rows.Width, colour);
 }
 
-void RasteriseLine(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b, int width,
-                   QRgb colour) {
-    rowBegin = std::max(rowBegin, 0);
-    rowEnd = std::min(rowEnd, rows.Height);
-    if (rowBegin >= rowEnd || rows.Width <= 0) return;
-    const TLine line{a, b};
-    RasteriseLines(rows, {&line, 1}, width, colour, rowBegin, rowEnd);
-}
-
-void RasteriseLines(const TPixelRows& rows, std::span<const TLine> lines, int width, QRgb colour,
-                    int rowBegin, int rowEnd) {
-    rowBegin = std::max(rowBegin, 0);
-    rowEnd = std::min(rowEnd, rows.Height);
-    if (rowBegin >= rowEnd || rows.Width <= 0) return;
-    const TLinePen pen(width, colour);
-    for (const TLine& line : lines)
-        if (pen.Bottom(line) >= rowBegin && pen.Top(line) < rowEnd)
-            pen.Draw(rows, rowBegin, rowEnd, line);
-}
-
 TLinePen::TLinePen(int width, QRgb colour)
-    : width_(width), colour_(colour), reach_(std::max(width, 1) / 2 + 1),
+    : width_(width), colour_(colour), reach_(PenReach(width)),
       stamps_(width <= TStamps::kMaxWidth ? &TStamps::ForWidth(std::max(width, 1)) : nullptr),
       caps_(width > 1 ? std::make_unique<TCapTable>(width) : nullptr) {}
 

@@ -25,17 +25,6 @@ struct TPixelRows {
 // Fills the rows [top, bottom) whole with one colour.
 void FillRows(const TPixelRows& rows, int top, int bottom, QRgb colour);
 
-// Draws the line from a to b of the given width in colour, exactly the pixels of PixelInLine
-// (raster/TLineRule.h), clipped to the rows [rowBegin, rowEnd) and the width of `rows`. Spans
-// are written straight into the rows. Safe for every int argument.
-void RasteriseLine(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b, int width,
-                   QRgb colour);
-
-// Draws the lines in order, all of one width and colour, clipped to the rows
-// [rowBegin, rowEnd); lines that cannot reach those rows are passed over quickly.
-void RasteriseLines(const TPixelRows& rows, std::span<const TLine> lines, int width, QRgb colour,
-                    int rowBegin, int rowEnd);
-
 class TCapTable;
 class TStamps;
 

@@ -40,7 +40,6 @@ void TPageControl::SetActivePage(int index) {
     stack_->setCurrentIndex(index);
     PlaceRows();
     update();
-    emit Change(index);
 }
 
 QRect TPageControl::TabRect(int index) const {

@@ -1,5 +1,8 @@
 #include "testkit/core/Pixels.h"
 
+#include "raster/TCanvas.h"
+#include "raster/TLineRasteriser.h"
+
 #include <algorithm>
 
 namespace skrivel {
@@ -45,6 +48,12 @@ std::int64_t DifferingPixels(const QImage& a, const QImage& b) {
             n += ((ra[x] ^ rb[x]) & 0x00FFFFFFu) != 0;
     }
     return n;
+}
+
+void SetPixelAt(TCanvas& canvas, int x, int y, TColor color) {
+    if (x < 0 || y < 0 || x >= canvas.Width() || y >= canvas.Height()) return;
+    canvas.PixelRows().Row(y)[x] = ColorToRgb(color);
+    canvas.MarkChanged(QRect(x, y, 1, 1));
 }
 
 } // namespace skrivel

@@ -9,6 +9,8 @@
 
 namespace skrivel {
 
+class TCanvas;
+
 // Pixels of the image that have the colour.
 int CountColor(const QImage& image, TColor color);
 // Pixels that are not white.
@@ -19,5 +21,7 @@ TColor PixelAt(const QImage& image, int x, int y);
 // Pixels that differ between two opaque images, ignoring the unused alpha byte; every pixel
 // when the sizes differ.
 std::int64_t DifferingPixels(const QImage& a, const QImage& b);
+// Writes one pixel of the canvas and reports it changed; outside the canvas, nothing.
+void SetPixelAt(TCanvas& canvas, int x, int y, TColor color);
 
 } // namespace skrivel

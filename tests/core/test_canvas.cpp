@@ -54,14 +54,14 @@ TEST(Canvas, SurfaceFillStaysInsideItsFourConnectedArea) {
     canvas.SetPenColor(clBlack);
     canvas.SetPenWidth(1);
     for (int i = 2; i <= 12; ++i) {
-        canvas.SetPixel(i, 2, clBlack);
-        canvas.SetPixel(i, 12, clBlack);
-        canvas.SetPixel(2, i, clBlack);
-        canvas.SetPixel(12, i, clBlack);
+        SetPixelAt(canvas, i, 2, clBlack);
+        SetPixelAt(canvas, i, 12, clBlack);
+        SetPixelAt(canvas, 2, i, clBlack);
+        SetPixelAt(canvas, 12, i, clBlack);
     }
     // Open a diagonal-only gap at the corner.
-    canvas.SetPixel(12, 12, clWhite);
-    canvas.SetPixel(13, 13, clWhite);
+    SetPixelAt(canvas, 12, 12, clWhite);
+    SetPixelAt(canvas, 13, 13, clWhite);
     canvas.SetBrushColor(clRed);
     canvas.FloodFill(6, 6, canvas.Pixel(6, 6));
     const QImage& image = canvas.Image();
@@ -102,8 +102,8 @@ TEST(Canvas, ChangesAreReportedOnceAndCollectedAsOneRectangle) {
 
 TEST(Canvas, ResizeKeepsWhatFitsAndWhitensTheRest) {
     TCanvas canvas(10, 10);
-    canvas.SetPixel(3, 3, clBlue);
-    canvas.SetPixel(9, 9, clBlue);
+    SetPixelAt(canvas, 3, 3, clBlue);
+    SetPixelAt(canvas, 9, 9, clBlue);
     canvas.SetSize(20, 5);
     EXPECT_EQ(canvas.Width(), 20);
     EXPECT_EQ(canvas.Height(), 5);

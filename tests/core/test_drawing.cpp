@@ -24,8 +24,8 @@ protected:
     Engine() {
         engine.InitStrokes();
         engine.CanvasResized(201, 201);
-        canvas->SetLineObserver([this](QPoint from, QPoint to) {
-            lines.push_back({from, to, canvas->PenWidth(), canvas->PenColor()});
+        canvas->SetLineObserver([this](const TLine& line, const TPen& pen) {
+            lines.push_back({line.From, line.To, pen.Width, pen.Color});
         });
     }
 
@@ -367,7 +367,8 @@ TEST_P(MirrorSector, FindsTheMirrorsAroundThePoint) {
     p.X = c.offset.x();
     p.Y = c.offset.y();
     ComputePolar(p);
-    EXPECT_EQ(engine.FindMirrorSector(p), (TMirrorSector{c.lower, c.upper}));
+    const TReferenceGeometry geometry({engine.Centre(), {}, engine.MirrorFan(), true});
+    EXPECT_EQ(geometry.FindMirrorSector(p), (TMirrorSector{c.lower, c.upper}));
 }
 
 // Offsets at 10, 200, 329, 331 and 359 degrees (y grows down).
@@ -397,16 +398,14 @@ TEST_F(Engine, ReflectionMirrorsAKnownSegment) {
     b.Y = -5;
     ComputePolar(a);
     ComputePolar(b);
-    TSegmentImage image = engine.ReflectSegment(0, a, b); // the 45 degree line
+    const TReferenceGeometry geometry({engine.Centre(), {}, engine.MirrorFan(), true});
+    TSegmentImage image = geometry.ReflectSegment(0, a, b); // the 45 degree line
     EXPECT_EQ(QPoint(image.A.X, image.A.Y), QPoint(0, -10));
     EXPECT_EQ(QPoint(image.B.X, image.B.Y), QPoint(5, -20));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].from, QPoint(100, 90));
-    EXPECT_EQ(lines[0].to, QPoint(105, 80));
 
     ComputePolar(image.A);
     ComputePolar(image.B);
-    image = engine.ReflectSegment(1, image.A, image.B); // the 135 degree line
+    image = geometry.ReflectSegment(1, image.A, image.B); // the 135 degree line
     EXPECT_EQ(QPoint(image.A.X, image.A.Y), QPoint(-10, 0));
     EXPECT_EQ(QPoint(image.B.X, image.B.Y), QPoint(-20, 5));
 }

@@ -1,4 +1,5 @@
 #include "raster/TCanvas.h"
+#include "testkit/core/Pixels.h"
 #include "raster/TFloodFill.h"
 
 #include <QPainter>
@@ -278,12 +279,12 @@ TEST(CanvasFill, FillsWithTheBrushAndMarksExactlyTheFilledBoxDirty) {
     canvas.SetPenColor(clBlack);
     canvas.SetPenWidth(1);
     for (int x = 10; x <= 30; ++x) {
-        canvas.SetPixel(x, 5, clBlack);
-        canvas.SetPixel(x, 25, clBlack);
+        SetPixelAt(canvas, x, 5, clBlack);
+        SetPixelAt(canvas, x, 25, clBlack);
     }
     for (int y = 5; y <= 25; ++y) {
-        canvas.SetPixel(10, y, clBlack);
-        canvas.SetPixel(30, y, clBlack);
+        SetPixelAt(canvas, 10, y, clBlack);
+        SetPixelAt(canvas, 30, y, clBlack);
     }
     canvas.TakeDirty();
     canvas.SetBrushColor(clBlue);

@@ -40,8 +40,9 @@ QImage Reference(int w, int h, QPoint a, QPoint b, int width) {
 QImage Rasterised(int w, int h, QPoint a, QPoint b, int width, int bands = 1) {
     QImage image = Blank(w, h);
     const TPixelRows rows = Rows(image);
+    const TLinePen pen(width, kInk);
     for (int i = 0; i < bands; ++i)
-        RasteriseLine(rows, h * i / bands, h * (i + 1) / bands, a, b, width, kInk);
+        pen.Draw(rows, h * i / bands, h * (i + 1) / bands, {a, b});
     return image;
 }
 

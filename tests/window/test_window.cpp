@@ -541,7 +541,7 @@ TEST_F(Window, RedrawsShowTheHourGlassAndClearDoesNot) {
     form->Showborders->setChecked(true); // so that every redraw and Clear draws lines
     Drag({{20, 20}, {60, 20}});
     bool sawHourGlass = false;
-    form->Canvas().SetLineObserver([&](QPoint, QPoint) {
+    form->Canvas().SetLineObserver([&](const TLine&, const TPen&) {
         const QCursor* cursor = QGuiApplication::overrideCursor();
         sawHourGlass |= cursor && cursor->shape() == Qt::WaitCursor;
     });
