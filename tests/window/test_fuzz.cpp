@@ -777,7 +777,7 @@ private:
         const bool copies = (s.Rotation.Active && s.Rotation.Times > 0) || s.Kaleidoscope.Active;
         if (!copies) {
             // The pen reaches at most half its width (rounded up) past the segments' ends.
-            const int reach = penWidth / 2 + 1;
+            const int reach = int(PenReach(penWidth));
             const QRect drawn(QPoint(x0 + 12 - reach, y - reach),
                               QPoint(x0 + 36 + reach, y + reach));
             std::int64_t outside = 0;

@@ -95,6 +95,20 @@ TEST_F(Window, LaterActivationsRunNothing) {
     EXPECT_EQ(Picture(), drawn);
 }
 
+// Closing the window moves the focus out of the box; its exit handler must not run on an
+// engine that is already gone (the sanitizers see it if it does).
+TEST(WindowTeardown, DestroyingTheShownWindowWithASpinBoxFocusedIsSafe) {
+    auto window = std::make_unique<TWindowFixture>();
+    ASSERT_TRUE(window->Show());
+    TForm1& form = window->Form();
+    form.PageControl1->SetActivePage(1);
+    form.RotateTimesUD->setFocus(Qt::TabFocusReason);
+    TWindowFixture::Settle();
+    ASSERT_TRUE(form.RotateTimesUD->hasFocus());
+    QTest::keyClicks(form.RotateTimesUD, "4"); // typed, not yet taken in
+    window.reset();
+}
+
 // ---- the controls as designed ----
 
 TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
