@@ -2,6 +2,7 @@
 #include "drawing/TBandedRedraw.h"
 #include "drawing/TDrawingEngine.h"
 #include "base/Exceptions.h"
+#include "testkit/core/Names.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/TMemoryLimit.h"
 
@@ -55,13 +56,6 @@ QPoint Polar(double degrees, double radius) {
     const long double a = degrees * Pi / 180;
     return QPoint(100 + int(std::nearbyint(std::cos(a) * radius)),
                   100 - int(std::nearbyint(std::sin(a) * radius)));
-}
-
-// Test names may hold only letters, digits and underscores.
-std::string Signed(int v) {
-    // Appended rather than prefixed: g++ 12 at -O3 warns falsely about a prefixed literal.
-    std::string name = v < 0 ? "m" : "";
-    return name += std::to_string(std::abs(v));
 }
 
 bool Near(QPoint a, QPoint b, int tolerance = 1) {

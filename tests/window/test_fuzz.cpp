@@ -690,15 +690,7 @@ private:
         }
         const TDrawSettings shown = form_->CurrentSettings();
         const TDrawSettings& pushed = form_->Engine().Settings();
-        if (shown.Pen.Color != pushed.Pen.Color || shown.Pen.Width != pushed.Pen.Width ||
-            shown.Pen.FillColor != pushed.Pen.FillColor ||
-            shown.Rotation.Degrees != pushed.Rotation.Degrees ||
-            shown.Rotation.Times != pushed.Rotation.Times ||
-            shown.Rotation.Active != pushed.Rotation.Active ||
-            shown.Kaleidoscope.FirstMirror != pushed.Kaleidoscope.FirstMirror ||
-            shown.Kaleidoscope.MirrorAngle != pushed.Kaleidoscope.MirrorAngle ||
-            shown.Kaleidoscope.Active != pushed.Kaleidoscope.Active ||
-            shown.Guides.ShowMirrors != pushed.Guides.ShowMirrors)
+        if (shown != pushed)
             broken << "the engine's settings are not the controls'; ";
 
         const TDrawingEngine& engine = form_->Engine();
