@@ -12,7 +12,7 @@ namespace skrivel {
 
 // The image as a 24-bit uncompressed BMP file: 14-byte file header, 40-byte info header, no
 // colour table, rows bottom-up in blue-green-red order, each padded with zeros to four bytes.
-QByteArray EncodeBitmap24(const QImage& image);
+[[nodiscard]] QByteArray EncodeBitmap24(const QImage& image);
 
 // The most WriteBitmap24 hands the device at once.
 inline constexpr qint64 kBitmapChunk = 1 << 20;

@@ -1,7 +1,7 @@
+#include "base/Exceptions.h"
 #include "base/Numerics.h"
 #include "drawing/TBandedRedraw.h"
 #include "drawing/TDrawingEngine.h"
-#include "base/Exceptions.h"
 #include "testkit/core/Names.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/TMemoryLimit.h"
@@ -583,8 +583,8 @@ TEST_F(Engine, FirstResizeMovesEveryPointAsWholePixelsScaledWould) {
     const QPoint before[] = {{-80, -60}, {-20, 10}, {30, 45}, {90, -90}};
     for (std::size_t j = 0; j < 4; ++j) {
         const TStrokePoint p = WholePoint(engine.Stroke(0).Points[j]);
-        EXPECT_EQ(p.X, std::lrint(before[j].x() * (long double)sx)) << "the last point too: " << j;
-        EXPECT_EQ(p.Y, std::lrint(before[j].y() * (long double)sy)) << j;
+        EXPECT_EQ(p.X, std::lrint(before[j].x() * LongDouble(sx))) << "the last point too: " << j;
+        EXPECT_EQ(p.Y, std::lrint(before[j].y() * LongDouble(sy))) << j;
     }
 }
 

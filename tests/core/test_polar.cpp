@@ -80,7 +80,7 @@ TEST(AngleArithmetic, SumsOfRoundedAnglesAroundOneTurn) {
         double a = double(DegToRad(first));
         const double step = double(DegToRad(spacing));
         for (int i = 0; i < steps; ++i)
-            a = double(a + (long double)step);
+            a = double(a + LongDouble(step));
         return a;
     };
     EXPECT_GT(fanEnd(330, 30, 1), twoPi);
