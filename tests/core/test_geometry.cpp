@@ -136,6 +136,51 @@ TEST_P(FastGeometry, GivesTheReferenceLinesAroundTheFullTurnAndTheAxes) {
 INSTANTIATE_TEST_SUITE_P(Contexts, FastGeometry, ::testing::ValuesIn(kContexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the guides ----
+
+struct RayCase {
+    const char* name;
+    double angle;
+    QPoint centre;
+    QSize size;
+    QPoint end;
+};
+
+class GuideRay : public ::testing::TestWithParam<RayCase> {};
+
+TEST_P(GuideRay, EndsOnTheBorderInWholePixels) {
+    const RayCase& c = GetParam();
+    EXPECT_EQ(RayEnd(c.angle, c.centre, c.size), c.end);
+}
+
+// Half an odd size is cut towards zero on both sides; along the ray the distance is cut too.
+INSTANTIATE_TEST_SUITE_P(
+    Angles, GuideRay,
+    ::testing::Values(RayCase{"Right", 0.0, {100, 100}, {201, 201}, {100, 0}},
+                      RayCase{"Up", double(Pi / 2), {100, 100}, {201, 201}, {0, 100}},
+                      RayCase{"Left", double(Pi), {100, 100}, {201, 201}, {-100, 0}},
+                      RayCase{"Down", double(3 * Pi / 2), {100, 100}, {201, 201}, {0, -100}},
+                      RayCase{"ThirtyDegrees", double(Pi / 6), {100, 50}, {201, 101}, {100, 57}},
+                      RayCase{"JustBelowOneTurn", double(2 * Pi) - 1e-13, {100, 100}, {201, 201},
+                              {100, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MirrorGuides, AreTheAxesWithoutMirrorsAndRaysFromTheCentreWithThem) {
+    const TGuides axes = MirrorGuides({}, {50, 40}, {101, 81});
+    EXPECT_EQ(axes.Pen, (TPen{1, clBlack}));
+    EXPECT_EQ(axes.Lines, (std::vector<TLine>{{{0, 40}, {101, 40}}, {{50, 0}, {50, 81}}}));
+
+    const TMirrorFan fan = MirrorFanOf({15, 30, true});
+    ASSERT_EQ(fan.MirrorCount, 12);
+    const TGuides rays = MirrorGuides(fan, {100, 100}, {201, 201});
+    EXPECT_EQ(rays.Pen, (TPen{4, clGray}));
+    ASSERT_EQ(rays.Lines.size(), 12u);
+    for (const TLine& line : rays.Lines)
+        EXPECT_EQ(line.From, QPoint(100, 100));
+    const QPoint first = RayEnd(fan.FirstMirrorAngle, {100, 100}, {201, 201});
+    EXPECT_EQ(rays.Lines[0].To, QPoint(100 + first.x(), 100 - first.y())) << "y grows down";
+}
+
 TEST(Rescale, ScalesExactlyAsTheRuleAtDoubleSpeed) {
     std::mt19937_64 gen(99);
     std::uniform_int_distribution<int> size(1, 8000);
