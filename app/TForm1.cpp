@@ -2,9 +2,9 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
+#include "base/Exceptions.h"
 #include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
-#include "base/Exceptions.h"
 #include "widgets/TApplication.h"
 #include "widgets/TControls.h"
 #include "widgets/TImageControl.h"

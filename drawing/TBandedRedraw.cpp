@@ -32,8 +32,7 @@ TBandedRedraw::TBandedRedraw(const TFastGeometry& geometry, std::span<const TSeg
         pens_.emplace_back(stroke.PenWidth, ColorToRgb(stroke.Color));
 }
 
-void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides,
-                         const TCanvas& observed) {
+void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TCanvas& observed) {
     if (strokes_.empty()) return;
     const TBandLayout bands(rows.Height, threads_);
     guidePen_.reset();

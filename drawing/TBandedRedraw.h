@@ -46,10 +46,9 @@ public:
                   TWorkerPool& pool, int threads);
 
     // Draws every segment of every stroke into the rows and shows each line to the canvas's line
-    // observer (if any) in drawing order. With more than one band, each band first clears its rows and
-    // draws the guides; with one, the caller does that beforehand.
-    void Draw(const TPixelRows& rows, const TGuides& guides,
-              const TCanvas& observed);
+    // observer (if any) in drawing order. With more than one band, each band first clears its rows
+    // and draws the guides; with one, the caller does that beforehand.
+    void Draw(const TPixelRows& rows, const TGuides& guides, const TCanvas& observed);
 
     // A batch holds pieces of about this many lines in all.
     static constexpr std::int64_t kBatchLines = 1 << 20;
@@ -60,8 +59,8 @@ private:
                    const TGuides& guides, const TCanvas& observed, bool first);
     void WorkOutLines(TPiece& piece) const;
     void SortIntoBands(TPiece& piece, const TBandLayout& bands) const;
-    void Observe(const std::vector<TPiece>& batch, const TGuides& guides,
-                 const TCanvas& observed, bool first) const;
+    void Observe(const std::vector<TPiece>& batch, const TGuides& guides, const TCanvas& observed,
+                 bool first) const;
     std::vector<std::uint32_t> BusiestFirst(const std::vector<TPiece>& batch,
                                             const TBandLayout& bands) const;
     void DrawBand(const std::vector<TPiece>& batch, const TPixelRows& rows,

@@ -45,7 +45,8 @@ std::vector<TSettingsCase> MoveCases() {
 }
 
 int LinesPerSegment(const TDrawSettings& s) {
-    const TSegmentContext context{{}, s.Rotation, MirrorFanOf(s.Kaleidoscope), s.Kaleidoscope.Active};
+    const TSegmentContext context{
+        {}, s.Rotation, MirrorFanOf(s.Kaleidoscope), s.Kaleidoscope.Active};
     return int(LinesPerSegment(context));
 }
 

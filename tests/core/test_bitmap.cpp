@@ -1,6 +1,6 @@
+#include "base/Exceptions.h"
 #include "base/TWorkerPool.h"
 #include "raster/BitmapFile.h"
-#include "base/Exceptions.h"
 #include "raster/TColor.h"
 
 #include <QIODevice>

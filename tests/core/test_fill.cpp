@@ -1,6 +1,6 @@
 #include "raster/TCanvas.h"
-#include "testkit/core/Pixels.h"
 #include "raster/TFloodFill.h"
+#include "testkit/core/Pixels.h"
 
 #include <QPainter>
 

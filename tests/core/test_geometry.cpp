@@ -156,13 +156,13 @@ TEST_P(GuideRay, EndsOnTheBorderInWholePixels) {
 // Half an odd size is cut towards zero on both sides; along the ray the distance is cut too.
 INSTANTIATE_TEST_SUITE_P(
     Angles, GuideRay,
-    ::testing::Values(RayCase{"Right", 0.0, {100, 100}, {201, 201}, {100, 0}},
-                      RayCase{"Up", double(Pi / 2), {100, 100}, {201, 201}, {0, 100}},
-                      RayCase{"Left", double(Pi), {100, 100}, {201, 201}, {-100, 0}},
-                      RayCase{"Down", double(3 * Pi / 2), {100, 100}, {201, 201}, {0, -100}},
-                      RayCase{"ThirtyDegrees", double(Pi / 6), {100, 50}, {201, 101}, {100, 57}},
-                      RayCase{"JustBelowOneTurn", double(2 * Pi) - 1e-13, {100, 100}, {201, 201},
-                              {100, 0}}),
+    ::testing::Values(
+        RayCase{"Right", 0.0, {100, 100}, {201, 201}, {100, 0}},
+        RayCase{"Up", double(Pi / 2), {100, 100}, {201, 201}, {0, 100}},
+        RayCase{"Left", double(Pi), {100, 100}, {201, 201}, {-100, 0}},
+        RayCase{"Down", double(3 * Pi / 2), {100, 100}, {201, 201}, {0, -100}},
+        RayCase{"ThirtyDegrees", double(Pi / 6), {100, 50}, {201, 101}, {100, 57}},
+        RayCase{"JustBelowOneTurn", double(2 * Pi) - 1e-13, {100, 100}, {201, 201}, {100, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MirrorGuides, AreTheAxesWithoutMirrorsAndRaysFromTheCentreWithThem) {

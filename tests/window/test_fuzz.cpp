@@ -690,8 +690,7 @@ private:
         }
         const TDrawSettings shown = form_->CurrentSettings();
         const TDrawSettings& pushed = form_->Engine().Settings();
-        if (shown != pushed)
-            broken << "the engine's settings are not the controls'; ";
+        if (shown != pushed) broken << "the engine's settings are not the controls'; ";
 
         const TDrawingEngine& engine = form_->Engine();
         if (engine.StrokeCount() < 0) broken << "stroke count " << engine.StrokeCount() << "; ";

@@ -1,7 +1,7 @@
 #include "app/TForm1.h"
+#include "base/Exceptions.h"
 #include "output/BitmapSave.h"
 #include "raster/BitmapFile.h"
-#include "base/Exceptions.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/window/TModalWatch.h"
 #include "testkit/window/TWindowFixture.h"
