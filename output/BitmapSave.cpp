@@ -4,9 +4,13 @@
 #include "output/TSafeReplace.h"
 #include "raster/BitmapFile.h"
 
+#include <QImage>
+
 namespace skrivel {
 
 void SaveBitmapToFile(const QString& fileName, const QImage& image) {
+    // Refused before the old file is touched.
+    CheckBitmap24Size(image.width(), image.height());
     TSafeReplace file(fileName);
     // A throw leaves the temporary file to the replace, which removes it.
     // The rows are encoded on all cores: the disk, not the encoding, is to set the pace.

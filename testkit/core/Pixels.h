@@ -19,5 +19,9 @@ TColor PixelAt(const QImage& image, int x, int y);
 // Pixels that differ between two opaque images, ignoring the unused alpha byte; every pixel
 // when the sizes differ.
 std::int64_t DifferingPixels(const QImage& a, const QImage& b);
+// An RGB32 image of any size whose pixels take no memory until they are touched (read as
+// black), for code that must refuse an image before reading it; a null image when the address
+// space cannot be had.
+QImage UntouchedImage(int width, int height);
 
 } // namespace skrivel

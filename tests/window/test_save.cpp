@@ -395,6 +395,19 @@ std::string SaveHere(const QString& path, const QImage& image) {
     }
 }
 
+TEST(SaveFile, APictureTooLargeForTheFormatIsRefusedAndTheOldFileKept) {
+    QTemporaryDir temp;
+    const QString path = OldFile(temp.path() + "/old.bmp", 0644);
+    const QStringList before = Listing(temp.path());
+    // 5.7 GB of pixels that are never touched.
+    const QImage image = UntouchedImage(21846, 65537);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(SaveHere(path, image), "The picture of 21846 x 65537 pixels is too large for a BMP "
+                                     "file, which holds at most 4 GiB");
+    EXPECT_EQ(ReadAll(path), kOldFile);
+    EXPECT_EQ(Listing(temp.path()), before);
+}
+
 // What a link holds, as written.
 QString LinkText(const QString& path) {
     char buffer[4096];
