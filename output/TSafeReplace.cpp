@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +36,14 @@ QByteArray FollowLinks(QByteArray path) {
         target.truncate(n);
         path = target.startsWith('/') ? target : FolderOf(path) + '/' + target;
     }
+    errno = ELOOP;
     return {};
+}
+
+// The system's words for an error number, as the C library gives them.
+QString Reason(int error) {
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
 }
 
 // A new file with a short name that nothing in the folder has yet: created exclusively, so no
@@ -57,24 +65,25 @@ int CreateTemporary(const QByteArray& folder, QByteArray& name, mode_t mode) {
 
 TSafeReplace::TSafeReplace(const QString& fileName) : fileName_(fileName) {
     target_ = FollowLinks(QFile::encodeName(fileName));
-    if (target_.isEmpty()) CannotCreate();
+    if (target_.isEmpty()) CannotCreate(Reason(errno));
 
     struct stat st;
     const bool exists = ::stat(target_.constData(), &st) == 0;
-    if (!exists && errno != ENOENT) CannotCreate();
+    if (!exists && errno != ENOENT) CannotCreate(Reason(errno));
+    if (exists && S_ISDIR(st.st_mode)) CannotCreate(Reason(EISDIR));
+    if (exists && !S_ISREG(st.st_mode)) CannotCreate(QStringLiteral("Not a regular file"));
     // A read-only file is not replaced although its folder would allow it.
-    if (exists &&
-        (!S_ISREG(st.st_mode) || faccessat(AT_FDCWD, target_.constData(), W_OK, AT_EACCESS) != 0))
-        CannotCreate();
+    if (exists && faccessat(AT_FDCWD, target_.constData(), W_OK, AT_EACCESS) != 0)
+        CannotCreate(Reason(errno));
 
     // The kernel applies the umask (or the folder's default access list) to a new file's mode.
     fd_ = CreateTemporary(FolderOf(target_), temp_, 0666);
-    if (fd_ < 0) CannotCreate();
+    if (fd_ < 0) CannotCreate(Reason(errno));
     // Best effort: some file systems have no permission bits to set.
     if (exists) (void)fchmod(fd_, st.st_mode & 07777);
     if (!file_.open(fd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         Discard();
-        CannotCreate();
+        CannotCreate(file_.errorString());
     }
 }
 
@@ -91,29 +100,45 @@ void TSafeReplace::Discard() {
     fd_ = -1;
 }
 
-void TSafeReplace::CannotCreate() const {
-    throw EFCreateError(QStringLiteral("Cannot create file ") + fileName_);
+void TSafeReplace::CannotCreate(const QString& reason) const {
+    throw EFCreateError(QStringLiteral("Cannot create file ") + fileName_ + QStringLiteral(": ") +
+                        reason);
+}
+
+QString TSafeReplace::WriteErrorText() {
+    const QString text = QStringLiteral("Stream write error");
+    if (file_.error() != QFileDevice::NoError)
+        return text + QStringLiteral(": ") + file_.errorString();
+    if (fd_ < 0) return text;
+    // A write that stopped short says nothing; the next one, of a byte that goes nowhere that
+    // matters, tells why (a full disk, a size limit).
+    (void)file_.flush();
+    const char zero = 0;
+    if (::write(fd_, &zero, 1) < 0) return text + QStringLiteral(": ") + Reason(errno);
+    return text;
 }
 
 void TSafeReplace::Commit() {
-    const auto writeError = [this] {
+    const auto writeError = [this](const QString& text) {
         Discard();
-        throw EWriteError(QStringLiteral("Stream write error"));
+        throw EWriteError(text);
     };
-    if (fd_ < 0) writeError();
+    if (fd_ < 0) writeError(QStringLiteral("Stream write error"));
     // A full disk shows at any of these, not only at the writes.
-    if (!file_.flush() || file_.error() != QFileDevice::NoError) writeError();
-    if (::fsync(fd_) != 0) writeError();
+    if (!file_.flush() || file_.error() != QFileDevice::NoError) writeError(WriteErrorText());
+    if (::fsync(fd_) != 0) writeError(QStringLiteral("Stream write error: ") + Reason(errno));
     file_.close();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
+        const int error = errno;
         ::unlink(temp_.constData());
-        throw EWriteError(QStringLiteral("Stream write error"));
+        throw EWriteError(QStringLiteral("Stream write error: ") + Reason(error));
     }
     if (::rename(temp_.constData(), target_.constData()) != 0) {
+        const int error = errno;
         ::unlink(temp_.constData());
-        CannotCreate();
+        CannotCreate(Reason(error));
     }
     // So that the new name survives a power cut as well as the contents.
     const int folder = ::open(FolderOf(target_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

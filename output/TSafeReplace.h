@@ -18,9 +18,9 @@ namespace skrivel {
 // or a pipe as the target cannot be created.
 class TSafeReplace {
 public:
-    // Throws EFCreateError ("Cannot create file" with the path) when the target cannot be
-    // replaced or created: a folder, a read-only file, a missing folder or one without write
-    // access.
+    // Throws EFCreateError ("Cannot create file" with the path and the reason) when the target
+    // cannot be replaced or created: a folder, a read-only file, a missing folder or one without
+    // write access.
     explicit TSafeReplace(const QString& fileName);
     TSafeReplace(const TSafeReplace&) = delete;
     TSafeReplace& operator=(const TSafeReplace&) = delete;
@@ -29,13 +29,19 @@ public:
     // Where the new contents go.
     QFile& Device() { return file_; }
 
-    // Makes the new contents the target's. Throws EWriteError ("Stream write error") when they
+    // Makes the new contents the target's. Throws EWriteError ("Stream write error" and the
+    // reason) when they
     // cannot all be written out, EFCreateError when the target cannot be replaced after all (a
     // sticky folder where the target is another user's).
     void Commit();
 
+    // "Stream write error" with the system's reason (a full disk, a size limit), for a writer to
+    // throw when Device() took less than it was given. Call before Commit; it may write.
+    QString WriteErrorText();
+
 private:
-    [[noreturn]] void CannotCreate() const;
+    // "Cannot create file" with the path and the system's reason.
+    [[noreturn]] void CannotCreate(const QString& reason) const;
     void Discard();
 
     QString fileName_;

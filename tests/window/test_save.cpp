@@ -1,7 +1,7 @@
 #include "app/TForm1.h"
+#include "base/Exceptions.h"
 #include "output/BitmapSave.h"
 #include "raster/BitmapFile.h"
-#include "base/Exceptions.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/window/TModalWatch.h"
 #include "testkit/window/TWindowFixture.h"
@@ -275,14 +275,14 @@ const FileCase kFileCases[] = {
          chmod(QFile::encodeName(folder + "/old.bmp"), 0444);
          return folder + "/old.bmp";
      },
-     0, "Cannot create file %s"},
+     0, "Cannot create file %s: Permission denied"},
     {"NewFileInFolderWithoutWriteAccess",
      [](const QString& folder) {
          QDir(folder).mkdir("locked");
          chmod(QFile::encodeName(folder + "/locked"), 0555);
          return folder + "/locked/new.bmp";
      },
-     0, "Cannot create file %s"},
+     0, "Cannot create file %s: Permission denied"},
     // Replacing the file would need a temporary file beside it.
     {"WritableFileInFolderWithoutWriteAccess",
      [](const QString& folder) {
@@ -292,23 +292,23 @@ const FileCase kFileCases[] = {
          chmod(QFile::encodeName(folder + "/locked"), 0555);
          return folder + "/locked/old.bmp";
      },
-     0, "Cannot create file %s"},
+     0, "Cannot create file %s: Permission denied"},
     {"MissingFolder", [](const QString& folder) { return folder + "/missing/new.bmp"; }, 0,
-     "Cannot create file %s"},
+     "Cannot create file %s: No such file or directory"},
     {"PathIsAFolder",
      [](const QString& folder) {
          QDir(folder).mkpath("pictures.bmp/inside");
          chmod(QFile::encodeName(folder + "/pictures.bmp"), 0777);
          return folder + "/pictures.bmp";
      },
-     0, "Cannot create file %s"},
+     0, "Cannot create file %s: Is a directory"},
     {"WriteFailsPartWay",
      [](const QString& folder) {
          WriteFile(folder + "/old.bmp", kOldFile);
          chmod(QFile::encodeName(folder + "/old.bmp"), 0666);
          return folder + "/old.bmp";
      },
-     4096, "Stream write error"},
+     4096, "Stream write error: File too large"},
     // Names up to the longest a folder takes, so the temporary name beside them must be short.
     {"NewFileWith249ByteName",
      [](const QString& folder) { return folder + "/" + NameOfBytes(249); }, 0, "saved"},
@@ -323,10 +323,10 @@ const FileCase kFileCases[] = {
      "saved"},
     {"WriteFailsPartWayOn255ByteName",
      [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(255)); }, 4096,
-     "Stream write error"},
+     "Stream write error: File too large"},
     {"NameLongerThanAFolderTakes",
      [](const QString& folder) { return folder + "/" + NameOfBytes(256); }, 0,
-     "Cannot create file %s"},
+     "Cannot create file %s: File name too long"},
     // The new file could be written, but not moved over a file of another user there.
     {"AnotherUsersFileInAStickyFolder",
      [](const QString& folder) {
@@ -334,7 +334,7 @@ const FileCase kFileCases[] = {
          chmod(QFile::encodeName(folder + "/shared"), 01777);
          return OldFile(folder + "/shared/old.bmp");
      },
-     0, "Cannot create file %s", true},
+     0, "Cannot create file %s: Operation not permitted", true},
     {"DeviceIsNotReplaced",
      [](const QString& folder) {
          const QString path = folder + "/pipe.bmp";
@@ -342,7 +342,7 @@ const FileCase kFileCases[] = {
          chmod(QFile::encodeName(path), 0666);
          return path;
      },
-     0, "Cannot create file %s"},
+     0, "Cannot create file %s: Not a regular file"},
 };
 
 class SaveFile : public testing::TestWithParam<FileCase> {};
@@ -393,6 +393,19 @@ std::string SaveHere(const QString& path, const QImage& image) {
     } catch (const Exception& e) {
         return e.what();
     }
+}
+
+TEST(SaveFile, APictureTooLargeForTheFormatIsRefusedAndTheOldFileKept) {
+    QTemporaryDir temp;
+    const QString path = OldFile(temp.path() + "/old.bmp", 0644);
+    const QStringList before = Listing(temp.path());
+    // 5.7 GB of pixels that are never touched.
+    const QImage image = UntouchedImage(21846, 65537);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(SaveHere(path, image), "The picture of 21846 x 65537 pixels is too large for a BMP "
+                                     "file, which holds at most 4 GiB");
+    EXPECT_EQ(ReadAll(path), kOldFile);
+    EXPECT_EQ(Listing(temp.path()), before);
 }
 
 // What a link holds, as written.
@@ -456,9 +469,16 @@ TEST(SaveFile, ALinkStaysAndTheFileItLeadsToIsReplacedOrCreated) {
     EXPECT_EQ(ReadAll(folder + "/real.bmp"), EncodeBitmap24(image));
     EXPECT_EQ(SaveHere(folder + "/dangling.bmp", image), "saved");
     EXPECT_EQ(ReadAll(folder + "/sub/later.bmp"), EncodeBitmap24(image));
-    for (const char* refused : {"folder.bmp", "loop.bmp", "nowhere.bmp"}) {
-        const QString path = folder + "/" + refused;
-        EXPECT_EQ(SaveHere(path, image), "Cannot create file " + path.toStdString());
+    const struct {
+        const char* name;
+        const char* reason;
+    } refused[] = {{"folder.bmp", "Is a directory"},
+                   {"loop.bmp", "Too many levels of symbolic links"},
+                   {"nowhere.bmp", "No such file or directory"}};
+    for (const auto& r : refused) {
+        const QString path = folder + "/" + r.name;
+        EXPECT_EQ(SaveHere(path, image),
+                  "Cannot create file " + path.toStdString() + ": " + r.reason);
     }
 
     const struct {
@@ -710,7 +730,8 @@ TEST_F(SaveButton, AFileThatCannotBeCreatedIsReportedAndDrawingGoesOn) {
     const int strokes = form->Engine().StrokeCount();
     Save("missing/sketch");
     ASSERT_EQ(watch.Texts.size(), 1);
-    EXPECT_EQ(watch.Texts[0], "Cannot create file " + folder + "/missing/sketch.bmp");
+    EXPECT_EQ(watch.Texts[0],
+              "Cannot create file " + folder + "/missing/sketch.bmp: No such file or directory");
     EXPECT_EQ(watch.Icons[0], QMessageBox::Critical);
     EXPECT_TRUE(Listing(folder).isEmpty());
     EXPECT_EQ(Picture(), shown);
