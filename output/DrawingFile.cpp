@@ -365,6 +365,7 @@ void ReadPicture(TReader r, TDrawingDocument& doc) {
     const std::uint32_t w = r.Value<std::uint32_t>(), h = r.Value<std::uint32_t>();
     if (std::int64_t(w) != doc.Width || std::int64_t(h) != doc.Height)
         Damaged(Tr("the picture's size is not the canvas size"));
+    if (std::int64_t(w) * h > kDrawingMaxPicturePixels) Damaged(Tr("the picture is too large"));
     if (r.U8() != 0) Damaged(Tr("the picture is stored in an unknown way"));
     // The runs are checked before the image is made, so that only a complete picture is
     // allocated for.
@@ -411,7 +412,8 @@ void WriteDrawing(QIODevice& device, const TDrawingDocument& doc) {
     WriteHead(w, doc);
     WriteStrokes(w, doc);
     if (!doc.Picture.isNull() && doc.Picture.width() == doc.Width &&
-        doc.Picture.height() == doc.Height)
+        doc.Picture.height() == doc.Height &&
+        std::int64_t(doc.Width) * doc.Height <= kDrawingMaxPicturePixels)
         WritePicture(w, doc.Picture);
     w.BeginSection(kEnd);
     w.EndSection();

@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
+
 class QIODevice;
 
 namespace skrivel {
@@ -27,6 +29,10 @@ inline constexpr std::uint32_t kDrawingVersion = 1;
 // The largest canvas side a file may give: far above any screen, and the picture it implies
 // stays within what a canvas bitmap can be.
 inline constexpr std::int32_t kDrawingMaxSide = 32767;
+// The largest picture a file may hold, in pixels (1 GiB as a canvas): its runs compress a flat
+// picture a thousandfold, so the file's size alone would not bound it. A larger canvas is saved
+// without its picture.
+inline constexpr std::int64_t kDrawingMaxPicturePixels = std::int64_t(1) << 28;
 
 // Saves the drawing, creating the file or replacing an existing one through a safe replace
 // (TSafeReplace): a failure leaves the old file as it was. Throws EFCreateError when the file
