@@ -397,6 +397,10 @@ void TForm1::UndoBtnClick() {
     THourGlass hourGlass;
     engine_.Undo();
 }
+void TForm1::RedoClick() {
+    THourGlass hourGlass;
+    engine_.Redo();
+}
 void TForm1::ResetBtnClick() {
     engine_.Clear();
 }

@@ -6,6 +6,8 @@
 #include "widgets/TPrintDialog.h"
 #include "widgets/TSaveDialog.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -95,6 +97,9 @@ public:
     void PenColorBtnClick(QObject* sender);
     void RefreshBtnClick();
     void UndoBtnClick();
+    // Makes again what Undo took back; reached by its keys only.
+    void RedoClick();
+    static QList<QKeySequence> RedoKeys();
     void ResetBtnClick();
     void ShowbordersClick();
     void SaveBtnClick();

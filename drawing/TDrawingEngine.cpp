@@ -19,7 +19,7 @@ std::size_t TDrawingEngine::StoredBytes() const {
     std::size_t bytes = strokes_.capacity() * sizeof(TSegments);
     for (const TSegments& stroke : strokes_)
         bytes += stroke.Points.AllocatedBytes();
-    return bytes;
+    return bytes + history_.StoredBytes();
 }
 
 TSegmentContext TDrawingEngine::Context() const {
@@ -56,10 +56,13 @@ QRect TDrawingEngine::CanvasPlace(QSize outer) const {
 void TDrawingEngine::InitStrokes() {
     strokes_.clear();
     strokes_.shrink_to_fit();
+    history_.Forget();
 }
 
 void TDrawingEngine::BeginStroke(int x, int y) {
     drawing_ = true;
+    ++revision_;
+    history_.StrokeBegun();
     TSegments& stroke = strokes_.emplace_back();
     stroke.Color = settings_.Pen.Color;
     stroke.PenWidth = settings_.Pen.Width;
@@ -75,10 +78,13 @@ void TDrawingEngine::AddPoint(int x, int y) {
 }
 
 void TDrawingEngine::EndStroke() {
+    // The stroke's points count from here as a whole.
+    if (drawing_) ++revision_;
     drawing_ = false;
 }
 
 void TDrawingEngine::FillAt(int x, int y) {
+    ++revision_;
     canvas_->SetBrushColor(settings_.Pen.FillColor);
     canvas_->FloodFill(x, y, canvas_->Pixel(x, y));
 }
@@ -126,18 +132,35 @@ void TDrawingEngine::RedrawAll() {
     canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
 }
 
-void TDrawingEngine::Undo() {
+bool TDrawingEngine::Undo() {
     drawing_ = false;
-    // The undone stroke's memory goes back at once; nothing can bring it back.
-    if (!strokes_.empty()) strokes_.pop_back();
+    const bool changed = history_.Undo(strokes_);
+    if (changed) ++revision_;
     RedrawAll();
+    return changed;
 }
 
-void TDrawingEngine::Clear() {
+bool TDrawingEngine::Redo() {
+    const TDrawingHistory::TStep step = history_.Redo(strokes_);
+    if (step == TDrawingHistory::TStep::None) return false;
     drawing_ = false;
-    InitStrokes();
+    ++revision_;
+    if (step == TDrawingHistory::TStep::Clear) {
+        ClearImage();
+        DrawMirrors();
+    } else {
+        RedrawAll();
+    }
+    return true;
+}
+
+bool TDrawingEngine::Clear() {
+    drawing_ = false;
+    const bool changed = history_.Clear(strokes_);
+    if (changed) ++revision_;
     ClearImage();
     DrawMirrors();
+    return changed;
 }
 
 TGuides TDrawingEngine::Guides() const {
@@ -169,9 +192,14 @@ void TDrawingEngine::CanvasResized(int w, int h) {
 
 void TDrawingEngine::ScaleStrokes(double sx, double sy) {
     std::vector<std::span<TOffset>> chunks;
-    for (TSegments& stroke : strokes_)
+    const auto add = [&chunks](TSegments& stroke) {
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
             chunks.push_back(stroke.Points.Chunk(c));
+    };
+    for (TSegments& stroke : strokes_)
+        add(stroke);
+    // What Undo and Redo bring back belongs to this canvas too.
+    history_.ForEachStroke(add);
     pool_->Run(
         chunks.size(), [&](std::size_t i) { ScaleOffsets(chunks[i], sx, sy); }, redrawThreads_);
 }

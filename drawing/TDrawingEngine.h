@@ -2,6 +2,7 @@
 
 #include "drawing/TDrawSettings.h"
 #include "drawing/TDrawingDocument.h"
+#include "drawing/TDrawingHistory.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TSegments.h"
 #include "raster/TCanvas.h"
@@ -53,7 +54,7 @@ public:
     bool Drawing() const { return drawing_; }
     QPoint Centre() const { return {centreX_, centreY_}; }
     const TMirrorFan& MirrorFan() const { return fan_; }
-    // Memory held by the strokes.
+    // Memory held by the strokes, those Undo and Redo can bring back included.
     std::size_t StoredBytes() const;
 
     // ---- layout: the canvas keeps its design fractions of the window's outer size ----
@@ -78,8 +79,18 @@ public:
     // them one by one in order, on as many threads as the pool has.
     void RedrawAll();
     void DrawMirrors();
-    void Undo();
-    void Clear();
+    // Undo takes back the newest stroke or, with none drawn since the last Clear, that Clear,
+    // bringing its strokes back; it redraws also when there was nothing to take back. Redo makes
+    // again what Undo took back, in order; a new stroke or a Clear empties what Redo can bring
+    // back. Each returns whether the strokes changed.
+    bool Undo();
+    bool Redo();
+    // Empties the drawing; Undo brings it back.
+    bool Clear();
+    bool CanUndo() const { return !strokes_.empty() || history_.CanUndoClear(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    // Counts the changes to the drawing a file would hold: strokes, fills, Undo, Redo, Clear.
+    std::uint64_t Revision() const { return revision_; }
 
     // ---- kaleidoscope ----
     // Derives the mirror fan from the kaleidoscope settings.
@@ -111,6 +122,8 @@ private:
     int redrawThreads_ = 0;
     TDrawSettings settings_;
     std::vector<TSegments> strokes_;
+    TDrawingHistory history_;
+    std::uint64_t revision_ = 0;
     bool drawing_ = false;
     std::int32_t centreX_ = 0;
     std::int32_t centreY_ = 0;
