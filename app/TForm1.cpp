@@ -6,6 +6,7 @@
 #include "caption/UMakeCaption.h"
 #include "base/Exceptions.h"
 #include "widgets/TApplication.h"
+#include "widgets/TColors.h"
 #include "widgets/TControls.h"
 #include "widgets/TImageControl.h"
 #include "widgets/TPageControl.h"
@@ -107,9 +108,7 @@ TForm1::TForm1(QWidget* parent)
       engine_(canvas_), frameSettle_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Skrivel5"));
     setFont(DesignFont(11));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ColorToQColor(clBtnFace));
-    setPalette(pal);
+    // The face and the text are the desktop's own colours, light or dark: the palette's.
     move(88, 79);
     resize(kDesignWidth, kDesignHeight);
     CreateControls();
@@ -185,9 +184,7 @@ void TForm1::CreateControls() {
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette memoPalette = Memo1->palette();
-    memoPalette.setColor(QPalette::Base, ColorToQColor(clYellow));
-    Memo1->setPalette(memoPalette);
+    SetFixedBackground(Memo1, QPalette::Base, QPalette::Text, ColorToQColor(clYellow));
 
     // The fallback face is wider than the design's: each box widens until its longest value
     // shows, and moves right where its label's text runs on under it.
