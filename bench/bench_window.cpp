@@ -108,7 +108,7 @@ void RepaintArea() {
     const QSize size = image->size();
     const auto path = WanderingPath(301, QRect(QPoint(0, 0), size), 20240602);
     std::vector<TLine> lines;
-    form.Canvas().SetLineObserver([&](QPoint a, QPoint b) { lines.push_back({a, b}); });
+    form.Canvas().SetLineObserver([&](const TLine& line, const TPen&) { lines.push_back(line); });
     TCanvas ink(size.width(), size.height());
     ink.SetPenWidth(HeavySettings().Pen.Width);
     ink.SetPenColor(clBlack);
