@@ -123,7 +123,12 @@ TForm1::TForm1(QWidget* parent)
     connect(frameSettle_, &QTimer::timeout, this, [this] { Guarded([this] { FrameSettled(); }); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The window closes only after the engine and canvas are gone, and closing moves the focus
+    // out of its controls: their handlers must not run then.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TForm1::CreateControls() {
     // Created in the design's row order, which is also the tab order.

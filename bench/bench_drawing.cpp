@@ -4,13 +4,14 @@
 // Before timing, each case checks that both sides agree: the geometry with the long double
 // formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
+#include "base/TWorkerPool.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
-#include "base/TWorkerPool.h"
 #include "raster/TCanvas.h"
 #include "raster/TLineRasteriser.h"
 #include "raster/TLineRule.h"
@@ -476,14 +477,8 @@ void MemoryCase() {
     std::printf("  (baseline column of memory: growth of the resident set per point)\n");
 }
 
-} // namespace
-} // namespace skrivel
-
-int main(int argc, char** argv) {
-    using namespace skrivel;
-    TakeSummaryFlag(argc, argv);
-    UseOffscreenUnlessSet();
-    QGuiApplication app(argc, argv);
+// Runs every case, or the one named with --only=NAME.
+void RunCases(int argc, char** argv) {
     std::string only;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
@@ -498,6 +493,12 @@ int main(int argc, char** argv) {
     if (want("memory")) MemoryCase();
     if (want("redraw")) RedrawCase();
     if (want("rescale")) RescaleCase();
-    WriteSummaryRows();
-    return 0;
+}
+
+} // namespace
+} // namespace skrivel
+
+int main(int argc, char** argv) {
+    using namespace skrivel;
+    return BenchMain(argc, argv, {nullptr, RunCases, nullptr});
 }

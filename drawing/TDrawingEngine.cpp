@@ -36,15 +36,15 @@ const TFastGeometry& TDrawingEngine::Geometry() const {
 // ---- layout ----
 
 void TDrawingEngine::CaptureLayoutRatios(const QRect& designCanvas, QSize designWindow) {
-    leftRatio_ = double((long double)designCanvas.x() / designWindow.width());
-    topRatio_ = double((long double)designCanvas.y() / designWindow.height());
-    widthRatio_ = double((long double)designCanvas.width() / designWindow.width());
-    heightRatio_ = double((long double)designCanvas.height() / designWindow.height());
+    leftRatio_ = double(LongDouble(designCanvas.x()) / designWindow.width());
+    topRatio_ = double(LongDouble(designCanvas.y()) / designWindow.height());
+    widthRatio_ = double(LongDouble(designCanvas.width()) / designWindow.width());
+    heightRatio_ = double(LongDouble(designCanvas.height()) / designWindow.height());
 }
 
 QRect TDrawingEngine::CanvasPlace(QSize outer) const {
     const auto scaled = [](int size, double ratio) {
-        return RoundToCoord((long double)size * ratio);
+        return RoundToCoord(LongDouble(size) * ratio);
     };
     return QRect(scaled(outer.width(), leftRatio_), scaled(outer.height(), topRatio_),
                  std::max(scaled(outer.width(), widthRatio_), 1),
@@ -186,7 +186,7 @@ void TDrawingEngine::CanvasResized(int w, int h) {
     centreY_ = h / 2;
     // From a zero-size canvas there is no scale to apply; the offsets stay.
     if (w0 > 0 && h0 > 0 && (w != w0 || h != h0))
-        ScaleStrokes(double((long double)w / w0), double((long double)h / h0));
+        ScaleStrokes(double(LongDouble(w) / w0), double(LongDouble(h) / h0));
     RedrawAll();
 }
 

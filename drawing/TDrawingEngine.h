@@ -60,7 +60,7 @@ public:
     // ---- layout: the canvas keeps its design fractions of the window's outer size ----
     void CaptureLayoutRatios(const QRect& designCanvas, QSize designWindow);
     // Where the canvas goes in a window of this outer size; never below 1 x 1.
-    QRect CanvasPlace(QSize outer) const;
+    [[nodiscard]] QRect CanvasPlace(QSize outer) const;
 
     // ---- pointer input, in canvas pixels ----
     // No strokes.

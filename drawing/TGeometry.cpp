@@ -14,8 +14,8 @@ namespace {
 // is placed.
 QPoint RotatedPixel(QPoint centre, double angle, double radius) {
     return QPoint(
-        SaturateToCoordRange(centre.x() + RoundHalfEven(std::cos((long double)angle) * radius)),
-        SaturateToCoordRange(centre.y() - RoundHalfEven(std::sin((long double)angle) * radius)));
+        SaturateToCoordRange(centre.x() + RoundHalfEven(std::cos(LongDouble(angle)) * radius)),
+        SaturateToCoordRange(centre.y() - RoundHalfEven(std::sin(LongDouble(angle)) * radius)));
 }
 
 double Ulp(double v) {
@@ -73,7 +73,7 @@ TSegmentImage TReferenceGeometry::ReflectSegment(std::int32_t J, const TStrokePo
     const double twice = double(2 * c_.Fan.MirrorAngle(J));
     TSegmentImage image{A, B};
     for (TStrokePoint* p : {&image.A, &image.B}) {
-        const long double phi = twice - (long double)p->Angle;
+        const long double phi = twice - LongDouble(p->Angle);
         p->X = RoundToCoord(std::cos(phi) * p->Radius);
         // Rounding halves to even is symmetric, so this is -round(sin * r).
         p->Y = -RoundToCoord(std::sin(phi) * p->Radius);
@@ -92,10 +92,10 @@ void TReferenceGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1
         // Angles are advanced in double and never reduced.
         double a1 = p0.Angle, a2 = p1.Angle;
         for (int t = 0; t < rotation.Times; ++t) {
-            a1 = double(a1 + (long double)R);
-            a2 = double(a2 + (long double)R);
-            lines.push_back({RotatedPixel(c_.Centre, a1, p0.Radius),
-                             RotatedPixel(c_.Centre, a2, p1.Radius)});
+            a1 = double(a1 + LongDouble(R));
+            a2 = double(a2 + LongDouble(R));
+            lines.push_back(
+                {RotatedPixel(c_.Centre, a1, p0.Radius), RotatedPixel(c_.Centre, a2, p1.Radius)});
         }
     }
 
@@ -127,8 +127,8 @@ QPoint RayEnd(double a, QPoint centre, QSize size) {
     // At or a rounding error below 2*pi the ray lies on the +x axis; the bottom-edge case
     // would put its end out of any coordinate range.
     if (A >= 2 * Pi - 1e-12L) A = 0;
-    // The ray ends on the canvas border: half the size in whole pixels one way, the other way
-    // the distance along the ray, cut to whole pixels.
+    // The ray ends on the canvas border: half the size in whole pixels one way (a whole-number
+    // division, cut towards zero), the other way the distance along the ray, cut to whole pixels.
     const int halfWidth = size.width() / 2, halfHeight = size.height() / 2;
     const long double cx = centre.x(), cy = centre.y();
     long double ex, ey;
@@ -156,19 +156,20 @@ TGuides MirrorGuides(const TMirrorFan& fan, QPoint centre, QSize size) {
                                 QPoint(SaturateToCoordRange(x1), SaturateToCoordRange(y1))});
     };
     if (fan.MirrorCount == 0) {
-        // The axes through the canvas's middle, in whole pixels.
+        // The axes through the canvas's middle pixel row and column.
+        const int middleX = w / 2, middleY = h / 2;
         guides.Pen = {1, clBlack};
-        line(0, h / 2, w, h / 2);
-        line(w / 2, 0, w / 2, h);
+        line(0, middleY, w, middleY);
+        line(middleX, 0, middleX, h);
         return guides;
     }
     guides.Pen = {4, clGray};
     double a = fan.FirstMirrorAngle;
     for (std::int32_t i = 0; i < fan.MirrorCount; ++i) {
         const QPoint d = RayEnd(a, centre, size);
-        line(centre.x(), centre.y(), (long double)centre.x() + d.x(),
-             (long double)centre.y() - d.y());
-        a = double(a + (long double)fan.MirrorStep);
+        line(centre.x(), centre.y(), LongDouble(centre.x()) + d.x(),
+             LongDouble(centre.y()) - d.y());
+        a = double(a + LongDouble(fan.MirrorStep));
         if (a > 2 * Pi) a = double(a - 2 * Pi);
     }
     return guides;
@@ -246,8 +247,8 @@ TFastGeometry::TFastGeometry(const TSegmentContext& context)
             const double twice = double(2 * m);
             mirrorAngle_.push_back(m);
             mirrorTwice_.push_back(twice);
-            mirrorCos_.push_back(double(std::cos((long double)twice)));
-            mirrorSin_.push_back(double(std::sin((long double)twice)));
+            mirrorCos_.push_back(double(std::cos(LongDouble(twice))));
+            mirrorSin_.push_back(double(std::sin(LongDouble(twice))));
         }
     }
 }
@@ -287,7 +288,7 @@ void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
                 ch.advanced = 0;
             }
             for (; ch.advanced < t; ++ch.advanced)
-                ch.angle = double(ch.angle + (long double)rotationStep_);
+                ch.angle = double(ch.angle + LongDouble(rotationStep_));
             return RotatedPixel(c.Centre, ch.angle, ch.polar.Radius);
         };
         const auto copyOf = [&](TChain& ch, int t) {

@@ -89,9 +89,9 @@ void TCanvas::DrawLines(std::span<const TLine> lines, const TPen& pen) {
     penPos_ = lines.back().To;
     if (image_.isNull()) return;
     const TPixelRows rows = RowsOf(image_);
-    const QRgb colour = ColorToRgb(pen.Color);
-    if (!linePen_ || linePen_->Width() != pen.Width || linePen_->Colour() != colour)
-        linePen_ = std::make_unique<TLinePen>(pen.Width, colour);
+    const QRgb color = ColorToRgb(pen.Color);
+    if (!linePen_ || linePen_->Width() != pen.Width || linePen_->Color() != color)
+        linePen_ = std::make_unique<TLinePen>(pen.Width, color);
     for (const TLine& line : lines)
         if (linePen_->Bottom(line) >= 0 && linePen_->Top(line) < rows.Height)
             linePen_->Draw(rows, 0, rows.Height, line);

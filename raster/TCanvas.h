@@ -58,7 +58,7 @@ public:
 
     // The colour at (x, y), or CLR_INVALID outside the image.
     static constexpr TColor CLR_INVALID = 0xFFFFFFFF;
-    TColor Pixel(int x, int y) const;
+    [[nodiscard]] TColor Pixel(int x, int y) const;
 
     // Surface fill: the 4-connected area of `color` around (x, y) takes the brush colour.
     void FloodFill(int x, int y, TColor color);
@@ -84,8 +84,8 @@ public:
 
     // The bounding box of the pixels a line, or lines, of that width can cover, clipped to the
     // image.
-    QRect LineBounds(const TLine& line, int width) const;
-    QRect LinesBounds(std::span<const TLine> lines, int width) const;
+    [[nodiscard]] QRect LineBounds(const TLine& line, int width) const;
+    [[nodiscard]] QRect LinesBounds(std::span<const TLine> lines, int width) const;
 
 private:
     QImage image_;

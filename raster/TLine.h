@@ -25,7 +25,7 @@ struct TPen {
 
 // How far beyond its end points, along either axis, a line of this width can paint: a bound
 // for clipping and for sorting lines into rows.
-constexpr std::int64_t PenReach(int width) {
+[[nodiscard]] constexpr std::int64_t PenReach(int width) {
     return std::max(width, 1) / 2 + 1;
 }
 

@@ -23,7 +23,7 @@ struct TPixelRows {
 };
 
 // Fills the rows [top, bottom) whole with one colour.
-void FillRows(const TPixelRows& rows, int top, int bottom, QRgb colour);
+void FillRows(const TPixelRows& rows, int top, int bottom, QRgb color);
 
 class TCapTable;
 class TStamps;
@@ -32,13 +32,13 @@ class TStamps;
 // from several threads at once if need be.
 class TLinePen {
 public:
-    TLinePen(int width, QRgb colour);
+    TLinePen(int width, QRgb color);
     ~TLinePen();
     TLinePen(TLinePen&&) noexcept;
     TLinePen& operator=(TLinePen&&) noexcept;
 
     int Width() const { return width_; }
-    QRgb Colour() const { return colour_; }
+    QRgb Color() const { return color_; }
     // The rows a line may cover, before clipping: [top, bottom].
     std::int64_t Top(const TLine& line) const {
         return std::int64_t(line.From.y() < line.To.y() ? line.From.y() : line.To.y()) - reach_;
@@ -51,7 +51,7 @@ public:
 
 private:
     int width_;
-    QRgb colour_;
+    QRgb color_;
     std::int64_t reach_;
     const TStamps* stamps_;
     std::unique_ptr<TCapTable> caps_;

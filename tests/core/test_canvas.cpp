@@ -47,39 +47,6 @@ TEST(Canvas, PixelsOutsideAreInvalid) {
     EXPECT_EQ(canvas.Pixel(0, -1), TCanvas::CLR_INVALID);
 }
 
-// A ring of black with a white inside, a white outside and a diagonal gap that a
-// 4-connected fill must not cross.
-TEST(Canvas, SurfaceFillStaysInsideItsFourConnectedArea) {
-    TCanvas canvas(20, 20);
-    canvas.SetPenColor(clBlack);
-    canvas.SetPenWidth(1);
-    for (int i = 2; i <= 12; ++i) {
-        SetPixelAt(canvas, i, 2, clBlack);
-        SetPixelAt(canvas, i, 12, clBlack);
-        SetPixelAt(canvas, 2, i, clBlack);
-        SetPixelAt(canvas, 12, i, clBlack);
-    }
-    // Open a diagonal-only gap at the corner.
-    SetPixelAt(canvas, 12, 12, clWhite);
-    SetPixelAt(canvas, 13, 13, clWhite);
-    canvas.SetBrushColor(clRed);
-    canvas.FloodFill(6, 6, canvas.Pixel(6, 6));
-    const QImage& image = canvas.Image();
-    EXPECT_EQ(CountColor(image, clRed), 9 * 9);
-    EXPECT_EQ(PixelAt(image, 0, 0), clWhite);
-
-    // Filling with the colour already there changes nothing and ends.
-    canvas.SetBrushColor(clRed);
-    canvas.FloodFill(6, 6, clRed);
-    EXPECT_EQ(CountColor(canvas.Image(), clRed), 81);
-
-    // Filling the black ring recolours the whole ring and nothing else.
-    canvas.SetBrushColor(clBlue);
-    canvas.FloodFill(2, 2, canvas.Pixel(2, 2));
-    EXPECT_EQ(CountColor(canvas.Image(), clBlack), 0);
-    EXPECT_EQ(CountColor(canvas.Image(), clBlue), 4 * 10 - 1);
-}
-
 TEST(Canvas, ChangesAreReportedOnceAndCollectedAsOneRectangle) {
     TCanvas canvas(100, 100);
     int reports = 0;

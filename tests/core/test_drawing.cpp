@@ -1,6 +1,8 @@
-#include "base/Numerics.h"
-#include "drawing/TDrawingEngine.h"
 #include "base/Exceptions.h"
+#include "base/Numerics.h"
+#include "drawing/TBandedRedraw.h"
+#include "drawing/TDrawingEngine.h"
+#include "testkit/core/Names.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/TMemoryLimit.h"
 
@@ -56,13 +58,6 @@ QPoint Polar(double degrees, double radius) {
                   100 - int(std::nearbyint(std::sin(a) * radius)));
 }
 
-// Test names may hold only letters, digits and underscores.
-std::string Signed(int v) {
-    // Appended rather than prefixed: g++ 12 at -O3 warns falsely about a prefixed literal.
-    std::string name = v < 0 ? "m" : "";
-    return name += std::to_string(std::abs(v));
-}
-
 bool Near(QPoint a, QPoint b, int tolerance = 1) {
     return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
 }
@@ -88,6 +83,37 @@ TEST_F(Engine, EverySegmentIsDrawnLiveAndAgainByRedraw) {
     const QImage live = Picture();
     engine.RedrawAll();
     EXPECT_EQ(Picture(), live) << "a redraw shows exactly what was drawn live";
+}
+
+TEST_F(Engine, ARedrawOfMoreThanOneBatchKeepsWhatTheFirstBatchDrew) {
+    canvas->SetLineObserver(nullptr);
+    // A line near the top, then a stroke whose segments alone fill more than one batch of the
+    // banded redraw, all of them at one spot well below the line.
+    Stroke({{-90, -90}, {90, -90}});
+    const int segments = int(TBandedRedraw::kBatchLines) + 4096;
+    engine.BeginStroke(100, 150);
+    for (int i = 1; i <= segments; ++i)
+        engine.AddPoint(100 + i % 2, 150);
+    engine.EndStroke();
+    const QImage live = Picture();
+    engine.RedrawAll();
+    EXPECT_EQ(PixelAt(Picture(), 100, 10), clBlue) << "the first batch's line survives";
+    EXPECT_EQ(DifferingPixels(Picture(), live), 0);
+}
+
+// Over 65,536 bands of 64 rows: every row still belongs to its own band.
+TEST(EngineTallCanvas, ARedrawReachesTheLastRow) {
+    constexpr int kHeight = 4'300'000; // over 2^22 rows; one pixel wide, so about 17 MB
+    auto canvas = std::make_shared<TCanvas>();
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(1, kHeight);
+    engine.BeginStroke(0, 0);
+    engine.AddPoint(0, kHeight - 1);
+    engine.EndStroke();
+    ASSERT_EQ(CountColor(canvas->Image(), clBlue), kHeight) << "the live line covers the column";
+    engine.RedrawAll();
+    EXPECT_EQ(CountColor(canvas->Image(), clBlue), kHeight);
+    EXPECT_EQ(PixelAt(canvas->Image(), 0, kHeight - 1), clBlue);
 }
 
 TEST_F(Engine, StrokeTakesPenColourAndWidthAtThePress) {
@@ -678,6 +704,22 @@ TEST_F(Engine, ClearLeavesOnlyTheGuides) {
 
 // ---- resizing ----
 
+TEST_F(Engine, ResizeScalesEveryChunkOfALongStroke) {
+    // Points are stored in chunks; the last chunk is only partly full.
+    const int points = int(3 * TChunkedArray<TOffset>::kChunkSize) + 5;
+    const auto at = [](int i) { return QPoint(100 + i % 11 - 5, 100 + i % 7 - 3); };
+    engine.BeginStroke(at(0).x(), at(0).y());
+    for (int i = 1; i < points; ++i)
+        engine.AddPoint(at(i).x(), at(i).y());
+    engine.EndStroke();
+    engine.CanvasResized(402, 603);
+    for (int i = 0; i < points; ++i) {
+        const TOffset& p = engine.Stroke(0).Points[std::size_t(i)];
+        ASSERT_EQ(p.X, 2.0 * (i % 11 - 5)) << "point " << i;
+        ASSERT_EQ(p.Y, 3.0 * (i % 7 - 3)) << "point " << i;
+    }
+}
+
 TEST_F(Engine, FirstResizeMovesEveryPointAsWholePixelsScaledWould) {
     Stroke({{-80, -60}, {-20, 10}, {30, 45}, {90, -90}});
     engine.CanvasResized(643, 402);
@@ -686,8 +728,8 @@ TEST_F(Engine, FirstResizeMovesEveryPointAsWholePixelsScaledWould) {
     const QPoint before[] = {{-80, -60}, {-20, 10}, {30, 45}, {90, -90}};
     for (std::size_t j = 0; j < 4; ++j) {
         const TStrokePoint p = WholePoint(engine.Stroke(0).Points[j]);
-        EXPECT_EQ(p.X, std::lrint(before[j].x() * (long double)sx)) << "the last point too: " << j;
-        EXPECT_EQ(p.Y, std::lrint(before[j].y() * (long double)sy)) << j;
+        EXPECT_EQ(p.X, std::lrint(before[j].x() * LongDouble(sx))) << "the last point too: " << j;
+        EXPECT_EQ(p.Y, std::lrint(before[j].y() * LongDouble(sy))) << j;
     }
 }
 

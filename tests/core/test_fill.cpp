@@ -41,25 +41,6 @@ QRect ReferenceFill(QImage& image, int x, int y, QRgb target, QRgb fill) {
     return box;
 }
 
-// Where two images of the same size first differ, bit for bit, or "" when they do not.
-std::string FirstDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return "sizes differ";
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const QRgb* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            if (ra[x] != rb[x])
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    }
-    return "";
-}
-
-QImage Blank(int w, int h, QRgb color = kWhite) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
-
 // Pixels of `ink` sown over white with the given density.
 QImage Noise(int w, int h, double density, QRgb ink, std::uint32_t seed) {
     QImage image = Blank(w, h);

@@ -1,8 +1,8 @@
 #include "base/Numerics.h"
+#include "base/TWorkerPool.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
-#include "base/TWorkerPool.h"
 #include "testkit/core/Pixels.h"
 
 #include <gtest/gtest.h>
@@ -147,8 +147,8 @@ TEST(Rescale, ScalesExactlyAsTheRuleAtDoubleSpeed) {
             const double b = std::ldexp(double(gen() >> 11), -int(gen() % 40));
             offsets[i] = {i % 3 ? a : b, i % 5 ? b : a};
         }
-        const double sx = double((long double)size(gen) / size(gen));
-        const double sy = trial == 0 ? 1.0 : double((long double)size(gen) / size(gen));
+        const double sx = double(LongDouble(size(gen)) / size(gen));
+        const double sy = trial == 0 ? 1.0 : double(LongDouble(size(gen)) / size(gen));
         std::vector<TOffset> expected = offsets;
         for (TOffset& o : expected) {
             roundedTwice += ReferenceScale(o.X, sx) != o.X * sx;
@@ -180,9 +180,9 @@ void Draw(TDrawingEngine& engine, const TDrawingCase& c) {
     settings.Rotation = {int(gen() % 361), int(gen() % 12), c.rotation};
     settings.Kaleidoscope = {int(gen() % 361), 1 + int(gen() % 90), c.kaleidoscope};
     settings.Guides.ShowMirrors = c.guides;
-    const TColor colours[] = {clBlue, clRed, clBlack, clLime, clGray, 0x123456};
+    const TColor colors[] = {clBlue, clRed, clBlack, clLime, clGray, 0x123456};
     for (int s = 0; s < 40; ++s) {
-        settings.Pen.Color = colours[gen() % 6];
+        settings.Pen.Color = colors[gen() % 6];
         settings.Pen.Width = 1 + int(gen() % 10);
         engine.SetSettings(settings);
         engine.DeriveMirrorFan();

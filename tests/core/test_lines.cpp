@@ -15,13 +15,7 @@
 namespace skrivel {
 namespace {
 
-constexpr QRgb kInk = 0xFF000000u, kPaper = 0xFFFFFFFFu;
-
-QImage Blank(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(kPaper);
-    return image;
-}
+constexpr QRgb kInk = 0xFF000000u;
 
 TPixelRows Rows(QImage& image) {
     return {reinterpret_cast<QRgb*>(image.bits()), image.bytesPerLine() / 4, image.width(),

@@ -95,6 +95,20 @@ TEST_F(Window, LaterActivationsRunNothing) {
     EXPECT_EQ(Picture(), drawn);
 }
 
+// Closing the window moves the focus out of the box; its exit handler must not run on an
+// engine that is already gone (the sanitizers see it if it does).
+TEST(WindowTeardown, DestroyingTheShownWindowWithASpinBoxFocusedIsSafe) {
+    auto window = std::make_unique<TWindowFixture>();
+    ASSERT_TRUE(window->Show());
+    TForm1& form = window->Form();
+    form.PageControl1->SetActivePage(1);
+    form.RotateTimesUD->setFocus(Qt::TabFocusReason);
+    TWindowFixture::Settle();
+    ASSERT_TRUE(form.RotateTimesUD->hasFocus());
+    QTest::keyClicks(form.RotateTimesUD, "4"); // typed, not yet taken in
+    window.reset();
+}
+
 // ---- the controls as designed ----
 
 TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
@@ -249,13 +263,10 @@ TEST_F(Window, AllFourTabCaptionsShowAtOnce) {
     TPageControl* pages = form->PageControl1;
     ASSERT_EQ(pages->PageCount(), 4);
     const QStringList captions{"Pen", "Rotate draw", "Kaleidoscope", "Info"};
+    // Each tab's width and place in its row are the tab-row tests' part.
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(pages->Caption(i), captions[i]);
-        const QRect tab = pages->TabRect(i);
-        EXPECT_TRUE(pages->rect().contains(tab)) << i;
-        EXPECT_GE(tab.width(), pages->fontMetrics().horizontalAdvance(captions[i])) << i;
-        for (int j = 0; j < i; ++j)
-            EXPECT_FALSE(tab.intersects(pages->TabRect(j)));
+        EXPECT_TRUE(pages->rect().contains(pages->TabRect(i))) << i;
     }
     // The page area is the design's 169 x 185.
     EXPECT_EQ(form->TabSheet4->size(), QSize(169, 185));
@@ -345,7 +356,7 @@ TEST_F(Window, SwatchesOpenThePickerPresetToTheirColour) {
                 confirm ? dialog->accept() : dialog->reject();
             });
             QTest::mouseClick(swatch, Qt::LeftButton);
-            EXPECT_EQ(preset, confirm ? before : before);
+            EXPECT_EQ(preset, before) << "the picker opens on the swatch's colour";
             EXPECT_EQ(swatch->Color(), confirm ? clLime : before);
         }
     }
@@ -357,18 +368,11 @@ TEST_F(Window, SwatchesOpenThePickerPresetToTheirColour) {
 TEST_F(Window, ClickingTheColourLabelDoesNothing) {
     form->PageControl1->SetActivePage(0);
     Settle();
-    bool opened = false;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            opened = true;
-            modal->close();
-        }
-    });
-    probe.start(5);
+    TModalWatch watch(/*rejectOthers=*/true);
     QTest::mouseClick(form->Label7, Qt::LeftButton);
-    QTest::qWait(100);
-    EXPECT_FALSE(opened);
+    Settle();
+    EXPECT_TRUE(watch.OtherDialogs.isEmpty()) << watch.OtherDialogs.join(", ").toStdString();
+    EXPECT_TRUE(watch.Texts.isEmpty());
     EXPECT_EQ(form->ColorRect->Color(), clBlue);
 }
 
