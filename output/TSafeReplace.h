@@ -7,10 +7,14 @@
 namespace skrivel {
 
 // Replaces a file, or creates it, without putting the old one at risk: the new contents go to a
-// fresh temporary file with a short name in the target's folder (so a target name of any legal
-// length works), which Commit flushes, syncs and renames over the target. Until then the target
-// is untouched; a replace destroyed before its Commit (a throw, an early return) removes its
-// temporary file.
+// fresh temporary file in the target's folder, which Commit flushes, syncs and renames over the
+// target. Until then the target is untouched.
+//
+// The temporary file has no name while it is written, so a writer that dies (a throw, an early
+// return, a kill, a power cut) leaves nothing behind; just before the rename it gets a short
+// hidden name (so a target name of any legal length works). Where the file system has no
+// unnamed files, the hidden name is given at once. A writer holds a lock on its temporary file;
+// each replace removes the hidden files of this kind in its folder that no live writer holds.
 //
 // A replaced file keeps its permission bits; a new file gets those the umask leaves of 0666.
 // A symbolic link is followed to the file it points to, also when that file does not exist yet:
@@ -30,21 +34,27 @@ public:
     QFile& Device() { return file_; }
 
     // Makes the new contents the target's. Throws EWriteError ("Stream write error" and the
-    // reason) when they
-    // cannot all be written out, EFCreateError when the target cannot be replaced after all (a
-    // sticky folder where the target is another user's).
+    // reason) when they cannot all be written out, EFCreateError when the target cannot be
+    // replaced after all (a sticky folder where the target is another user's).
     void Commit();
 
     // "Stream write error" with the system's reason (a full disk, a size limit), for a writer to
     // throw when Device() took less than it was given. Call before Commit; it may write.
     QString WriteErrorText();
 
+    // Tests set this to act as on a file system without unnamed files.
+    static inline bool NamedTemporaryOnly = false;
+
 private:
-    // "Cannot create file" with the path and the system's reason.
     [[noreturn]] void CannotCreate(const QString& reason) const;
     void Discard();
+    // Gives the unnamed temporary file a hidden name in the folder; false with errno when it
+    // cannot have one.
+    bool LinkTemporary();
 
     QString fileName_;
+    QByteArray folder_;
+    // The hidden name of the temporary file; empty while it has none.
     QByteArray temp_;
     QByteArray target_;
     int fd_ = -1;

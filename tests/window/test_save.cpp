@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 #include "base/Exceptions.h"
 #include "output/BitmapSave.h"
+#include "output/TSafeReplace.h"
 #include "raster/BitmapFile.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/window/TModalWatch.h"
@@ -499,6 +500,150 @@ TEST(SaveFile, ALinkStaysAndTheFileItLeadsToIsReplacedOrCreated) {
         expected << folder + "/" + name;
     EXPECT_EQ(Listing(folder), expected) << "nothing else is left behind";
 }
+
+// ---- saves that die part-way ----
+
+// A replace in a child process that stops at each step until the parent lets it go on: once
+// the replace is made ('o'), after each chunk of 1 MB written ('w') and just before the commit
+// ('c'). So the parent can kill it at a known point without timing anything.
+class TPausedSave {
+public:
+    TPausedSave(const QString& path, int chunks) {
+        int up[2], down[2];
+        if (pipe(up) != 0 || pipe(down) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(up[0]);
+            close(down[1]);
+            alarm(60);
+            const auto step = [&](char sign) {
+                char go;
+                if (write(up[1], &sign, 1) != 1 || read(down[0], &go, 1) != 1) _exit(2);
+            };
+            try {
+                TSafeReplace file(path);
+                step('o');
+                const QByteArray chunk(1 << 20, 'n');
+                for (int i = 0; i < chunks; ++i) {
+                    file.Device().write(chunk);
+                    file.Device().flush();
+                    step('w');
+                }
+                step('c');
+                file.Commit();
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        close(up[1]);
+        close(down[0]);
+        signs_ = up[0];
+        goOn_ = down[1];
+    }
+    ~TPausedSave() {
+        if (pid_ > 0) Kill();
+        if (signs_ >= 0) close(signs_);
+        if (goOn_ >= 0) close(goOn_);
+    }
+
+    // The child's next step; 0 when it has ended.
+    char Next() {
+        char sign = 0;
+        return read(signs_, &sign, 1) == 1 ? sign : 0;
+    }
+    void GoOn() { (void)!write(goOn_, "g", 1); }
+    void Kill() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // Lets the child run to its end; true when it committed.
+    bool Finish() {
+        while (Next() != 0)
+            GoOn();
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int signs_ = -1;
+    int goOn_ = -1;
+};
+
+// Hidden files left in the folder besides the names given.
+QStringList Leftovers(const QString& folder, const QStringList& names) {
+    QStringList left = Listing(folder);
+    for (const QString& name : names)
+        left.removeAll(folder + "/" + name);
+    return left;
+}
+
+class KilledSaves : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { TSafeReplace::NamedTemporaryOnly = GetParam(); }
+    void TearDown() override { TSafeReplace::NamedTemporaryOnly = false; }
+};
+
+TEST_P(KilledSaves, LeaveNoFileOnceTheNextSaveHasRunAndTheOldFileIntact) {
+    QTemporaryDir temp;
+    const QString folder = temp.path();
+    const QString path = OldFile(folder + "/picture.bmp");
+    constexpr int kKills = 60, kChunks = 4;
+    // Killed at every point in turn: after the replace is made, after each chunk, before the
+    // commit.
+    for (int i = 0; i < kKills; ++i) {
+        TPausedSave save(path, kChunks);
+        const int stepsBeforeKill = 1 + i % (kChunks + 2);
+        for (int step = 1;; ++step) {
+            const char sign = save.Next();
+            ASSERT_NE(sign, 0) << "the child ended at step " << step;
+            if (step == stepsBeforeKill) break;
+            save.GoOn();
+        }
+        save.Kill();
+    }
+    const QStringList left = Leftovers(folder, {"picture.bmp"});
+    std::printf("leftover files after %d kills: %d\n", kKills, int(left.size()));
+    if (!GetParam()) {
+        EXPECT_EQ(left, QStringList()) << "a file without a name goes with its writer";
+    } else {
+        // Each save removes what the killed one before it left.
+        EXPECT_LE(left.size(), 1);
+    }
+    EXPECT_EQ(ReadAll(path), kOldFile);
+
+    TPausedSave last(path, 1);
+    EXPECT_TRUE(last.Finish());
+    EXPECT_EQ(Leftovers(folder, {"picture.bmp"}), QStringList());
+    EXPECT_EQ(ReadAll(path), QByteArray(1 << 20, 'n'));
+}
+
+TEST_P(KilledSaves, ALiveWritersFileIsLeftAlone) {
+    QTemporaryDir temp;
+    const QString folder = temp.path();
+    TPausedSave writer(folder + "/slow.bmp", 2);
+    ASSERT_EQ(writer.Next(), 'o');
+    writer.GoOn();
+    ASSERT_EQ(writer.Next(), 'w');
+    const QStringList before = Leftovers(folder, {});
+    EXPECT_EQ(before.size(), GetParam() ? 1 : 0);
+    // Another save in the folder while the writer waits.
+    EXPECT_EQ(SaveHere(folder + "/quick.bmp", MakeImage(1, 1, {clRed})), "saved");
+    EXPECT_EQ(Leftovers(folder, {"quick.bmp"}), before);
+    writer.GoOn();
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(ReadAll(folder + "/slow.bmp"), QByteArray(2 << 20, 'n'));
+    EXPECT_EQ(Leftovers(folder, {"quick.bmp", "slow.bmp"}), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, KilledSaves, testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Named" : "Unnamed");
+                         });
 
 // ---- the save dialog ----
 
