@@ -4,12 +4,16 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace skrivel {
@@ -112,6 +116,65 @@ bool NoUnnamedFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR;
 }
 
+// Errors of creating a file in a folder after which writing an existing file there may still
+// work.
+bool FolderRefuses(int error) {
+    return error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT;
+}
+
+// The names of the extended attributes of a file (by path, or by fd when path is null), access
+// lists included; false when they cannot be read. None where the file system has none.
+bool AttributeNames(const char* path, int fd, std::vector<QByteArray>& names) {
+    names.clear();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const ssize_t size = path ? ::llistxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        QByteArray list(size, '\0');
+        const ssize_t n = path ? ::llistxattr(path, list.data(), std::size_t(size))
+                               : ::flistxattr(fd, list.data(), std::size_t(size));
+        if (n < 0 && errno == ERANGE) continue;
+        if (n < 0) return false;
+        for (const QByteArray& name : list.left(n).split('\0'))
+            if (!name.isEmpty()) names.push_back(name);
+        return true;
+    }
+    return false;
+}
+
+// Gives the new file what the old one has besides its contents: owner, group, permission bits
+// (without set-user-ID and set-group-ID), access lists and other extended attributes. False
+// when any of it cannot be given.
+bool KeepMetadata(int fd, const QByteArray& path, const struct stat& old) {
+    struct stat mine;
+    if (::fstat(fd, &mine) != 0) return false;
+    if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    const mode_t mode = old.st_mode & 01777;
+    // Some file systems have no permission bits to set; what they show must match.
+    if (::fchmod(fd, mode) != 0 && (::fstat(fd, &mine) != 0 || (mine.st_mode & 07777) != mode))
+        return false;
+
+    std::vector<QByteArray> oldNames, newNames;
+    if (!AttributeNames(path.constData(), -1, oldNames)) return false;
+    for (const QByteArray& name : oldNames) {
+        const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
+        if (size < 0) return false;
+        QByteArray value(size, '\0');
+        const ssize_t n =
+            ::lgetxattr(path.constData(), name.constData(), value.data(), std::size_t(size));
+        if (n < 0 || ::fsetxattr(fd, name.constData(), value.constData(), std::size_t(n), 0) != 0)
+            return false;
+    }
+    // What the new file got from its folder (a default access list) and the old one lacks.
+    if (!AttributeNames(nullptr, fd, newNames)) return false;
+    for (const QByteArray& name : newNames)
+        if (std::find(oldNames.begin(), oldNames.end(), name) == oldNames.end() &&
+            ::fremovexattr(fd, name.constData()) != 0)
+            return false;
+    return true;
+}
+
 // Hidden files of our kind in the folder that belong to this user and that no live writer
 // holds: left by a writer that died between naming its file and the rename, or by one on a file
 // system without unnamed files. Best effort; what cannot be read is left alone.
@@ -154,23 +217,46 @@ TSafeReplace::TSafeReplace(const QString& fileName) : fileName_(fileName) {
 
     folder_ = FolderOf(target_);
     RemoveStaleTemporaries(folder_);
-    // The kernel applies the umask (or the folder's default access list) to a new file's mode.
-    constexpr mode_t kNewMode = 0666;
-    if (!NamedTemporaryOnly) {
-        fd_ = CreateUnnamedTemporary(folder_, kNewMode);
-        if (fd_ < 0 && !NoUnnamedFiles(errno)) CannotCreate(Reason(errno));
+    // A new file cannot take the place of one that has other names as well.
+    bool inPlace = exists && st.st_nlink > 1;
+    if (!inPlace) {
+        fd_ = CreateTemporary();
+        if (fd_ < 0) {
+            const int error = errno;
+            // The folder takes no new file, but the file itself may be written.
+            if (!exists || !FolderRefuses(error)) CannotCreate(Reason(error));
+            inPlace = true;
+        } else if (exists && !KeepMetadata(fd_, target_, st)) {
+            Discard();
+            inPlace = true;
+        }
     }
-    if (fd_ < 0) {
-        fd_ = CreateNamedTemporary(folder_, temp_, kNewMode);
+    if (inPlace) {
+        fd_ = ::open(target_.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0) CannotCreate(Reason(errno));
+        struct stat opened;
+        if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, st)) {
+            ::close(fd_);
+            fd_ = -1;
+            CannotCreate(QStringLiteral("Not a regular file"));
+        }
+        inPlace_ = true;
     }
-    // Best effort: some file systems have no permission bits to set.
-    if (exists) (void)fchmod(fd_, st.st_mode & 07777);
     if (!file_.open(fd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         const QString reason = file_.errorString();
         Discard();
         CannotCreate(reason);
     }
+}
+
+int TSafeReplace::CreateTemporary() {
+    // The kernel applies the umask (or the folder's default access list) to a new file's mode.
+    constexpr mode_t kNewMode = 0666;
+    if (!NamedTemporaryOnly) {
+        const int fd = CreateUnnamedTemporary(folder_, kNewMode);
+        if (fd >= 0 || !NoUnnamedFiles(errno)) return fd;
+    }
+    return CreateNamedTemporary(folder_, temp_, kNewMode);
 }
 
 TSafeReplace::~TSafeReplace() {
@@ -232,6 +318,18 @@ void TSafeReplace::Commit() {
     if (fd_ < 0) writeError(QStringLiteral("Stream write error"));
     // A full disk shows at any of these, not only at the writes.
     if (!file_.flush() || file_.error() != QFileDevice::NoError) writeError(WriteErrorText());
+    if (inPlace_) {
+        // The old contents were written over, not cut first, so that a picture of the same
+        // size fits on a full disk; what is left of a longer one goes now.
+        if (::ftruncate(fd_, file_.pos()) != 0 || ::fsync(fd_) != 0)
+            writeError(QStringLiteral("Stream write error: ") + Reason(errno));
+        file_.close();
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            throw EWriteError(QStringLiteral("Stream write error: ") + Reason(errno));
+        return;
+    }
     if (::fsync(fd_) != 0) writeError(QStringLiteral("Stream write error: ") + Reason(errno));
     file_.close();
     // The file stays open, and locked, until it has the target's name.

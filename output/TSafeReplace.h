@@ -16,7 +16,12 @@ namespace skrivel {
 // unnamed files, the hidden name is given at once. A writer holds a lock on its temporary file;
 // each replace removes the hidden files of this kind in its folder that no live writer holds.
 //
-// A replaced file keeps its permission bits; a new file gets those the umask leaves of 0666.
+// A replaced file keeps its owner, group, permission bits (set-user-ID and set-group-ID
+// excepted), access lists and extended attributes; a new file gets the permission bits the
+// umask leaves of 0666. Where the new file cannot be given them (another user's file), where
+// the file has other hard links, or where the folder takes no new file but the file may be
+// written, the file is written in place instead: then a failure part-way leaves what was
+// written.
 // A symbolic link is followed to the file it points to, also when that file does not exist yet:
 // that file is replaced and the link stays. Only regular files are replaced: a folder, a device
 // or a pipe as the target cannot be created.
@@ -47,6 +52,8 @@ public:
 
 private:
     [[noreturn]] void CannotCreate(const QString& reason) const;
+    // An unnamed temporary file, or a named one where there are none; -1 with errno.
+    int CreateTemporary();
     void Discard();
     // Gives the unnamed temporary file a hidden name in the folder; false with errno when it
     // cannot have one.
@@ -58,6 +65,8 @@ private:
     QByteArray temp_;
     QByteArray target_;
     int fd_ = -1;
+    // Writing the target itself.
+    bool inPlace_ = false;
     QFile file_;
 };
 

@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -182,7 +183,8 @@ TEST(BitmapBytes, ADeviceThatFillsUpGivesStreamWriteError) {
 // Saves in a child process, as an ordinary user even when the tests run as root (root is not
 // stopped by permission bits), optionally with a limit on the size of files it may write so
 // that the writing fails part-way as on a full disk. Returns "saved" or the error text.
-std::string SaveAsOrdinaryUser(const QString& path, const QImage& image, rlim_t fileSizeLimit) {
+std::string SaveAsOrdinaryUser(const QString& path, const QImage& image, rlim_t fileSizeLimit,
+                               bool asRoot = false) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     const pid_t pid = fork();
@@ -191,7 +193,7 @@ std::string SaveAsOrdinaryUser(const QString& path, const QImage& image, rlim_t 
         close(fds[0]);
         alarm(60);
         std::string result = "saved";
-        if (geteuid() == 0 &&
+        if (geteuid() == 0 && !asRoot &&
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
             result = "cannot drop to uid 65534";
         } else {
@@ -234,6 +236,12 @@ struct FileCase {
     const char* outcome;
     // The case needs the old file to be another user's than the saving one.
     bool needsRoot = false;
+    // Saved by root rather than by an ordinary user.
+    bool asRoot = false;
+    // Written in place: a failure leaves what was written, not the old file.
+    bool inPlace = false;
+    // What else the saved file must show.
+    std::function<void(const QString& path, const QImage& image)> after = {};
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {
@@ -262,13 +270,73 @@ QString OldFile(const QString& path, int mode = 0666) {
     return path;
 }
 
+// The ordinary user who saves in the table.
+constexpr uid_t kSaver = 65534;
+constexpr gid_t kSaversGroup = 65534;
+
+// An old file of the saving user's, with an owner and group of its own when we can give them.
+QString SaversFile(const QString& path, int mode = 0666, uid_t owner = kSaver,
+                   gid_t group = kSaversGroup) {
+    WriteFile(path, kOldFile);
+    if (geteuid() == 0) (void)!chown(QFile::encodeName(path), owner, group);
+    // After the owner: a change of owner clears the set-ID bits.
+    chmod(QFile::encodeName(path), mode_t(mode));
+    return path;
+}
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    bool operator==(const Owner&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Owner& o) {
+    return os << "uid " << o.uid << " gid " << o.gid << " mode 0" << std::oct << o.mode << std::dec;
+}
+
+Owner OwnerOf(const QString& path) {
+    struct stat st {};
+    stat(QFile::encodeName(path), &st);
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st {};
+    return stat(QFile::encodeName(path), &st) == 0 ? st.st_ino : 0;
+}
+
+QByteArray Attribute(const QString& path, const char* name) {
+    char value[1024];
+    const ssize_t n = getxattr(QFile::encodeName(path), name, value, sizeof value);
+    return n < 0 ? QByteArray() : QByteArray(value, n);
+}
+
+// An access list as the kernel stores it: owner rw, user 1234 rw, owning group r, mask rw,
+// others nothing.
+QByteArray AccessList() {
+    QByteArray acl;
+    const auto le16 = [&](int v) { acl.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            acl.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const auto entry = [&](int tag, int perm, std::uint32_t id) {
+        le16(tag);
+        le16(perm);
+        le32(id);
+    };
+    le32(2); // version
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 6, 1234);
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x10, 6, 0xFFFFFFFF);
+    entry(0x20, 0, 0xFFFFFFFF);
+    return acl;
+}
+
 const FileCase kFileCases[] = {
-    {"ReplacesAWritableFile",
-     [](const QString& folder) {
-         WriteFile(folder + "/old.bmp", kOldFile);
-         chmod(QFile::encodeName(folder + "/old.bmp"), 0666);
-         return folder + "/old.bmp";
-     },
+    {"ReplacesAWritableFile", [](const QString& folder) { return SaversFile(folder + "/old.bmp"); },
      0, "saved"},
     {"ReadOnlyFile",
      [](const QString& folder) {
@@ -284,16 +352,15 @@ const FileCase kFileCases[] = {
          return folder + "/locked/new.bmp";
      },
      0, "Cannot create file %s: Permission denied"},
-    // Replacing the file would need a temporary file beside it.
+    // No temporary file can go beside it, so the file is written in place.
     {"WritableFileInFolderWithoutWriteAccess",
      [](const QString& folder) {
          QDir(folder).mkdir("locked");
-         WriteFile(folder + "/locked/old.bmp", kOldFile);
-         chmod(QFile::encodeName(folder + "/locked/old.bmp"), 0666);
+         SaversFile(folder + "/locked/old.bmp");
          chmod(QFile::encodeName(folder + "/locked"), 0555);
          return folder + "/locked/old.bmp";
      },
-     0, "Cannot create file %s: Permission denied"},
+     0, "saved"},
     {"MissingFolder", [](const QString& folder) { return folder + "/missing/new.bmp"; }, 0,
      "Cannot create file %s: No such file or directory"},
     {"PathIsAFolder",
@@ -303,12 +370,7 @@ const FileCase kFileCases[] = {
          return folder + "/pictures.bmp";
      },
      0, "Cannot create file %s: Is a directory"},
-    {"WriteFailsPartWay",
-     [](const QString& folder) {
-         WriteFile(folder + "/old.bmp", kOldFile);
-         chmod(QFile::encodeName(folder + "/old.bmp"), 0666);
-         return folder + "/old.bmp";
-     },
+    {"WriteFailsPartWay", [](const QString& folder) { return SaversFile(folder + "/old.bmp"); },
      4096, "Stream write error: File too large"},
     // Names up to the longest a folder takes, so the temporary name beside them must be short.
     {"NewFileWith249ByteName",
@@ -316,26 +378,111 @@ const FileCase kFileCases[] = {
     {"NewFileWith255ByteName",
      [](const QString& folder) { return folder + "/" + NameOfBytes(255); }, 0, "saved"},
     {"Replaces249ByteName",
-     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(249)); }, 0, "saved"},
+     [](const QString& folder) { return SaversFile(folder + "/" + NameOfBytes(249)); }, 0, "saved"},
     {"Replaces255ByteName",
-     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(255)); }, 0, "saved"},
+     [](const QString& folder) { return SaversFile(folder + "/" + NameOfBytes(255)); }, 0, "saved"},
     {"Replaces255ByteNameOfTwoByteLetters",
-     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(255, true)); }, 0,
+     [](const QString& folder) { return SaversFile(folder + "/" + NameOfBytes(255, true)); }, 0,
      "saved"},
     {"WriteFailsPartWayOn255ByteName",
-     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(255)); }, 4096,
+     [](const QString& folder) { return SaversFile(folder + "/" + NameOfBytes(255)); }, 4096,
      "Stream write error: File too large"},
     {"NameLongerThanAFolderTakes",
      [](const QString& folder) { return folder + "/" + NameOfBytes(256); }, 0,
      "Cannot create file %s: File name too long"},
-    // The new file could be written, but not moved over a file of another user there.
+    // A new file could not be moved over another user's file there, nor be made theirs: the
+    // file is written in place.
     {"AnotherUsersFileInAStickyFolder",
      [](const QString& folder) {
          QDir(folder).mkdir("shared");
          chmod(QFile::encodeName(folder + "/shared"), 01777);
          return OldFile(folder + "/shared/old.bmp");
      },
-     0, "Cannot create file %s: Operation not permitted", true},
+     0, "saved", true, false, true,
+     [](const QString& path, const QImage&) {
+         EXPECT_EQ(OwnerOf(path), (Owner{0, 0, 0666}));
+     }},
+    {.name = "WriteFailsPartWayInPlace",
+     .arrange = [](const QString& folder) { return OldFile(folder + "/old.bmp"); },
+     .fileSizeLimit = 4096,
+     .outcome = "Stream write error: File too large",
+     .needsRoot = true,
+     .inPlace = true,
+     .after =
+         [](const QString& path, const QImage& image) {
+             EXPECT_EQ(ReadAll(path), EncodeBitmap24(image).left(4096));
+         }},
+    {.name = "RootKeepsAUsersOwnerGroupAndMode",
+     .arrange =
+         [](const QString& folder) { return SaversFile(folder + "/old.bmp", 0600, 1000, 100); },
+     .fileSizeLimit = 0,
+     .outcome = "saved",
+     .needsRoot = true,
+     .asRoot = true,
+     .after =
+         [](const QString& path, const QImage&) {
+             EXPECT_EQ(OwnerOf(path), (Owner{1000, 100, 0600}));
+         }},
+    // The saver cannot give a new file that group: written in place, which keeps it.
+    {.name = "KeepsAGroupTheSaverIsNotIn",
+     .arrange =
+         [](const QString& folder) { return SaversFile(folder + "/old.bmp", 0660, kSaver, 0); },
+     .fileSizeLimit = 0,
+     .outcome = "saved",
+     .needsRoot = true,
+     .inPlace = true,
+     .after =
+         [](const QString& path, const QImage&) {
+             EXPECT_EQ(OwnerOf(path), (Owner{kSaver, 0, 0660}));
+         }},
+    {.name = "DropsSetUserAndSetGroupId",
+     .arrange = [](const QString& folder) { return SaversFile(folder + "/old.bmp", 06755); },
+     .fileSizeLimit = 0,
+     .outcome = "saved",
+     .needsRoot = true,
+     // Root's writes keep the bits that an ordinary user's writes would clear.
+     .asRoot = true,
+     .after =
+         [](const QString& path, const QImage&) {
+             EXPECT_EQ(OwnerOf(path), (Owner{kSaver, kSaversGroup, 0755}));
+         }},
+    // A new file would leave the other name on the old picture.
+    {.name = "AHardLinkShowsTheNewPicture",
+     .arrange =
+         [](const QString& folder) {
+             SaversFile(folder + "/old.bmp");
+             link(QFile::encodeName(folder + "/old.bmp"), QFile::encodeName(folder + "/other.bmp"));
+             return folder + "/old.bmp";
+         },
+     .fileSizeLimit = 0,
+     .outcome = "saved",
+     .inPlace = true,
+     .after =
+         [](const QString& path, const QImage& image) {
+             const QString other = QFileInfo(path).path() + "/other.bmp";
+             EXPECT_EQ(ReadAll(other), EncodeBitmap24(image));
+             EXPECT_EQ(InodeOf(other), InodeOf(path));
+         }},
+    {.name = "KeepsAccessListAndAttributes",
+     .arrange =
+         [](const QString& folder) {
+             const QString path = SaversFile(folder + "/old.bmp", 0640);
+             const QByteArray name = QFile::encodeName(path);
+             const QByteArray acl = AccessList();
+             if (setxattr(name, "system.posix_acl_access", acl.constData(), acl.size(), 0) != 0 ||
+                 setxattr(name, "user.origin", "scanner", 7, 0) != 0)
+                 return QString(); // the file system has no such things
+             return path;
+         },
+     .fileSizeLimit = 0,
+     .outcome = "saved",
+     .after =
+         [](const QString& path, const QImage&) {
+             EXPECT_EQ(Attribute(path, "system.posix_acl_access").toHex(), AccessList().toHex());
+             EXPECT_EQ(Attribute(path, "user.origin"), "scanner");
+             // The group's bits show the mask, rw, not wider.
+             EXPECT_EQ(OwnerOf(path).mode, 0660u);
+         }},
     {"DeviceIsNotReplaced",
      [](const QString& folder) {
          const QString path = folder + "/pipe.bmp";
@@ -358,12 +505,14 @@ TEST_P(SaveFile, FailsWithItsMessageAndLeavesTheFolderAsItWas) {
     chmod(QFile::encodeName(temp.path()), 0755);
     chmod(QFile::encodeName(folder), 0777);
     const QString path = c.arrange(folder);
+    if (path.isEmpty()) GTEST_SKIP() << "the file system cannot hold the case";
     QStringList before = Listing(folder);
+    const ino_t inode = InodeOf(path);
 
     // Big enough that the limited case fails well inside the pixels.
     QImage image(120, 90, QImage::Format_RGB32);
     image.fill(ColorToRgb(clBlue));
-    const std::string result = SaveAsOrdinaryUser(path, image, c.fileSizeLimit);
+    const std::string result = SaveAsOrdinaryUser(path, image, c.fileSizeLimit, c.asRoot);
 
     const std::string expected = QString::fromLatin1(c.outcome).replace("%s", path).toStdString();
     EXPECT_EQ(result, expected);
@@ -374,9 +523,13 @@ TEST_P(SaveFile, FailsWithItsMessageAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(Listing(folder), before) << "no other file is added or left behind";
     if (expected == "saved") {
         EXPECT_EQ(ReadAll(path), EncodeBitmap24(image));
-    } else if (QFileInfo(path).isFile()) {
+    } else if (QFileInfo(path).isFile() && !c.inPlace) {
         EXPECT_EQ(ReadAll(path), kOldFile) << "the old file is intact";
     }
+    if (c.inPlace) {
+        EXPECT_EQ(InodeOf(path), inode) << "written in place";
+    }
+    if (c.after) c.after(path, image);
 
     // Let QTemporaryDir remove everything.
     for (const QString& entry : Listing(folder))
