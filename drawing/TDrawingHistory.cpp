@@ -66,8 +66,8 @@ void TDrawingHistory::ForEachStroke(const std::function<void(TSegments&)>& f) {
 }
 
 std::size_t TDrawingHistory::StoredBytes() const {
-    std::size_t bytes = cleared_.capacity() * sizeof(cleared_[0]) +
-                        redo_.capacity() * sizeof(TRedoStep);
+    std::size_t bytes =
+        cleared_.capacity() * sizeof(cleared_[0]) + redo_.capacity() * sizeof(TRedoStep);
     for (const std::vector<TSegments>& drawing : cleared_)
         bytes += StrokesBytes(drawing);
     for (const TRedoStep& step : redo_)
