@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawing/TDrawSettings.h"
+#include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingHistory.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TSegments.h"
@@ -105,6 +106,15 @@ public:
     void CanvasResized(int w, int h);
     // Scales every point of every stroke about the centre, sx across and sy down.
     void ScaleStrokes(double sx, double sy);
+
+    // ---- the drawing as a plain value (drawing/TDrawingEngineDocument.cpp) ----
+    // The canvas size, centre, settings, fan, strokes and a copy of the canvas picture.
+    TDrawingDocument Document() const;
+    // Takes the document's strokes, settings and fan, fitted to the current canvas as a resize
+    // from the document's size would fit them, and redraws; when the sizes match and the
+    // document has a picture, the canvas shows that picture (fills included) instead. Ends a
+    // drag. The settings it takes are Settings() afterwards, for the window to show.
+    void OpenDocument(const TDrawingDocument& doc);
 
 private:
     TSegmentContext Context() const;
