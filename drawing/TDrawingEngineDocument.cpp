@@ -41,6 +41,8 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
         for (const TOffset& p : record.Points)
             stroke.Points.push_back(p);
     }
+    // The strokes about to go may be in a snapshot's hands.
+    QuietSnapshots();
     const int w = canvas_->Width(), h = canvas_->Height();
     const bool sameSize = doc.Width == w && doc.Height == h;
 
