@@ -105,9 +105,22 @@ public:
     void SaveBtnClick();
     void PrintBtnClick();
 
+    // ---- not losing the drawing ----
+    // Changed since it was last saved (in any format), or since the window opened.
+    bool Modified() const;
+    // Before the drawing goes (the window closes, another drawing opens, the session ends):
+    // with unsaved changes, asks whether to save them first. Returns whether to go on: after
+    // Save that saved, or Discard; not after Cancel or a Save that did not happen.
+    bool MayDiscardDrawing();
+    // The desktop session is ending; returns false to ask it not to.
+    bool SessionEnding(bool mayAsk);
+    // Opens the Save dialog and saves; returns whether it saved.
+    bool SaveDrawing();
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     // The frame round the window as the window manager reports it now; empty until it has
     // framed the window. Tests present a frame here where the platform draws none.
     virtual QMargins WindowFrame() const;
@@ -117,6 +130,8 @@ private:
     void WireEvents();
     // What a desktop user expects besides the design: shortcuts, hints, the window icon.
     void WireDesktop();
+    void WireClosing();
+    void DrawingSaved();
     void CaptureLayoutRatios();
     // Hands the engine the controls' settings; runs on every change of a control.
     void PushSettings();
@@ -134,6 +149,10 @@ private:
     // The frame the design size was last fitted to.
     QMargins designFrame_;
     bool startedUp_ = false;
+    // The engine's revision when the drawing was last saved, and when the user last chose to
+    // let its changes go.
+    std::uint64_t savedRevision_ = 0;
+    std::uint64_t discardedRevision_ = 0;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
     // The canvas size that could not be had at the last resize, if any.

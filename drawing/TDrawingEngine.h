@@ -3,6 +3,7 @@
 #include "drawing/TDrawSettings.h"
 #include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingHistory.h"
+#include "drawing/TDrawingSnapshot.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TSegments.h"
 #include "raster/TCanvas.h"
@@ -54,6 +55,9 @@ public:
     bool Drawing() const { return drawing_; }
     QPoint Centre() const { return {centreX_, centreY_}; }
     const TMirrorFan& MirrorFan() const { return fan_; }
+    // The finished strokes and the settings now, for another thread to read (TDrawingSnapshot):
+    // cheap, nothing copied. A stroke being drawn is left out until it is finished.
+    TDrawingSnapshot Snapshot() const;
     // Memory held by the strokes, those Undo and Redo can bring back included.
     std::size_t StoredBytes() const;
 
@@ -123,6 +127,14 @@ private:
     TDrawSettings settings_;
     std::vector<TSegments> strokes_;
     TDrawingHistory history_;
+    // Shared with every snapshot out; see TDrawingSnapshot.
+    mutable std::shared_ptr<TDrawingSnapshot::TGuard> snapshotGuard_ =
+        std::make_shared<TDrawingSnapshot::TGuard>();
+    bool SnapshotOut() const;
+    // Before finished strokes change or go: calls the snapshots out off and waits for them.
+    void QuietSnapshots();
+    // Frees what Redo can no longer bring back, unless a snapshot may be reading it.
+    void FreeDiscarded();
     std::uint64_t revision_ = 0;
     bool drawing_ = false;
     std::int32_t centreX_ = 0;

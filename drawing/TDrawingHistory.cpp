@@ -46,11 +46,23 @@ bool TDrawingHistory::Clear(std::vector<TSegments>& strokes) {
     if (strokes.empty()) return false;
     cleared_.push_back(std::move(strokes));
     strokes = std::vector<TSegments>();
-    redo_.clear();
+    DiscardRedo();
     return true;
 }
 
+void TDrawingHistory::DiscardRedo() {
+    for (TRedoStep& step : redo_)
+        if (!step.Clear) discarded_.push_back(std::move(step));
+    redo_.clear();
+}
+
+void TDrawingHistory::FreeDiscarded() {
+    discarded_.clear();
+    discarded_.shrink_to_fit();
+}
+
 void TDrawingHistory::Forget() {
+    FreeDiscarded();
     cleared_.clear();
     cleared_.shrink_to_fit();
     redo_.clear();
@@ -63,14 +75,18 @@ void TDrawingHistory::ForEachStroke(const std::function<void(TSegments&)>& f) {
             f(stroke);
     for (TRedoStep& step : redo_)
         if (!step.Clear) f(step.Stroke);
+    for (TRedoStep& step : discarded_)
+        f(step.Stroke);
 }
 
 std::size_t TDrawingHistory::StoredBytes() const {
-    std::size_t bytes = cleared_.capacity() * sizeof(cleared_[0]) +
-                        redo_.capacity() * sizeof(TRedoStep);
+    std::size_t bytes =
+        cleared_.capacity() * sizeof(cleared_[0]) + redo_.capacity() * sizeof(TRedoStep);
     for (const std::vector<TSegments>& drawing : cleared_)
         bytes += StrokesBytes(drawing);
     for (const TRedoStep& step : redo_)
+        bytes += step.Stroke.Points.AllocatedBytes();
+    for (const TRedoStep& step : discarded_)
         bytes += step.Stroke.Points.AllocatedBytes();
     return bytes;
 }

@@ -24,12 +24,16 @@ public:
     // Keeps the strokes for Undo and leaves `strokes` empty. A Clear of nothing is no step.
     bool Clear(std::vector<TSegments>& strokes);
     // A new stroke: what Redo could bring back no longer follows on.
-    void StrokeBegun() { redo_.clear(); }
+    void StrokeBegun() { DiscardRedo(); }
     // Forgets everything, giving the memory back.
     void Forget();
 
     bool CanUndoClear() const { return !cleared_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
+
+    // What Redo could bring back no longer follows on, but a snapshot may still be reading it:
+    // it waits here until FreeDiscarded.
+    void FreeDiscarded();
 
     // Every stroke held here, for work that must reach them all (rescaling).
     void ForEachStroke(const std::function<void(TSegments&)>& f);
@@ -45,6 +49,8 @@ private:
         TSegments Stroke;
     };
     std::vector<TRedoStep> redo_;
+    std::vector<TRedoStep> discarded_;
+    void DiscardRedo();
 };
 
 } // namespace skrivel

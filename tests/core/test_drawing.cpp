@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace skrivel {
@@ -842,6 +843,84 @@ TEST(EngineResize, FromAZeroSizeCanvasOffsetsStay) {
     engine.CanvasResized(0, 0);
     EXPECT_EQ(canvas->Width(), 1);
     EXPECT_EQ(canvas->Height(), 1);
+}
+
+} // namespace
+} // namespace skrivel
+
+namespace skrivel {
+namespace {
+
+// ---- snapshots for another thread ----
+
+TEST_F(Engine, ASnapshotKeepsItsStrokesThroughUndoRedoClearAndNewStrokes) {
+    Stroke({{-50, -50}, {40, 20}, {10, 10}});
+    Stroke({{10, 60}, {-30, -70}});
+    engine.BeginStroke(100, 100);
+    engine.AddPoint(120, 130);
+    // The stroke under way is not part of it.
+    TDrawingSnapshot snapshot = engine.Snapshot();
+    engine.EndStroke();
+    TDrawingDocument expected = engine.Document();
+    expected.Strokes.pop_back();
+    expected.Picture = {};
+
+    engine.Undo();
+    engine.Undo();
+    Stroke({{1, 1}, {2, 2}}); // frees what Redo held, once the snapshot is done
+    engine.Clear();
+    engine.Undo();
+    engine.Undo();
+    Stroke({{3, 3}});
+
+    TDrawingDocument document;
+    ASSERT_TRUE(snapshot.TakeDocument(document));
+    ASSERT_EQ(document.Strokes.size(), expected.Strokes.size());
+    for (std::size_t i = 0; i < expected.Strokes.size(); ++i) {
+        const TStrokeRecord &got = document.Strokes[i], &want = expected.Strokes[i];
+        EXPECT_EQ(got.Color, want.Color);
+        EXPECT_EQ(got.PenWidth, want.PenWidth);
+        ASSERT_EQ(got.Points.size(), want.Points.size());
+        for (std::size_t k = 0; k < want.Points.size(); ++k) {
+            EXPECT_EQ(got.Points[k].X, want.Points[k].X);
+            EXPECT_EQ(got.Points[k].Y, want.Points[k].Y);
+        }
+    }
+    EXPECT_EQ(document.Width, expected.Width);
+    EXPECT_EQ(document.CentreX, expected.CentreX);
+    EXPECT_TRUE(document.Picture.isNull());
+    Stroke({{4, 4}});
+    EXPECT_FALSE(snapshot.TakeDocument(document)) << "spent";
+}
+
+TEST_F(Engine, ARescaleOrAnEmptyListCallsASnapshotOff) {
+    for (const bool rescale : {true, false}) {
+        Stroke({{-50, -50}, {40, 20}});
+        TDrawingSnapshot snapshot = engine.Snapshot();
+        rescale ? engine.CanvasResized(300, 250) : engine.InitStrokes();
+        TDrawingDocument document;
+        EXPECT_FALSE(snapshot.TakeDocument(document));
+        EXPECT_TRUE(engine.Snapshot().TakeDocument(document)) << "a new one is good";
+    }
+}
+
+TEST_F(Engine, AnotherThreadReadsASnapshotWhileStrokesAreDrawnAndUndone) {
+    for (int i = 0; i < 20; ++i)
+        Stroke({{i, 0}, {i + 5, 30}, {i - 5, 60}});
+    TDrawingSnapshot snapshot = engine.Snapshot();
+    TDrawingDocument document;
+    bool complete = false;
+    std::thread reader([&] { complete = snapshot.TakeDocument(document); });
+    for (int i = 0; i < 20; ++i) {
+        engine.Undo();
+        Stroke({{-i, 0}, {-i, 40}});
+        engine.Clear();
+        engine.Undo();
+    }
+    reader.join();
+    ASSERT_TRUE(complete);
+    ASSERT_EQ(document.Strokes.size(), 20u);
+    EXPECT_EQ(document.Strokes[7].Points[1].X, 12.0);
 }
 
 } // namespace
