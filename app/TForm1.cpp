@@ -279,12 +279,17 @@ bool TForm1::event(QEvent* event) {
         frameSettle_->start();
     }
     // The start-up work belongs to the first activation only: dialogs, other programs and
-    // minimising activate the window again.
-    if (event->type() == QEvent::WindowActivate && !startedUp_) {
-        startedUp_ = true;
-        Guarded([this] { FormActivate(); });
-    }
+    // minimising activate the window again. A compositor may never activate a window it did
+    // not choose to focus, so the shown window starts up once it has settled in any case.
+    if (event->type() == QEvent::Show && !startedUp_) frameSettle_->start();
+    if (event->type() == QEvent::WindowActivate) StartUp();
     return handled;
+}
+
+void TForm1::StartUp() {
+    if (startedUp_) return;
+    startedUp_ = true;
+    Guarded([this] { FormActivate(); });
 }
 
 void TForm1::FormActivate() {
@@ -302,10 +307,14 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::BuildCaption() {
-    if (captionBuilt_) return;
     captionPending_ = false;
     captionBuilt_ = true;
-    MakeCaption(kApplicationTitle, kAttribution, this, TSystemCaptionMetrics(WindowFrame()));
+    captionWidth_ = width();
+    captionFrame_ = WindowFrame();
+    MakeCaption(kApplicationTitle, kAttribution, this, TSystemCaptionMetrics(captionFrame_));
+    // A title bar the program draws itself, as on a Wayland compositor, shows the new caption
+    // only with the next picture of the window.
+    update();
 }
 
 QMargins TForm1::WindowFrame() const {
@@ -336,7 +345,15 @@ void TForm1::KeepDesignOuterSize() {
 
 void TForm1::FrameSettled() {
     FollowFrame();
-    if (captionPending_) BuildCaption();
+    if (!startedUp_) {
+        if (isVisible()) StartUp();
+        return;
+    }
+    // Blanks spread over another width would push the attribution out of sight, or the title
+    // with it, so the caption is spread again over every settled size and frame.
+    if (captionPending_ ||
+        (captionBuilt_ && (captionWidth_ != width() || captionFrame_ != WindowFrame())))
+        BuildCaption();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

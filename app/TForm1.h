@@ -135,7 +135,9 @@ private:
     void CaptureLayoutRatios();
     // Hands the engine the controls' settings; runs on every change of a control.
     void PushSettings();
-    // Once per run; later calls do nothing.
+    // The start-up work, once per run; later calls do nothing.
+    void StartUp();
+    // Spreads the caption over the window's width as it is now.
     void BuildCaption();
     // The window manager reports a new frame some time after the resize it belongs to: lays
     // out again when the outer size has changed since the last layout.
@@ -155,6 +157,9 @@ private:
     std::uint64_t discardedRevision_ = 0;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
+    // The width and frame the caption was last spread over.
+    int captionWidth_ = 0;
+    QMargins captionFrame_;
     // The canvas size that could not be had at the last resize, if any.
     QSize failedCanvas_;
 };
