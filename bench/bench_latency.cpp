@@ -411,7 +411,7 @@ struct TCase {
     int penWidth;
 };
 
-int Measure(const std::string& self, int motions, int rounds) {
+int Measure(const std::string& self, int motions, int rounds, const std::string& only) {
     // A display of our own: Xvfb picks a free number and writes it to fd 3.
     int displayPipe[2];
     if (pipe(displayPipe) != 0) return 1;
@@ -458,6 +458,8 @@ int Measure(const std::string& self, int motions, int rounds) {
     int failures = 0;
     for (int round = 0; round < rounds; ++round) {
         for (const TCase& c : cases) {
+            if (!only.empty() && ("," + only + ",").find("," + c.name + ",") == std::string::npos)
+                continue;
             TChild child = Start({self, "--serve=" + c.serve}, env);
             const auto line = ReadLine(child.out, 20'000);
             const auto info = line ? ParseReady(*line) : std::nullopt;
@@ -504,19 +506,30 @@ int Measure(const std::string& self, int motions, int rounds) {
     std::printf("  X round trip (the error of each reading): median %.3f ms, p99 %.3f ms\n",
                 rttMedian, rttP99);
     for (const TCase& c : cases)
-        std::printf("  %-11s median %7.3f ms  p99 %7.3f ms  shown %5.1f%%  round medians "
+        if (results.count(c.name))
+            std::printf("  %-11s median %7.3f ms  p99 %7.3f ms  shown %5.1f%%  round medians "
                     "differ by %.3f ms\n",
                     c.name.c_str(), median(c.name), p99(c.name), shown(c.name), spread(c.name));
 
+    const auto ran = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (!results.count(n)) return false;
+        return true;
+    };
     const double floorMedian = median("floor");
     const double worstRatio = floorMedian > 0 ? median("worst") / floorMedian : 0;
     const double worstP99Ratio = p99("floor") > 0 ? p99("worst") / p99("floor") : 0;
-    AddSummaryRow({"latency_worst", median("worst"), floorMedian, worstRatio, "ms",
-                   "median <= 1.8x floor, p99 <= 4x", floorMedian > 0 && worstRatio <= 1.8 &&
-                                                           worstP99Ratio <= 4});
-    AddRatioRow("latency_worst_p99", p99("worst"), p99("floor"), "ms", 4);
-    AddRatioRow("latency_default", median("default"), floorMedian, "ms", 1.3);
-    AddRatioRow("latency_plain", median("plain"), floorMedian, "ms", 1.3);
+    if (ran({"floor", "worst"})) {
+        AddSummaryRow({"latency_worst", median("worst"), floorMedian, worstRatio, "ms",
+                       "median <= 1.8x floor, p99 <= 4x",
+                       floorMedian > 0 && worstRatio <= 1.8 && worstP99Ratio <= 4});
+        AddRatioRow("latency_worst_p99", p99("worst"), p99("floor"), "ms", 4);
+    }
+    if (ran({"floor", "default"}))
+        AddRatioRow("latency_default", median("default"), floorMedian, "ms", 1.3);
+    if (ran({"floor", "plain"}))
+        AddRatioRow("latency_plain", median("plain"), floorMedian, "ms", 1.3);
+    if (!ran({"floor_1khz", "worst_1khz"})) return failures ? 1 : 0;
     // Shown motions in percent; met when at least 95 % show and each sweep's last motion shows
     // within twice the floor's median latency at that rate.
     const double floor1k = median("floor_1khz");
@@ -540,6 +553,9 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--serve=", 8) == 0) return Serve(argc, argv, argv[i] + 8);
     TakeSummaryFlag(argc, argv);
     int motions = 500, rounds = 3;
+    std::string only; // --cases=floor,worst,... runs only those
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--cases=", 8) == 0) only = argv[i] + 8;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--motions=", 10) == 0) motions = std::atoi(argv[i] + 10);
         if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::atoi(argv[i] + 9);
@@ -549,7 +565,7 @@ int main(int argc, char** argv) {
     if (n <= 0) return 1;
     self[n] = 0;
     std::printf("bench_latency: event to pixel under Xvfb and openbox\n");
-    const int rc = Measure(self, motions, rounds);
+    const int rc = Measure(self, motions, rounds, only);
     WriteSummaryRows();
     return rc;
 }
