@@ -31,14 +31,16 @@ namespace {
 class TPaintCounter : public QObject {
 public:
     int paints = 0;
-    std::int64_t pixels = 0;
+    std::int64_t pixels = 0, rects = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++paints;
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
                 pixels += std::int64_t(r.width()) * r.height();
+                ++rects;
+            }
         }
         return false;
     }
@@ -145,9 +147,10 @@ void RepaintArea() {
     const double ours = double(repainted) / moves, inked = double(covered) / moves;
     std::printf("\nRepainted area per move, worst settings (%d lines, width %d), canvas %dx%d:\n"
                 "  repainted %.0f px, lines cover %.0f px (ratio %.2f, worst move %.2f), "
-                "their bounding box %.0f px\n",
+                "their bounding box %.0f px; %.0f rectangles a move\n",
                 LinesPerSegment(HeavySettings()), HeavySettings().Pen.Width, size.width(),
-                size.height(), ours, inked, ours / inked, worst, double(boxes) / moves);
+                size.height(), ours, inked, ours / inked, worst, double(boxes) / moves,
+                double(counter.rects) / moves);
     AddRatioRow("repaint_area", ours, inked, "px", 3);
 }
 
