@@ -6,6 +6,7 @@
 #include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
 #include "widgets/TApplication.h"
+#include "widgets/TColors.h"
 #include "widgets/TControls.h"
 #include "widgets/TImageControl.h"
 #include "widgets/TPageControl.h"
@@ -107,14 +108,13 @@ TForm1::TForm1(QWidget* parent)
       engine_(canvas_), frameSettle_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Skrivel5"));
     setFont(DesignFont(11));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ColorToQColor(clBtnFace));
-    setPalette(pal);
+    // The face and the text are the desktop's own colours, light or dark: the palette's.
     move(88, 79);
     resize(kDesignWidth, kDesignHeight);
     CreateControls();
     WireEvents();
     WireDesktop();
+    WireClosing();
     // Qt delivers resize events before the first activation: the proportions must be in place
     // before the first one is handled.
     CaptureLayoutRatios();
@@ -190,9 +190,7 @@ void TForm1::CreateControls() {
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette memoPalette = Memo1->palette();
-    memoPalette.setColor(QPalette::Base, ColorToQColor(clYellow));
-    Memo1->setPalette(memoPalette);
+    SetFixedBackground(Memo1, QPalette::Base, QPalette::Text, ColorToQColor(clYellow));
 
     // The fallback face is wider than the design's: each box widens until its longest value
     // shows, and moves right where its label's text runs on under it.
@@ -281,12 +279,17 @@ bool TForm1::event(QEvent* event) {
         frameSettle_->start();
     }
     // The start-up work belongs to the first activation only: dialogs, other programs and
-    // minimising activate the window again.
-    if (event->type() == QEvent::WindowActivate && !startedUp_) {
-        startedUp_ = true;
-        Guarded([this] { FormActivate(); });
-    }
+    // minimising activate the window again. A compositor may never activate a window it did
+    // not choose to focus, so the shown window starts up once it has settled in any case.
+    if (event->type() == QEvent::Show && !startedUp_) frameSettle_->start();
+    if (event->type() == QEvent::WindowActivate) StartUp();
     return handled;
+}
+
+void TForm1::StartUp() {
+    if (startedUp_) return;
+    startedUp_ = true;
+    Guarded([this] { FormActivate(); });
 }
 
 void TForm1::FormActivate() {
@@ -304,10 +307,14 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::BuildCaption() {
-    if (captionBuilt_) return;
     captionPending_ = false;
     captionBuilt_ = true;
-    MakeCaption(kApplicationTitle, kAttribution, this, TSystemCaptionMetrics(WindowFrame()));
+    captionWidth_ = width();
+    captionFrame_ = WindowFrame();
+    MakeCaption(kApplicationTitle, kAttribution, this, TSystemCaptionMetrics(captionFrame_));
+    // A title bar the program draws itself, as on a Wayland compositor, shows the new caption
+    // only with the next picture of the window.
+    update();
 }
 
 QMargins TForm1::WindowFrame() const {
@@ -338,7 +345,15 @@ void TForm1::KeepDesignOuterSize() {
 
 void TForm1::FrameSettled() {
     FollowFrame();
-    if (captionPending_) BuildCaption();
+    if (!startedUp_) {
+        if (isVisible()) StartUp();
+        return;
+    }
+    // Blanks spread over another width would push the attribution out of sight, or the title
+    // with it, so the caption is spread again over every settled size and frame.
+    if (captionPending_ ||
+        (captionBuilt_ && (captionWidth_ != width() || captionFrame_ != WindowFrame())))
+        BuildCaption();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -401,6 +416,10 @@ void TForm1::RefreshBtnClick() {
 void TForm1::UndoBtnClick() {
     THourGlass hourGlass;
     engine_.Undo();
+}
+void TForm1::RedoClick() {
+    THourGlass hourGlass;
+    engine_.Redo();
 }
 void TForm1::ResetBtnClick() {
     engine_.Clear();

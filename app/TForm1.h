@@ -6,6 +6,8 @@
 #include "widgets/TPrintDialog.h"
 #include "widgets/TSaveDialog.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -95,14 +97,30 @@ public:
     void PenColorBtnClick(QObject* sender);
     void RefreshBtnClick();
     void UndoBtnClick();
+    // Makes again what Undo took back; reached by its keys only.
+    void RedoClick();
+    static QList<QKeySequence> RedoKeys();
     void ResetBtnClick();
     void ShowbordersClick();
     void SaveBtnClick();
     void PrintBtnClick();
 
+    // ---- not losing the drawing ----
+    // Changed since it was last saved (in any format), or since the window opened.
+    bool Modified() const;
+    // Before the drawing goes (the window closes, another drawing opens, the session ends):
+    // with unsaved changes, asks whether to save them first. Returns whether to go on: after
+    // Save that saved, or Discard; not after Cancel or a Save that did not happen.
+    bool MayDiscardDrawing();
+    // The desktop session is ending; returns false to ask it not to.
+    bool SessionEnding(bool mayAsk);
+    // Opens the Save dialog and saves; returns whether it saved.
+    bool SaveDrawing();
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     // The frame round the window as the window manager reports it now; empty until it has
     // framed the window. Tests present a frame here where the platform draws none.
     virtual QMargins WindowFrame() const;
@@ -112,10 +130,14 @@ private:
     void WireEvents();
     // What a desktop user expects besides the design: shortcuts, hints, the window icon.
     void WireDesktop();
+    void WireClosing();
+    void DrawingSaved();
     void CaptureLayoutRatios();
     // Hands the engine the controls' settings; runs on every change of a control.
     void PushSettings();
-    // Once per run; later calls do nothing.
+    // The start-up work, once per run; later calls do nothing.
+    void StartUp();
+    // Spreads the caption over the window's width as it is now.
     void BuildCaption();
     // The window manager reports a new frame some time after the resize it belongs to: lays
     // out again when the outer size has changed since the last layout.
@@ -129,8 +151,15 @@ private:
     // The frame the design size was last fitted to.
     QMargins designFrame_;
     bool startedUp_ = false;
+    // The engine's revision when the drawing was last saved, and when the user last chose to
+    // let its changes go.
+    std::uint64_t savedRevision_ = 0;
+    std::uint64_t discardedRevision_ = 0;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
+    // The width and frame the caption was last spread over.
+    int captionWidth_ = 0;
+    QMargins captionFrame_;
     // The canvas size that could not be had at the last resize, if any.
     QSize failedCanvas_;
 };

@@ -7,9 +7,16 @@
 namespace skrivel {
 
 void TForm1::SaveBtnClick() {
-    if (!SaveDialog1.Execute(this)) return;
+    SaveDrawing();
+}
+
+bool TForm1::SaveDrawing() {
+    // TODO(drawing file): choose the drawing type here once the dialog offers it.
+    if (!SaveDialog1.Execute(this)) return false;
     // The canvas bitmap is kept at the control's client size, so it is saved whole.
     SaveBitmapToFile(SaveDialog1.FileName, canvas_->Image());
+    DrawingSaved();
+    return true;
 }
 
 void TForm1::PrintBtnClick() {

@@ -33,6 +33,12 @@ public:
     using Exception::Exception;
 };
 
+// The picture does not fit the file format's fields.
+class EFormatLimit : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class EPrinter : public Exception {
 public:
     using Exception::Exception;

@@ -13,13 +13,59 @@ namespace skrivel {
 TDrawingEngine::TDrawingEngine(std::shared_ptr<TCanvas> canvas, TWorkerPool* pool)
     : canvas_(std::move(canvas)), pool_(pool ? pool : &TWorkerPool::Shared()) {}
 
-TDrawingEngine::~TDrawingEngine() = default;
+TDrawingEngine::~TDrawingEngine() {
+    QuietSnapshots();
+}
+
+TDrawingSnapshot TDrawingEngine::Snapshot() const {
+    TDrawingDocument header;
+    header.Width = canvas_->Width();
+    header.Height = canvas_->Height();
+    header.CentreX = centreX_;
+    header.CentreY = centreY_;
+    header.Settings = settings_;
+    header.Fan = fan_;
+    std::vector<TDrawingSnapshot::TStrokeView> views;
+    const std::size_t finished = strokes_.size() - (drawing_ && !strokes_.empty() ? 1 : 0);
+    views.reserve(finished);
+    for (std::size_t i = 0; i < finished; ++i) {
+        const TSegments& stroke = strokes_[i];
+        TDrawingSnapshot::TStrokeView& view = views.emplace_back();
+        view.Color = stroke.Color;
+        view.PenWidth = stroke.PenWidth;
+        view.Chunks.reserve(stroke.Points.ChunkCount());
+        for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
+            view.Chunks.push_back(stroke.Points.Chunk(c));
+    }
+    return TDrawingSnapshot(std::move(header), std::move(views), snapshotGuard_);
+}
+
+bool TDrawingEngine::SnapshotOut() const {
+    if (snapshotGuard_.use_count() > 1) return true;
+    // The reader's last reads come before its release of the guard.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return false;
+}
+
+void TDrawingEngine::QuietSnapshots() {
+    if (SnapshotOut()) {
+        snapshotGuard_->Cancelled = true;
+        // A reader in the middle of a chunk finishes it and stops.
+        { const std::lock_guard wait(snapshotGuard_->Reading); }
+        snapshotGuard_ = std::make_shared<TDrawingSnapshot::TGuard>();
+    }
+    history_.FreeDiscarded();
+}
+
+void TDrawingEngine::FreeDiscarded() {
+    if (!SnapshotOut()) history_.FreeDiscarded();
+}
 
 std::size_t TDrawingEngine::StoredBytes() const {
     std::size_t bytes = strokes_.capacity() * sizeof(TSegments);
     for (const TSegments& stroke : strokes_)
         bytes += stroke.Points.AllocatedBytes();
-    return bytes;
+    return bytes + history_.StoredBytes();
 }
 
 TSegmentContext TDrawingEngine::Context() const {
@@ -54,12 +100,17 @@ QRect TDrawingEngine::CanvasPlace(QSize outer) const {
 // ---- pointer input ----
 
 void TDrawingEngine::InitStrokes() {
+    QuietSnapshots();
     strokes_.clear();
     strokes_.shrink_to_fit();
+    history_.Forget();
 }
 
 void TDrawingEngine::BeginStroke(int x, int y) {
     drawing_ = true;
+    ++revision_;
+    history_.StrokeBegun();
+    FreeDiscarded();
     TSegments& stroke = strokes_.emplace_back();
     stroke.Color = settings_.Pen.Color;
     stroke.PenWidth = settings_.Pen.Width;
@@ -75,10 +126,13 @@ void TDrawingEngine::AddPoint(int x, int y) {
 }
 
 void TDrawingEngine::EndStroke() {
+    // The stroke's points count from here as a whole.
+    if (drawing_) ++revision_;
     drawing_ = false;
 }
 
 void TDrawingEngine::FillAt(int x, int y) {
+    ++revision_;
     canvas_->SetBrushColor(settings_.Pen.FillColor);
     canvas_->FloodFill(x, y, canvas_->Pixel(x, y));
 }
@@ -126,18 +180,36 @@ void TDrawingEngine::RedrawAll() {
     canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
 }
 
-void TDrawingEngine::Undo() {
+bool TDrawingEngine::Undo() {
     drawing_ = false;
-    // The undone stroke's memory goes back at once; nothing can bring it back.
-    if (!strokes_.empty()) strokes_.pop_back();
+    const bool changed = history_.Undo(strokes_);
+    if (changed) ++revision_;
     RedrawAll();
+    return changed;
 }
 
-void TDrawingEngine::Clear() {
+bool TDrawingEngine::Redo() {
+    const TDrawingHistory::TStep step = history_.Redo(strokes_);
+    if (step == TDrawingHistory::TStep::None) return false;
     drawing_ = false;
-    InitStrokes();
+    ++revision_;
+    if (step == TDrawingHistory::TStep::Clear) {
+        ClearImage();
+        DrawMirrors();
+    } else {
+        RedrawAll();
+    }
+    return true;
+}
+
+bool TDrawingEngine::Clear() {
+    drawing_ = false;
+    const bool changed = history_.Clear(strokes_);
+    if (changed) ++revision_;
+    FreeDiscarded();
     ClearImage();
     DrawMirrors();
+    return changed;
 }
 
 TGuides TDrawingEngine::Guides() const {
@@ -168,10 +240,16 @@ void TDrawingEngine::CanvasResized(int w, int h) {
 }
 
 void TDrawingEngine::ScaleStrokes(double sx, double sy) {
+    QuietSnapshots();
     std::vector<std::span<TOffset>> chunks;
-    for (TSegments& stroke : strokes_)
+    const auto add = [&chunks](TSegments& stroke) {
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
             chunks.push_back(stroke.Points.Chunk(c));
+    };
+    for (TSegments& stroke : strokes_)
+        add(stroke);
+    // What Undo and Redo bring back belongs to this canvas too.
+    history_.ForEachStroke(add);
     pool_->Run(
         chunks.size(), [&](std::size_t i) { ScaleOffsets(chunks[i], sx, sy); }, redrawThreads_);
 }

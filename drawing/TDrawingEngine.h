@@ -1,6 +1,9 @@
 #pragma once
 
 #include "drawing/TDrawSettings.h"
+#include "drawing/TDrawingDocument.h"
+#include "drawing/TDrawingHistory.h"
+#include "drawing/TDrawingSnapshot.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TSegments.h"
 #include "raster/TCanvas.h"
@@ -52,7 +55,10 @@ public:
     bool Drawing() const { return drawing_; }
     QPoint Centre() const { return {centreX_, centreY_}; }
     const TMirrorFan& MirrorFan() const { return fan_; }
-    // Memory held by the strokes.
+    // The finished strokes and the settings now, for another thread to read (TDrawingSnapshot):
+    // cheap, nothing copied. A stroke being drawn is left out until it is finished.
+    TDrawingSnapshot Snapshot() const;
+    // Memory held by the strokes, those Undo and Redo can bring back included.
     std::size_t StoredBytes() const;
 
     // ---- layout: the canvas keeps its design fractions of the window's outer size ----
@@ -77,8 +83,18 @@ public:
     // them one by one in order, on as many threads as the pool has.
     void RedrawAll();
     void DrawMirrors();
-    void Undo();
-    void Clear();
+    // Undo takes back the newest stroke or, with none drawn since the last Clear, that Clear,
+    // bringing its strokes back; it redraws also when there was nothing to take back. Redo makes
+    // again what Undo took back, in order; a new stroke or a Clear empties what Redo can bring
+    // back. Each returns whether the strokes changed.
+    bool Undo();
+    bool Redo();
+    // Empties the drawing; Undo brings it back.
+    bool Clear();
+    bool CanUndo() const { return !strokes_.empty() || history_.CanUndoClear(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    // Counts the changes to the drawing a file would hold: strokes, fills, Undo, Redo, Clear.
+    std::uint64_t Revision() const { return revision_; }
 
     // ---- kaleidoscope ----
     // Derives the mirror fan from the kaleidoscope settings.
@@ -89,6 +105,15 @@ public:
     void CanvasResized(int w, int h);
     // Scales every point of every stroke about the centre, sx across and sy down.
     void ScaleStrokes(double sx, double sy);
+
+    // ---- the drawing as a plain value (drawing/TDrawingEngineDocument.cpp) ----
+    // The canvas size, centre, settings, fan, strokes and a copy of the canvas picture.
+    TDrawingDocument Document() const;
+    // Takes the document's strokes, settings and fan, fitted to the current canvas as a resize
+    // from the document's size would fit them, and redraws; when the sizes match and the
+    // document has a picture, the canvas shows that picture (fills included) instead. Ends a
+    // drag. The settings it takes are Settings() afterwards, for the window to show.
+    void OpenDocument(const TDrawingDocument& doc);
 
 private:
     TSegmentContext Context() const;
@@ -101,6 +126,16 @@ private:
     int redrawThreads_ = 0;
     TDrawSettings settings_;
     std::vector<TSegments> strokes_;
+    TDrawingHistory history_;
+    // Shared with every snapshot out; see TDrawingSnapshot.
+    mutable std::shared_ptr<TDrawingSnapshot::TGuard> snapshotGuard_ =
+        std::make_shared<TDrawingSnapshot::TGuard>();
+    bool SnapshotOut() const;
+    // Before finished strokes change or go: calls the snapshots out off and waits for them.
+    void QuietSnapshots();
+    // Frees what Redo can no longer bring back, unless a snapshot may be reading it.
+    void FreeDiscarded();
+    std::uint64_t revision_ = 0;
     bool drawing_ = false;
     std::int32_t centreX_ = 0;
     std::int32_t centreY_ = 0;

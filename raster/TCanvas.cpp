@@ -5,6 +5,8 @@
 #include "raster/TLineRasteriser.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +31,9 @@ QImage NewImage(int width, int height) {
 } // namespace
 
 TCanvas::TCanvas(int width, int height)
-    : image_(NewImage(std::max(width, 0), std::max(height, 0))) {}
+    : image_(NewImage(std::max(width, 0), std::max(height, 0))) {
+    ResetDirtyTiles();
+}
 
 void TCanvas::SetSize(int width, int height) {
     width = std::max(width, 0);
@@ -42,7 +46,7 @@ void TCanvas::SetSize(int width, int height) {
         std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), w,
                     reinterpret_cast<QRgb*>(resized.scanLine(y)));
     image_ = std::move(resized);
-    dirty_ = QRect();
+    ResetDirtyTiles();
     MarkChanged(image_.rect());
 }
 
@@ -91,7 +95,7 @@ void TCanvas::DrawLines(std::span<const TLine> lines, const TPen& pen) {
     for (const TLine& line : lines)
         if (linePen_->Bottom(line) >= 0 && linePen_->Top(line) < rows.Height)
             linePen_->Draw(rows, 0, rows.Height, line);
-    MarkChanged(LinesBounds(lines, pen.Width));
+    MarkLinesChanged(lines, pen.Width);
 }
 
 TPixelRows TCanvas::PixelRows() {
@@ -128,17 +132,156 @@ void TCanvas::FloodFill(int x, int y, TColor color) {
     MarkChanged(FloodFillSurface(image_, x, y, ColorToRgb(color), ColorToRgb(brushColor_)));
 }
 
+void TCanvas::ResetDirtyTiles() {
+    tileColumns_ = (image_.width() + kDirtyTile - 1) / kDirtyTile;
+    tileRows_ = (image_.height() + kDirtyTile - 1) / kDirtyTile;
+    wordsPerTileRow_ = (tileColumns_ + 63) / 64;
+    dirtyTiles_.assign(std::size_t(wordsPerTileRow_) * std::size_t(tileRows_), 0);
+    dirty_ = QRect();
+}
+
+void TCanvas::MarkTiles(int tileRow, int firstTile, int lastTile) {
+    std::uint64_t* row = dirtyTiles_.data() + std::size_t(tileRow) * std::size_t(wordsPerTileRow_);
+    const int firstWord = firstTile / 64, lastWord = lastTile / 64;
+    const std::uint64_t head = ~std::uint64_t(0) << (firstTile % 64);
+    const std::uint64_t tail = ~std::uint64_t(0) >> (63 - lastTile % 64);
+    if (firstWord == lastWord) {
+        row[firstWord] |= head & tail;
+        return;
+    }
+    row[firstWord] |= head;
+    for (int w = firstWord + 1; w < lastWord; ++w)
+        row[w] = ~std::uint64_t(0);
+    row[lastWord] |= tail;
+}
+
 void TCanvas::MarkChanged(const QRect& rect) {
     const QRect r = rect.intersected(image_.rect());
     if (r.isEmpty()) return;
     const bool wasClean = dirty_.isEmpty();
+    for (int ty = r.top() / kDirtyTile; ty <= r.bottom() / kDirtyTile; ++ty)
+        MarkTiles(ty, r.left() / kDirtyTile, r.right() / kDirtyTile);
     dirty_ |= r;
     if (wasClean && onChanged_) onChanged_();
 }
 
+void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
+    if (lines.empty() || image_.isNull()) return;
+    const bool wasClean = dirty_.isEmpty();
+    // Every pixel a line paints lies within `reach` of a point of the line (TLineRule), so in a
+    // row of tiles it lies within `reach` of the part of the line in that row widened by
+    // `reach` above and below. Worked out in double: end points may be anywhere in the int
+    // range, and a pixel of slack covers the rounding.
+    const double reach = std::max(width, 1) / 2 + 2;
+    const int w = image_.width(), h = image_.height();
+    QRect bounds;
+    for (const TLine& line : lines) {
+        const double ax = line.From.x(), ay = line.From.y();
+        const double bx = line.To.x(), by = line.To.y();
+        const double top = std::max(std::min(ay, by) - reach, 0.0);
+        const double bottom = std::min(std::max(ay, by) + reach, double(h - 1));
+        if (top > bottom) continue;
+        const int firstRow = int(top) / kDirtyTile, lastRow = int(bottom) / kDirtyTile;
+        int left = w, right = -1, upper = h, lower = -1;
+        for (int ty = firstRow; ty <= lastRow; ++ty) {
+            // The line's x over the rows [y0, y1] of this tile row, widened by reach.
+            const double y0 = double(ty) * kDirtyTile - reach;
+            const double y1 = double(ty + 1) * kDirtyTile - 1 + reach;
+            double x0 = ax, x1 = bx;
+            if (ay != by) {
+                const double t0 = std::clamp((y0 - ay) / (by - ay), 0.0, 1.0);
+                const double t1 = std::clamp((y1 - ay) / (by - ay), 0.0, 1.0);
+                x0 = ax + (bx - ax) * t0;
+                x1 = ax + (bx - ax) * t1;
+            }
+            const double l = std::max(std::floor(std::min(x0, x1) - reach), 0.0);
+            const double r = std::min(std::ceil(std::max(x0, x1) + reach), double(w - 1));
+            if (l > r) continue;
+            MarkTiles(ty, int(l) / kDirtyTile, int(r) / kDirtyTile);
+            left = std::min(left, int(l));
+            right = std::max(right, int(r));
+            upper = std::min(upper, std::max(ty * kDirtyTile, int(top)));
+            lower = std::max(lower, std::min(ty * kDirtyTile + kDirtyTile - 1, int(bottom)));
+        }
+        if (right >= left) bounds |= QRect(QPoint(left, upper), QPoint(right, lower));
+    }
+    if (bounds.isEmpty()) return;
+    dirty_ |= bounds;
+    if (wasClean && onChanged_) onChanged_();
+}
+
+QRegion TCanvas::DirtyRegion() const {
+    if (dirty_.isEmpty()) return {};
+    // Runs of marked tiles, one band a row of tiles, a band joined to the one above when its
+    // runs are the same: the banded order QRegion keeps itself, in as few rectangles.
+    std::vector<QRect> rects;
+    const int w = image_.width(), h = image_.height();
+    std::size_t bandStart = 0; // the rectangles of the band above
+    for (int ty = dirty_.top() / kDirtyTile; ty <= dirty_.bottom() / kDirtyTile; ++ty) {
+        const std::uint64_t* row =
+            dirtyTiles_.data() + std::size_t(ty) * std::size_t(wordsPerTileRow_);
+        const int top = ty * kDirtyTile, height = std::min(kDirtyTile, h - top);
+        const std::size_t start = rects.size();
+        int tile = 0;
+        while (tile < tileColumns_) {
+            // The next marked tile, then the next unmarked one after it.
+            int word = tile / 64;
+            std::uint64_t bits = row[word] & (~std::uint64_t(0) << (tile % 64));
+            while (!bits && ++word < wordsPerTileRow_)
+                bits = row[word];
+            if (!bits) break;
+            const int first = word * 64 + std::countr_zero(bits);
+            bits = ~row[word] & (~std::uint64_t(0) << (first % 64));
+            while (!bits && ++word < wordsPerTileRow_)
+                bits = ~row[word];
+            const int end = bits ? std::min(word * 64 + std::countr_zero(bits), tileColumns_)
+                                 : tileColumns_;
+            const int left = first * kDirtyTile;
+            rects.emplace_back(left, top, std::min(end * kDirtyTile, w) - left, height);
+            tile = end;
+        }
+        const std::size_t count = rects.size() - start;
+        const bool same =
+            count > 0 && count == start - bandStart &&
+            rects[bandStart].bottom() + 1 == top &&
+            std::equal(rects.begin() + std::ptrdiff_t(start), rects.end(),
+                       rects.begin() + std::ptrdiff_t(bandStart), [](const QRect& a, const QRect& b) {
+                           return a.left() == b.left() && a.right() == b.right();
+                       });
+        if (same) {
+            for (std::size_t i = bandStart; i < start; ++i)
+                rects[i].setBottom(top + height - 1);
+            rects.resize(start);
+        } else if (count > 0) {
+            bandStart = start;
+        }
+    }
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    return region;
+}
+
+void TCanvas::ClearDirty() {
+    if (!dirty_.isEmpty()) {
+        // Only the rows of tiles that can hold marks.
+        const std::size_t words = std::size_t(wordsPerTileRow_);
+        const std::size_t first = std::size_t(dirty_.top() / kDirtyTile) * words;
+        const std::size_t end = std::size_t(dirty_.bottom() / kDirtyTile + 1) * words;
+        std::fill(dirtyTiles_.begin() + std::ptrdiff_t(first),
+                  dirtyTiles_.begin() + std::ptrdiff_t(end), 0);
+    }
+    dirty_ = QRect();
+}
+
+QRegion TCanvas::TakeDirtyRegion() {
+    const QRegion region = DirtyRegion();
+    ClearDirty();
+    return region;
+}
+
 QRect TCanvas::TakeDirty() {
     const QRect r = dirty_;
-    dirty_ = QRect();
+    ClearDirty();
     return r;
 }
 

@@ -7,10 +7,13 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace skrivel {
 
@@ -67,8 +70,15 @@ public:
     bool HasLineObserver() const { return bool(lineObserver_); }
     void ObserveLines(std::span<const TLine> lines, const TPen& pen) const;
 
-    // The part of the image changed since the last call; the view repaints only that.
+    // The part of the image changed since the last call, kept as tiles of kDirtyTile pixels
+    // that each line marks along its own path, so a move whose lines spread over the canvas
+    // repaints little more than its ink. TakeDirtyRegion gives the tiles, clipped to the image;
+    // TakeDirty their bounding box. Both start the next change afresh.
+    static constexpr int kDirtyTile = 8;
+    QRegion TakeDirtyRegion();
     QRect TakeDirty();
+    // The changed area as it stands, without taking it.
+    QRegion DirtyRegion() const;
     // Called when the canvas goes from unchanged to changed, so a view can schedule a repaint.
     void SetOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 
@@ -82,6 +92,13 @@ private:
     TPen pen_;
     TColor brushColor_ = clWhite;
     QPoint penPos_;
+    // A bit a tile, row by row; dirty_ bounds the marked tiles.
+    void MarkLinesChanged(std::span<const TLine> lines, int width);
+    void MarkTiles(int tileRow, int firstTile, int lastTile);
+    void ResetDirtyTiles();
+    void ClearDirty();
+    int tileColumns_ = 0, tileRows_ = 0, wordsPerTileRow_ = 0;
+    std::vector<std::uint64_t> dirtyTiles_;
     QRect dirty_;
     std::function<void()> onChanged_;
     TLineObserver lineObserver_;

@@ -393,9 +393,10 @@ TStamps::TStamps(int width) : index_(kSide * kSide) {
 }
 
 const TStamps& TStamps::ForWidth(int width) {
+    // Never freed: a redraw on another thread may still be drawing while the program ends.
     static std::once_flag made[kMaxWidth + 1];
-    static std::unique_ptr<TStamps> stamps[kMaxWidth + 1];
-    std::call_once(made[width], [width] { stamps[width] = std::make_unique<TStamps>(width); });
+    static const TStamps* stamps[kMaxWidth + 1];
+    std::call_once(made[width], [width] { stamps[width] = new TStamps(width); });
     return *stamps[width];
 }
 

@@ -33,9 +33,15 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent) {
     setFocusPolicy(Qt::TabFocus);
 }
 
+TColor TPanel::Color() const {
+    return hasColor_ ? color_ : QColorToColor(palette().color(QPalette::Button));
+}
+
 void TPanel::SetColor(TColor color) {
-    if (color == color_) return;
+    const bool same = color == Color();
+    hasColor_ = true;
     color_ = color;
+    if (same) return;
     update();
     emit ColorChanged();
 }
@@ -65,7 +71,7 @@ void TPanel::keyPressEvent(QKeyEvent* event) {
 void TPanel::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
-        const QColor fill = ColorToQColor(color_);
+        const QColor fill = ColorToQColor(Color());
         painter.fillRect(rect(), fill);
         if (hasFocus()) {
             // Dotted, in black or white, whichever stands out on the colour.

@@ -125,7 +125,8 @@ void TPageControl::paintEvent(QPaintEvent*) {
         painter.drawLine(r.bottomLeft() - QPoint(0, selected ? 2 : 0), r.topLeft());
         painter.drawLine(r.topLeft(), r.topRight());
         painter.drawLine(r.topRight(), r.bottomRight() - QPoint(0, selected ? 2 : 0));
-        painter.setPen(pal.color(QPalette::WindowText));
+        // Each tab's text in the colour made for its face.
+        painter.setPen(pal.color(selected ? QPalette::WindowText : QPalette::ButtonText));
         painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, captions_[i]);
         if (selected && hasFocus()) {
             QStyleOptionFocusRect focus;

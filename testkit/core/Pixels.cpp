@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <sys/mman.h>
+
 namespace skrivel {
 
 int CountColor(const QImage& image, TColor color) {
@@ -72,6 +74,29 @@ void SetPixelAt(TCanvas& canvas, int x, int y, TColor color) {
     if (x < 0 || y < 0 || x >= canvas.Width() || y >= canvas.Height()) return;
     canvas.PixelRows().Row(y)[x] = ColorToRgb(color);
     canvas.MarkChanged(QRect(x, y, 1, 1));
+}
+
+} // namespace skrivel
+
+namespace skrivel {
+
+QImage UntouchedImage(int width, int height) {
+    struct TMapping {
+        void* start;
+        std::size_t bytes;
+    };
+    const std::size_t bytes = std::size_t(width) * 4 * std::size_t(height);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return {};
+    return QImage(
+        static_cast<uchar*>(p), width, height, qsizetype(width) * 4, QImage::Format_RGB32,
+        [](void* info) {
+            auto* m = static_cast<TMapping*>(info);
+            munmap(m->start, m->bytes);
+            delete m;
+        },
+        new TMapping{p, bytes});
 }
 
 } // namespace skrivel

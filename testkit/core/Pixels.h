@@ -28,5 +28,9 @@ QImage Blank(int w, int h, QRgb color = 0xFFFFFFFFu);
 std::string FirstDifference(const QImage& a, const QImage& b);
 // Writes one pixel of the canvas and reports it changed; outside the canvas, nothing.
 void SetPixelAt(TCanvas& canvas, int x, int y, TColor color);
+// An RGB32 image of any size whose pixels take no memory until they are touched (read as
+// black), for code that must refuse an image before reading it; a null image when the address
+// space cannot be had.
+QImage UntouchedImage(int width, int height);
 
 } // namespace skrivel

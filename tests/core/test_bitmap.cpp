@@ -2,6 +2,7 @@
 #include "base/TWorkerPool.h"
 #include "raster/BitmapFile.h"
 #include "raster/TColor.h"
+#include "testkit/core/Pixels.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -216,6 +217,50 @@ TEST(BitmapStream, ADeviceThatFillsUpPartWayGivesStreamWriteError) {
         TRecordingDevice exact(size);
         WriteBitmap24(exact, image, writer.parallel);
         EXPECT_EQ(exact.Written.size(), size) << writer.name;
+    }
+}
+
+// The size fields are 32 bits: past 4 GiB they would wrap into a header that lies.
+TEST(BitmapStream, AnImageTooLargeForTheFormatIsRefusedBeforeAnythingIsWritten) {
+    const struct {
+        int w, h;
+        bool fits;
+    } table[] = {
+        // Rows of 65540 bytes: 65531 of them make 4294901794 bytes, one more 4294967334.
+        {21846, 65531, true},
+        {21846, 65532, false},
+        {21846, 65537, false}, // the wrapped size would have been 327738 bytes
+        {1431655746, 1, true}, // a row of 4294967240 bytes, a file of 4294967294
+        {1431655747, 1, false},
+        {65536, 65536, false},
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(testing::Message() << t.w << " x " << t.h);
+        const std::int64_t row = (3 * std::int64_t(t.w) + 3) / 4 * 4;
+        EXPECT_EQ(Bitmap24FileSize(t.w, t.h), 54 + row * t.h);
+        EXPECT_EQ(Bitmap24FileSize(t.w, t.h) <= 0xFFFFFFFFll, t.fits);
+        if (t.fits) {
+            EXPECT_NO_THROW(CheckBitmap24Size(t.w, t.h));
+            continue;
+        }
+        EXPECT_THROW(CheckBitmap24Size(t.w, t.h), EFormatLimit);
+        const QImage image = UntouchedImage(t.w, t.h);
+        // An image row holds at most 2 GiB.
+        if (t.h == 1) continue;
+        ASSERT_FALSE(image.isNull());
+        for (const TWriter& writer : kWriters) {
+            TRecordingDevice device;
+            try {
+                WriteBitmap24(device, image, writer.parallel);
+                ADD_FAILURE() << "written";
+            } catch (const EFormatLimit& e) {
+                EXPECT_EQ(e.Message(), QString("The picture of %1 x %2 pixels is too large for a "
+                                               "BMP file, which holds at most 4 GiB")
+                                           .arg(t.w)
+                                           .arg(t.h));
+            }
+            EXPECT_TRUE(device.Written.isEmpty()) << writer.name;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace skrivel {
@@ -133,7 +134,7 @@ TEST_F(Engine, StrokeTakesPenColourAndWidthAtThePress) {
     EXPECT_EQ(lines[0].width, 7);
 }
 
-TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackOnUndoAndClear) {
+TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackWhenNothingCanReturn) {
     for (int i = 0; i < 25; ++i)
         Stroke({{i, 0}});
     EXPECT_EQ(engine.StrokeCount(), 25);
@@ -155,9 +156,14 @@ TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackOnUndoAnd
     EXPECT_GE(withLong, kPoints * sizeof(TOffset));
 
     engine.Undo();
-    EXPECT_LT(engine.StoredBytes(), withLong - kPoints * sizeof(TOffset))
-        << "the undone stroke's points are released";
+    EXPECT_GE(engine.StoredBytes(), withLong) << "Redo can bring the undone stroke back";
+    Stroke({{1, 1}});
+    EXPECT_LT(engine.StoredBytes(), withLong - kPoints * sizeof(TOffset) +
+                                        engine.Stroke(25).Points.AllocatedBytes())
+        << "a new stroke releases what Redo could have brought back";
     engine.Clear();
+    EXPECT_GT(engine.StoredBytes(), 0u) << "Undo can bring the cleared strokes back";
+    engine.InitStrokes();
     EXPECT_EQ(engine.StoredBytes(), 0u);
 }
 
@@ -242,11 +248,151 @@ TEST_F(Engine, RedrawUndoAndClearDropFills) {
     EXPECT_EQ(engine.StrokeCount(), 3);
     EXPECT_EQ(engine.Stroke(2).Color, clRed) << "the new stroke takes the freed slot";
 
+    const QImage threeStrokes = Picture();
     engine.Clear();
     engine.FillAt(1, 1);
     engine.Undo();
+    EXPECT_EQ(engine.StrokeCount(), 3);
+    EXPECT_EQ(Picture(), threeStrokes) << "Undo of the Clear shows its strokes, not the fill";
+
+    engine.InitStrokes();
+    engine.FillAt(1, 1);
+    EXPECT_FALSE(engine.Undo());
     EXPECT_EQ(engine.StrokeCount(), 0);
     EXPECT_EQ(CountInk(Picture()), 0) << "Undo of nothing still repaints";
+}
+
+// ---- undo and redo ----
+
+// A list of commands: a lower-case letter draws that stroke (each its own place and colour),
+// C clears, u undoes, r redoes. `after` names the strokes on show, oldest first.
+struct HistoryCase {
+    const char* name;
+    const char* commands;
+    const char* after;
+    bool canRedo;
+};
+
+const HistoryCase kHistoryCases[] = {
+    {"UndoAfterClearBringsEveryStrokeBack", "abCu", "ab", true},
+    {"UndoGoesOnPastTheClear", "abCuu", "a", true},
+    {"RedoMakesTheStepsAgainInOrder", "abCuur", "ab", true},
+    {"RedoMakesTheClearAgain", "abCuurr", "", false},
+    {"RedoOfStrokes", "abuurr", "ab", false},
+    {"ANewStrokeEmptiesTheRedoList", "abuc", "ac", false},
+    {"RedoAfterANewStrokeDoesNothing", "abucr", "ac", false},
+    {"ClearEmptiesTheRedoList", "abuCr", "", false},
+    {"UndoOfAClearAfterUndo", "abuCu", "a", true},
+    {"ClearsOneAfterTheOther", "abCcCuuu", "ab", true},
+    {"RedoThroughTwoClears", "abCcCuuurr", "c", true},
+    {"ClearOfNothingIsNoStep", "aCCu", "a", true},
+    {"UndoAndRedoOfNothing", "urCu", "", false},
+    {"AClickIsAStroke", ".u", "", true},
+};
+
+void PrintTo(const HistoryCase& c, std::ostream* os) {
+    *os << c.commands;
+}
+
+class History : public Engine, public ::testing::WithParamInterface<HistoryCase> {
+protected:
+    // Stroke `id`: a short line of its own colour at its own height; '.' is a click.
+    void Draw(TDrawingEngine& target, char id) {
+        if (id == '.') {
+            target.BeginStroke(100, 100);
+            target.EndStroke();
+            return;
+        }
+        const int row = 20 + 8 * (id - 'a');
+        settings.Pen.Color = TColor(0x100000 * (id - 'a' + 1) + 0x20);
+        target.SetSettings(settings);
+        target.BeginStroke(30, row);
+        target.AddPoint(170, row);
+        target.AddPoint(150, row + 5);
+        target.EndStroke();
+    }
+    std::string OnShow() const {
+        std::string ids;
+        for (std::int32_t i = 0; i < engine.StrokeCount(); ++i)
+            ids += engine.Stroke(i).LastIndex() == 0
+                       ? '.'
+                       : char('a' + int(engine.Stroke(i).Points[0].Y + 80) / 8);
+        return ids;
+    }
+};
+
+TEST_P(History, ShowsTheStrokesTheCommandsLeave) {
+    for (const char* c = GetParam().commands; *c; ++c) {
+        if (*c == 'C')
+            engine.Clear();
+        else if (*c == 'u')
+            engine.Undo();
+        else if (*c == 'r')
+            engine.Redo();
+        else
+            Draw(engine, *c);
+    }
+    EXPECT_EQ(OnShow(), GetParam().after);
+    EXPECT_EQ(engine.CanRedo(), GetParam().canRedo);
+
+    auto other = std::make_shared<TCanvas>(201, 201);
+    TDrawingEngine reference(other);
+    reference.CanvasResized(201, 201);
+    for (const char* id = GetParam().after; *id; ++id)
+        Draw(reference, *id);
+    EXPECT_EQ(Picture(), other->Image()) << "the canvas shows just those strokes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, History, ::testing::ValuesIn(kHistoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Engine, WhatUndoAndRedoBringBackIsScaledWithTheCanvas) {
+    Stroke({{-50, -50}, {40, 20}});
+    engine.Clear();
+    Stroke({{10, 60}, {-30, -70}});
+    engine.Undo();
+    engine.CanvasResized(403, 301);
+    EXPECT_EQ(engine.Centre(), QPoint(201, 150));
+    const auto expect = [&](std::size_t point, double x, double y) {
+        ASSERT_EQ(engine.StrokeCount(), 1);
+        const TOffset& p = engine.Stroke(0).Points[point];
+        EXPECT_DOUBLE_EQ(p.X, x);
+        EXPECT_DOUBLE_EQ(p.Y, y);
+    };
+    engine.Undo();
+    expect(1, 40.0 * 403 / 201, 20.0 * 301 / 201);
+    engine.Redo();
+    engine.Redo();
+    expect(0, 10.0 * 403 / 201, 60.0 * 301 / 201);
+}
+
+TEST_F(Engine, RevisionCountsTheChangesAFileWouldHold) {
+    std::uint64_t last = engine.Revision();
+    const auto changed = [&] {
+        const bool moved = engine.Revision() != last;
+        last = engine.Revision();
+        return moved;
+    };
+    Stroke({{0, 0}, {10, 10}});
+    EXPECT_TRUE(changed()) << "a stroke";
+    engine.RedrawAll();
+    EXPECT_FALSE(changed()) << "a redraw";
+    engine.FillAt(1, 1);
+    EXPECT_TRUE(changed()) << "a fill";
+    engine.Undo();
+    EXPECT_TRUE(changed()) << "Undo";
+    engine.Undo();
+    EXPECT_FALSE(changed()) << "Undo of nothing";
+    engine.Redo();
+    EXPECT_TRUE(changed()) << "Redo";
+    engine.Redo();
+    EXPECT_FALSE(changed()) << "Redo of nothing";
+    engine.Clear();
+    EXPECT_TRUE(changed()) << "Clear";
+    engine.Clear();
+    EXPECT_FALSE(changed()) << "Clear of nothing";
+    engine.CanvasResized(300, 300);
+    EXPECT_FALSE(changed()) << "a resize";
 }
 
 // ---- rotated copies ----
@@ -697,6 +843,84 @@ TEST(EngineResize, FromAZeroSizeCanvasOffsetsStay) {
     engine.CanvasResized(0, 0);
     EXPECT_EQ(canvas->Width(), 1);
     EXPECT_EQ(canvas->Height(), 1);
+}
+
+} // namespace
+} // namespace skrivel
+
+namespace skrivel {
+namespace {
+
+// ---- snapshots for another thread ----
+
+TEST_F(Engine, ASnapshotKeepsItsStrokesThroughUndoRedoClearAndNewStrokes) {
+    Stroke({{-50, -50}, {40, 20}, {10, 10}});
+    Stroke({{10, 60}, {-30, -70}});
+    engine.BeginStroke(100, 100);
+    engine.AddPoint(120, 130);
+    // The stroke under way is not part of it.
+    TDrawingSnapshot snapshot = engine.Snapshot();
+    engine.EndStroke();
+    TDrawingDocument expected = engine.Document();
+    expected.Strokes.pop_back();
+    expected.Picture = {};
+
+    engine.Undo();
+    engine.Undo();
+    Stroke({{1, 1}, {2, 2}}); // frees what Redo held, once the snapshot is done
+    engine.Clear();
+    engine.Undo();
+    engine.Undo();
+    Stroke({{3, 3}});
+
+    TDrawingDocument document;
+    ASSERT_TRUE(snapshot.TakeDocument(document));
+    ASSERT_EQ(document.Strokes.size(), expected.Strokes.size());
+    for (std::size_t i = 0; i < expected.Strokes.size(); ++i) {
+        const TStrokeRecord &got = document.Strokes[i], &want = expected.Strokes[i];
+        EXPECT_EQ(got.Color, want.Color);
+        EXPECT_EQ(got.PenWidth, want.PenWidth);
+        ASSERT_EQ(got.Points.size(), want.Points.size());
+        for (std::size_t k = 0; k < want.Points.size(); ++k) {
+            EXPECT_EQ(got.Points[k].X, want.Points[k].X);
+            EXPECT_EQ(got.Points[k].Y, want.Points[k].Y);
+        }
+    }
+    EXPECT_EQ(document.Width, expected.Width);
+    EXPECT_EQ(document.CentreX, expected.CentreX);
+    EXPECT_TRUE(document.Picture.isNull());
+    Stroke({{4, 4}});
+    EXPECT_FALSE(snapshot.TakeDocument(document)) << "spent";
+}
+
+TEST_F(Engine, ARescaleOrAnEmptyListCallsASnapshotOff) {
+    for (const bool rescale : {true, false}) {
+        Stroke({{-50, -50}, {40, 20}});
+        TDrawingSnapshot snapshot = engine.Snapshot();
+        rescale ? engine.CanvasResized(300, 250) : engine.InitStrokes();
+        TDrawingDocument document;
+        EXPECT_FALSE(snapshot.TakeDocument(document));
+        EXPECT_TRUE(engine.Snapshot().TakeDocument(document)) << "a new one is good";
+    }
+}
+
+TEST_F(Engine, AnotherThreadReadsASnapshotWhileStrokesAreDrawnAndUndone) {
+    for (int i = 0; i < 20; ++i)
+        Stroke({{i, 0}, {i + 5, 30}, {i - 5, 60}});
+    TDrawingSnapshot snapshot = engine.Snapshot();
+    TDrawingDocument document;
+    bool complete = false;
+    std::thread reader([&] { complete = snapshot.TakeDocument(document); });
+    for (int i = 0; i < 20; ++i) {
+        engine.Undo();
+        Stroke({{-i, 0}, {-i, 40}});
+        engine.Clear();
+        engine.Undo();
+    }
+    reader.join();
+    ASSERT_TRUE(complete);
+    ASSERT_EQ(document.Strokes.size(), 20u);
+    EXPECT_EQ(document.Strokes[7].Points[1].X, 12.0);
 }
 
 } // namespace

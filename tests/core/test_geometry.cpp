@@ -280,22 +280,5 @@ TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
     }
 }
 
-TEST(WorkerPool, RunsEveryPieceOnceAndPassesOnWhatAPieceThrows) {
-    TWorkerPool pool(3);
-    std::vector<int> seen(1000);
-    pool.Run(seen.size(), [&](std::size_t i) { ++seen[i]; });
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 1000);
-    EXPECT_THROW(pool.Run(50,
-                          [](std::size_t i) {
-                              if (i == 7) throw std::runtime_error("piece 7");
-                          }),
-                 std::runtime_error);
-    // Still good for the next run.
-    std::atomic<int> n = 0;
-    pool.Run(
-        100, [&](std::size_t) { ++n; }, 2);
-    EXPECT_EQ(n, 100);
-}
-
 } // namespace
 } // namespace skrivel

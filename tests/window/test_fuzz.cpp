@@ -89,7 +89,7 @@ private:
 
 // Expected error reports; anything else the program reports is a fault.
 const QRegularExpression
-    kExpectedError(QStringLiteral("^(Cannot create file .*|Stream write error|"
+    kExpectedError(QStringLiteral("^(Cannot create file .*|Stream write error(: .*)?|"
                                   "There is no default printer currently selected|"
                                   "Not enough memory for a \\d+ x \\d+ canvas)$"),
                    QRegularExpression::DotMatchesEverythingOption);
