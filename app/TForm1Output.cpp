@@ -1,6 +1,5 @@
 #include "app/TForm1.h"
 
-#include "output/BitmapSave.h"
 #include "output/PrintCanvas.h"
 #include "widgets/TPrinter.h"
 
@@ -8,8 +7,7 @@ namespace skrivel {
 
 void TForm1::SaveBtnClick() {
     if (!SaveDialog1.Execute(this)) return;
-    // The canvas bitmap is kept at the control's client size, so it is saved whole.
-    SaveBitmapToFile(SaveDialog1.FileName, canvas_->Image());
+    SaveAs(SaveDialog1.FileName, ChooseSaveFormat(SaveDialog1.FileName, SaveDialog1.FilterIndex));
 }
 
 void TForm1::PrintBtnClick() {
