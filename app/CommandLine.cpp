@@ -38,6 +38,7 @@ QString UsageText() {
     return QStringLiteral(
         "Usage: skrivel2 [DRAWING]\n"
         "       skrivel2 --export OUT [--size WxH | --size N] DRAWING\n"
+        "       skrivel2 --thumbnail N DRAWING OUT\n"
         "\n"
         "Draws freehand strokes that are spun and mirrored as in a kaleidoscope. With a\n"
         "DRAWING (a .skrivel file saved by the program) the window opens with it.\n"
@@ -47,6 +48,7 @@ QString UsageText() {
         "  --size WxH     rebuild the drawing on a canvas of W x H pixels, the pen widths\n"
         "                 scaled with it; N fits the drawing's shape into N x N. Without\n"
         "                 it, the drawing's own canvas size\n"
+        "  --thumbnail N  write a PNG preview of DRAWING, fitted into N x N, to OUT\n"
         "  -h, --help     show this text\n"
         "  --version      show the program's version\n");
 }
@@ -68,6 +70,22 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
         }
         if (a == QLatin1String("--version")) {
             c.Action = TCommandLine::TAction::Version;
+            return c;
+        }
+        if (a == QLatin1String("--thumbnail")) {
+            if (i + 3 >= arguments.size())
+                return Failed(QStringLiteral("--thumbnail needs a size, the drawing and the output"));
+            const QString size = arguments[++i];
+            c.Drawing = arguments[++i];
+            c.Output = arguments[++i];
+            bool ok = false;
+            c.FitInto = size.toInt(&ok);
+            if (!ok || c.FitInto < 1 || c.FitInto > kDrawingMaxSide)
+                return Failed(QStringLiteral("the size %1 is not a number of pixels").arg(size));
+            if (i + 1 != arguments.size())
+                return Failed(QStringLiteral("--thumbnail takes nothing after the output"));
+            c.Thumbnail = true;
+            c.Action = TCommandLine::TAction::Export;
             return c;
         }
         if (a == QLatin1String("--export")) {
@@ -115,15 +133,17 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
 bool WantsNoWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) break;
-        for (const char* option : {"--export", "--help", "-h", "--version", "--size"})
+        for (const char* option :
+             {"--export", "--help", "-h", "--version", "--size", "--thumbnail"})
             if (std::strcmp(argv[i], option) == 0) return true;
     }
     return false;
 }
 
 void ExportDrawing(const QString& drawing, const QString& output, std::optional<QSize> size,
-                   int fitInto) {
-    const std::optional<TSaveFormat> format = FormatOfName(output);
+                   int fitInto, bool alwaysPng) {
+    const std::optional<TSaveFormat> format =
+        alwaysPng ? std::optional(TSaveFormat::Png) : FormatOfName(output);
     if (!format || *format == TSaveFormat::Drawing)
         throw Exception(QStringLiteral("Cannot export to %1: the name must end in .png, .bmp or .svg")
                             .arg(output));
@@ -167,7 +187,8 @@ int RunWithoutWindow(const TCommandLine& command) {
         return 2;
     case TCommandLine::TAction::Export:
         try {
-            ExportDrawing(command.Drawing, command.Output, command.Size, command.FitInto);
+            ExportDrawing(command.Drawing, command.Output, command.Size, command.FitInto,
+                          command.Thumbnail);
             return 0;
         } catch (const Exception& e) {
             Print(stderr, QStringLiteral("skrivel2: %1\n").arg(e.Message()));

@@ -11,6 +11,9 @@ namespace skrivel {
 // What the command line asks for.
 struct TCommandLine {
     enum class TAction { Window, Help, Version, Export, Error };
+    // --thumbnail N DRAWING OUT: a PNG of the drawing fitted into N x N whatever OUT's name, as
+    // a file manager's thumbnailer asks for it.
+    bool Thumbnail = false;
     TAction Action = TAction::Window;
     // The drawing to open in the window, or to export.
     QString Drawing;
@@ -39,6 +42,6 @@ QString UsageText();
 // as a PNG, BMP or SVG by its extension, the pen widths scaled with the picture. Throws
 // EDrawingFileError when the drawing cannot be read, Exception with the reason otherwise.
 void ExportDrawing(const QString& drawing, const QString& output, std::optional<QSize> size,
-                   int fitInto = 0);
+                   int fitInto = 0, bool alwaysPng = false);
 
 } // namespace skrivel
