@@ -93,6 +93,14 @@ TEST_F(Export, AtAnotherSizeIsTheDrawingRebuiltThereWithWiderPens) {
     EXPECT_EQ(QImage(folder + "/thumb.png").size(), QSize(128, 85));
 }
 
+TEST_F(Export, AThumbnailIsAPngWhateverItsNameFittedIntoTheSize) {
+    const TRun run = RunProgram({"--thumbnail", "64", drawing, folder + "/preview.tmp"});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    const QImage thumb(folder + "/preview.tmp", "PNG");
+    EXPECT_EQ(thumb.size(), QSize(64, 43));
+    EXPECT_GT(CountInk(thumb.convertToFormat(QImage::Format_RGB32)), 0);
+}
+
 TEST_F(Export, SvgHasTheCanvasSizeAndAGroupPerStroke) {
     const TRun run = RunProgram({"--export", folder + "/lines.svg", drawing});
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
