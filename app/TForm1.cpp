@@ -2,6 +2,7 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
+#include "output/TRecovery.h"
 #include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
 #include "base/Exceptions.h"
@@ -297,6 +298,8 @@ void TForm1::FormActivate() {
     // known once the window system has answered the maximise and gone quiet.
     captionPending_ = true;
     frameSettle_->start();
+    // Asked once the window is up and maximised.
+    QTimer::singleShot(0, this, [this] { Guarded([this] { OfferRecovery(); }); });
 }
 
 void TForm1::BuildCaption() {

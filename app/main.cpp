@@ -1,5 +1,6 @@
 #include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
+#include "output/TRecovery.h"
 #include "widgets/TApplication.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::Title = kApplicationTitle;
     TForm1 form;
+    form.EnableRecovery(TRecovery::DefaultFolder());
     form.show();
     // Without a window manager nobody else gives the new window the focus.
     form.activateWindow();
