@@ -112,6 +112,11 @@ bool TRecovery::Idle() const {
     return !writing_ && !next_;
 }
 
+QString TRecovery::LastFailure() const {
+    const std::lock_guard lock(mutex_);
+    return lastFailure_;
+}
+
 void TRecovery::WaitIdle() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return !writing_ && !next_; });
@@ -174,6 +179,7 @@ void TRecovery::Run() {
         QMetaObject::invokeMethod(
             this, [this, failure] { emit Written(failure); }, Qt::QueuedConnection);
         lock.lock();
+        lastFailure_ = failure;
         writing_ = false;
         if (!next_) idle_.notify_all();
     }

@@ -38,6 +38,8 @@ public:
     // waits for it; older waiting ones are dropped. Written reports each write.
     void Write(TDrawingSnapshot snapshot);
     bool Idle() const;
+    // What the last write reported: empty on success, else why it failed.
+    QString LastFailure() const;
     void WaitIdle();
     // A clean end: waits for the writer and removes this process's file.
     void Remove();
@@ -62,6 +64,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::optional<TDrawingSnapshot> next_;
+    QString lastFailure_;
     bool writing_ = false;
     bool stop_ = false;
     std::thread thread_;

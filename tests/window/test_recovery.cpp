@@ -15,8 +15,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <functional>
 
 namespace skrivel {
 namespace {
@@ -245,6 +253,127 @@ TEST_F(Recovery, AFolderThatCannotBeMadeTurnsRecoveryOffOnceAndItComesBackLater)
     form->Drag({{70, 40}, {120, 99}});
     ASSERT_TRUE(WaitWritten()) << "tried again later, and now it works";
 }
+
+// Writes for recovery in a child process, as an ordinary user even when the tests run as root
+// (root is not stopped by permission bits), optionally with a limit on the size of files so
+// that writing fails part-way as on a full disk. The child first writes a drawing of one short
+// stroke, then one of many points; returns what each write reported ("ok" or the failure), a
+// line each.
+std::string WriteInChild(const QString& folder, rlim_t fileSizeLimit) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid < 0) return "fork failed";
+    if (pid == 0) {
+        close(fds[0]);
+        alarm(60);
+        std::string result;
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            result = "cannot drop to uid 65534";
+        } else {
+            if (fileSizeLimit) {
+                // Past the limit write() fails with EFBIG instead of raising the signal.
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            auto canvas = std::make_shared<TCanvas>(200, 200);
+            TDrawingEngine engine(canvas);
+            engine.CanvasResized(200, 200);
+            TRecovery recovery(folder);
+            for (const int points : {2, 20'000}) {
+                engine.BeginStroke(10, 10);
+                for (int i = 1; i < points; ++i)
+                    engine.AddPoint(10 + i % 100, 10 + i % 77);
+                engine.EndStroke();
+                recovery.Write(engine.Snapshot());
+                recovery.WaitIdle();
+                const QString failure = recovery.LastFailure();
+                result += (failure.isEmpty() ? QStringLiteral("ok") : failure).toStdString();
+                result += '\n';
+            }
+            result += recovery.OwnFile().toStdString();
+        }
+        (void)!write(fds[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string result;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) result.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status)) return "child died";
+    return result;
+}
+
+struct FolderCase {
+    const char* name;
+    // Makes the case in `base` (open to everybody); returns the state folder to use.
+    std::function<QString(const QString& base)> arrange;
+    rlim_t fileSizeLimit;
+    // What the two writes report, %s standing for the state folder.
+    const char* reports;
+    // Strokes the file holds afterwards; -1 for no file.
+    int strokesKept;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FolderCase kFolderCases[] = {
+    {"AMissingFolderIsMade",
+     [](const QString& base) { return base + QStringLiteral("/state/skrivel2"); }, 0, "ok\nok", 2},
+    {"AFileInThePlaceOfTheFolder",
+     [](const QString& base) {
+         QFile(base + QStringLiteral("/skrivel2")).open(QIODevice::WriteOnly);
+         return base + QStringLiteral("/skrivel2");
+     },
+     0, "Cannot create folder %s\nCannot create folder %s", -1},
+    {"AFolderWithoutWriteAccess",
+     [](const QString& base) {
+         const QString folder = base + QStringLiteral("/skrivel2");
+         QDir().mkpath(folder);
+         chmod(QFile::encodeName(folder).constData(), 0555);
+         return folder;
+     },
+     0, "Cannot create file %s/\nCannot create file %s/", -1},
+    // The first drawing fits, the second does not: the first stays whole.
+    {"AFullDisk", [](const QString& base) { return base + QStringLiteral("/skrivel2"); }, 16384,
+     "ok\nStream write error", 1},
+};
+
+class RecoveryFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(RecoveryFolder, AFailingFolderIsReportedAndNeverLeavesADamagedFile) {
+    QTemporaryDir base;
+    chmod(QFile::encodeName(base.path()).constData(), 0777);
+    const QString folder = GetParam().arrange(base.path());
+    const std::string out = WriteInChild(folder, GetParam().fileSizeLimit);
+    const std::size_t lastLine = out.rfind('\n');
+    ASSERT_NE(lastLine, std::string::npos) << out;
+    const QString ownFile = QString::fromStdString(out.substr(lastLine + 1));
+    const QStringList reports = QString::fromStdString(out.substr(0, lastLine)).split('\n');
+    const QStringList wanted =
+        QString::fromLatin1(GetParam().reports).replace(QStringLiteral("%s"), folder).split('\n');
+    ASSERT_EQ(reports.size(), wanted.size()) << out;
+    for (qsizetype i = 0; i < wanted.size(); ++i)
+        EXPECT_TRUE(reports[i].startsWith(wanted[i])) << reports[i].toStdString();
+    if (GetParam().strokesKept < 0) {
+        EXPECT_FALSE(QFile::exists(ownFile));
+    } else {
+        EXPECT_EQ(int(LoadDrawingFromFile(ownFile).Strokes.size()), GetParam().strokesKept);
+    }
+    chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RecoveryFolder, ::testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace skrivel
