@@ -3,6 +3,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
 #include "base/Exceptions.h"
+#include "output/TRecovery.h"
 #include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
 #include "widgets/TApplication.h"
@@ -304,6 +305,8 @@ void TForm1::FormActivate() {
     // known once the window system has answered the maximise and gone quiet.
     captionPending_ = true;
     frameSettle_->start();
+    // Asked once the window is up and maximised.
+    QTimer::singleShot(0, this, [this] { Guarded([this] { OfferRecovery(); }); });
 }
 
 void TForm1::BuildCaption() {

@@ -28,6 +28,7 @@ class TImageControl;
 class TLabel;
 class TPageControl;
 class TPanel;
+class TRecovery;
 class TSpinEdit;
 
 // The main window: the canvas on the right, the settings pages and the command buttons on the
@@ -131,6 +132,16 @@ public:
     // the file cannot be read.
     void OpenDrawing(const QString& fileName);
 
+    // ---- recovery after a crash ----
+    // Keeps the unsaved drawing in `folder` a short while after each change, and offers at the
+    // first activation a drawing a process that is gone left there. Off unless enabled.
+    void EnableRecovery(const QString& folder);
+    TRecovery* Recovery() { return recovery_.get(); }
+    // What the window said when recovery went off, if it did.
+    QString RecoveryNotice;
+    // How long after a failed write recovery waits before it tries again.
+    int RecoveryRetryMs = 15000;
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -148,6 +159,13 @@ private:
     // What a desktop user expects besides the design: shortcuts, hints, the window icon.
     void WireDesktop();
     void WireClosing();
+    void CheckRecovery();
+    void WriteRecovery();
+    void RecoveryWritten(const QString& failure);
+    void OfferRecovery();
+    void OpenRecovered(const TDrawingDocument& document);
+    // A clean end: the recovery file goes.
+    void EndRecovery();
     void DrawingSaved();
     // Opening drawings: the shortcut and dropped files.
     void WireDocument();
@@ -176,6 +194,13 @@ private:
     // let its changes go.
     std::uint64_t savedRevision_ = 0;
     std::uint64_t discardedRevision_ = 0;
+    std::unique_ptr<TRecovery> recovery_;
+    QTimer* recoveryDelay_ = nullptr;
+    // The revision last handed to the writer; whether this process's file exists.
+    std::uint64_t recoveryRevision_ = 0;
+    bool recoveryWritten_ = false;
+    bool recoveryOffShown_ = false;
+    qint64 recoveryRetryAt_ = 0;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
     // The width and frame the caption was last spread over.

@@ -60,8 +60,10 @@ bool TForm1::SessionEnding(bool mayAsk) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (MayDiscardDrawing())
+    if (MayDiscardDrawing()) {
+        EndRecovery();
         event->accept();
+    }
     else
         event->ignore();
 }

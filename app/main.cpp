@@ -1,6 +1,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/CommandLine.h"
 #include "app/TForm1.h"
+#include "output/TRecovery.h"
 #include "widgets/TApplication.h"
 
 #include <QTimer>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     const TCommandLine command = ParseCommandLine(TApplication::arguments().mid(1));
     if (command.Action != TCommandLine::TAction::Window) return RunWithoutWindow(command);
     TForm1 form;
+    form.EnableRecovery(TRecovery::DefaultFolder());
     form.show();
     // Without a window manager nobody else gives the new window the focus.
     form.activateWindow();
