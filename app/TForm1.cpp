@@ -114,6 +114,7 @@ TForm1::TForm1(QWidget* parent)
     CreateControls();
     WireEvents();
     WireDesktop();
+    NameControls();
     // Qt delivers resize events before the first activation: the proportions must be in place
     // before the first one is handled.
     CaptureLayoutRatios();

@@ -112,6 +112,8 @@ private:
     void WireEvents();
     // What a desktop user expects besides the design: shortcuts, hints, the window icon.
     void WireDesktop();
+    // Names and roles for screen readers; the labels become their controls' buddies.
+    void NameControls();
     void CaptureLayoutRatios();
     // Hands the engine the controls' settings; runs on every change of a control.
     void PushSettings();
