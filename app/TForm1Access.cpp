@@ -21,7 +21,7 @@ QString NameFrom(const QLabel* label) {
 
 void TForm1::NameControls() {
     // The caption spreads its two texts with blanks; a screen reader hears them once.
-    setAccessibleName(tr("%1 - %2").arg(kApplicationTitle, kAttribution));
+    setAccessibleName(tr("%1 - %2").arg(kApplicationTitle, Attribution()));
 
     const std::pair<TLabel*, QWidget*> buddies[] = {
         {Label7, ColorRect},     {Label8, WidthUD},       {Label1, FillColorRect},

@@ -12,10 +12,10 @@ namespace skrivel {
 void TForm1::WireDesktop() {
     setWindowIcon(ApplicationIcon());
 
-    ResetBtn->setToolTip(QStringLiteral("Clear the canvas and forget every stroke"));
-    ColorRect->setToolTip(QStringLiteral("Pen color: click, or press Space, to choose another"));
+    ResetBtn->setToolTip(tr("Clear the canvas and forget every stroke"));
+    ColorRect->setToolTip(tr("Pen color: click, or press Space, to choose another"));
     FillColorRect->setToolTip(
-        QStringLiteral("Fill color for right and middle clicks: click, or press Space, to choose "
+        tr("Fill color for right and middle clicks: click, or press Space, to choose "
                        "another"));
 
     // A shortcut clicks its button, so it runs exactly what the click runs. Text boxes keep
@@ -30,11 +30,11 @@ void TForm1::WireDesktop() {
         button->setToolTip(QStringLiteral("%1 (%2)").arg(
             hint, shortcut->key().toString(QKeySequence::NativeText)));
     };
-    command(UndoBtn, QKeySequence::Undo, QStringLiteral("Take back the last stroke"));
+    command(UndoBtn, QKeySequence::Undo, tr("Take back the last stroke"));
     command(RefreshBtn, QKeySequence::Refresh,
-            QStringLiteral("Draw every stroke again with the current settings"));
-    command(PrintBtn, QKeySequence::Print, QStringLiteral("Print the canvas"));
-    command(SaveBtn, QKeySequence::Save, QStringLiteral("Save the canvas as a BMP file"));
+            tr("Draw every stroke again with the current settings"));
+    command(PrintBtn, QKeySequence::Print, tr("Print the canvas"));
+    command(SaveBtn, QKeySequence::Save, tr("Save the canvas as a BMP file"));
 }
 
 } // namespace skrivel

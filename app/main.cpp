@@ -1,5 +1,6 @@
 #include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
+#include "app/Translations.h"
 #include "widgets/TApplication.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     TApplication::setDesktopFileName(kApplicationId);
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::Title = kApplicationTitle;
+    InstallTranslations();
     TForm1 form;
     form.show();
     // Without a window manager nobody else gives the new window the focus.

@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -92,13 +93,13 @@ void TSafeReplace::Discard() {
 }
 
 void TSafeReplace::CannotCreate() const {
-    throw EFCreateError(QStringLiteral("Cannot create file ") + fileName_);
+    throw EFCreateError(QCoreApplication::translate("skrivel::Errors", "Cannot create file %1").arg(fileName_));
 }
 
 void TSafeReplace::Commit() {
     const auto writeError = [this] {
         Discard();
-        throw EWriteError(QStringLiteral("Stream write error"));
+        throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error"));
     };
     if (fd_ < 0) writeError();
     // A full disk shows at any of these, not only at the writes.
@@ -109,7 +110,7 @@ void TSafeReplace::Commit() {
     fd_ = -1;
     if (::close(fd) != 0) {
         ::unlink(temp_.constData());
-        throw EWriteError(QStringLiteral("Stream write error"));
+        throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error"));
     }
     if (::rename(temp_.constData(), target_.constData()) != 0) {
         ::unlink(temp_.constData());
