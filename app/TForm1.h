@@ -171,6 +171,8 @@ private:
     void WireDocument();
     // Sets the controls to the settings without a redraw.
     void ShowSettings(const TDrawSettings& settings);
+    // Names and roles for screen readers; the labels become their controls' buddies.
+    void NameControls();
     void CaptureLayoutRatios();
     // Hands the engine the controls' settings; runs on every change of a control.
     void PushSettings();

@@ -4,6 +4,8 @@
 #include "raster/TFloodFill.h"
 #include "raster/TLineRasteriser.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -23,7 +25,7 @@ QImage NewImage(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull() && width > 0 && height > 0)
         throw EOutOfMemory(
-            QStringLiteral("Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+            QCoreApplication::translate("skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
     image.fill(ColorToRgb(clWhite));
     return image;
 }

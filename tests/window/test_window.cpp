@@ -302,7 +302,7 @@ TEST_F(Window, InfoTextIsTheDesignedFortyTwoLines) {
     const QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 42);
     for (int i = 0; i < 42; ++i)
-        EXPECT_EQ(lines[i], QString::fromLatin1(kInfoLines[i])) << i;
+        EXPECT_EQ(lines[i], QString::fromLatin1(kInfoText).split(QLatin1Char('\n'))[i]) << i;
     EXPECT_EQ(lines[9], QStringLiteral("ROTATE DRAW page draws ")) << "trailing blank kept";
     EXPECT_TRUE(lines.contains(QStringLiteral("Kaleidosope mirrors are "))) << "spelling kept";
     EXPECT_EQ(form->Memo1->palette().color(QPalette::Base), QColor(255, 255, 0));
