@@ -46,6 +46,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ namespace skrivel {
 namespace {
 
 using TClock = std::chrono::steady_clock;
+
+// Half the canvas that every window measured has at least, less a margin: the program's canvas
+// on a 1920 x 1080 screen is about 1275 x 950.
+constexpr QSize kReach{600, 440};
 
 double Ms(TClock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -272,9 +277,10 @@ public:
         Drain(std::chrono::milliseconds(100));
         TRunResult result;
         const auto period = std::chrono::nanoseconds(std::int64_t(1e9 / rate));
-        // The same sweeps in every window, whatever its size.
-        const int maxRadius = std::min(
-            {info.canvas.width() / 2 - penWidth - 4, info.canvas.height() / 2 - penWidth - 4, 400});
+        // The same sweeps in every window: offsets from the centre within a box that fits the
+        // smallest canvas measured.
+        const QRect reach(QPoint(-kReach.width(), -kReach.height()),
+                          QPoint(kReach.width(), kReach.height()));
         // Each motion further out than the last one's pen reaches, with the rounding of the
         // copies to whole pixels.
         const double step = penWidth / 2.0 + 4;
@@ -282,15 +288,20 @@ public:
         unsigned sweep = seed;
         while (result.motions < motions) {
             // One sweep's points, as whole pixels each further out than the one before by step.
-            const double angle = 2.39996 * sweep++;
+            // Towards a corner, from half way out, where the copies and mirror images of a
+            // line spread over the whole canvas as in a drag far from the centre.
+            const double corner = std::atan2(double(kReach.height()), double(kReach.width()));
+            const double angle = (sweep % 2 ? corner : std::numbers::pi - corner) +
+                                 (sweep / 2 % 2 ? std::numbers::pi : 0) +
+                                 0.05 * std::sin(double(sweep) * 1.7);
+            ++sweep;
             std::vector<QPoint> points;
             double lastRadius = -step;
-            for (double r = 12; r < maxRadius && int(points.size()) <= motions - result.motions;
-                 r += 0.5) {
-                const double a = angle + 0.25 * std::sin(r / 40);
-                const QPoint p = info.centre + QPoint(int(std::lround(r * std::cos(a))),
-                                                      int(std::lround(r * std::sin(a))));
-                const QPoint d = p - info.centre;
+            for (double r = 250; int(points.size()) <= motions - result.motions; r += 0.5) {
+                const double a = angle + 0.08 * std::sin(r / 40);
+                const QPoint d(int(std::lround(r * std::cos(a))), int(std::lround(r * std::sin(a))));
+                if (!reach.contains(d)) break;
+                const QPoint p = info.centre + d;
                 const double radius = std::hypot(double(d.x()), double(d.y()));
                 if (radius < lastRadius + step) continue;
                 lastRadius = radius;
