@@ -389,6 +389,8 @@ void TForm1::ImageMouseDown(Qt::MouseButton button, int x, int y) {
         engine_.DeriveMirrorFan();
         // Leaving a rotation or kaleidoscope box redraws the drawing here, before the stroke.
         RefreshBtn->setFocus(Qt::MouseFocusReason);
+        // Taken again if the last report of memory running out used it.
+        TApplication::KeepReserve();
         engine_.BeginStroke(x, y);
     } else if (button == Qt::RightButton || button == Qt::MiddleButton) {
         engine_.FillAt(x, y);

@@ -1,5 +1,6 @@
 #include "drawing/TDrawingEngine.h"
 
+#include "base/Exceptions.h"
 #include "base/Numerics.h"
 #include "base/TWorkerPool.h"
 #include "drawing/TBandedRedraw.h"
@@ -7,6 +8,9 @@
 #include "raster/TLineRasteriser.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
+#include <optional>
 
 namespace skrivel {
 
@@ -107,22 +111,36 @@ void TDrawingEngine::InitStrokes() {
 }
 
 void TDrawingEngine::BeginStroke(int x, int y) {
-    drawing_ = true;
+    drawing_ = false;
     ++revision_;
     history_.StrokeBegun();
     FreeDiscarded();
-    TSegments& stroke = strokes_.emplace_back();
-    stroke.Color = settings_.Pen.Color;
-    stroke.PenWidth = settings_.Pen.Width;
-    stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
+    try {
+        TSegments& stroke = strokes_.emplace_back();
+        stroke.Color = settings_.Pen.Color;
+        stroke.PenWidth = settings_.Pen.Width;
+        stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
+    } catch (const std::bad_alloc&) {
+        // No stroke without its first point; the drag draws nothing.
+        if (!strokes_.empty() && strokes_.back().Points.empty()) strokes_.pop_back();
+        throw ENotEnoughMemory("Not enough memory for a new stroke");
+    }
+    drawing_ = true;
 }
 
 void TDrawingEngine::AddPoint(int x, int y) {
     // No stroke to extend: a drag ended by Undo or Clear, or a release nobody pressed for.
     if (!drawing_ || strokes_.empty()) return;
     TSegments& stroke = strokes_.back();
-    stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
-    DrawSegment(StrokeCount() - 1, stroke.LastIndex());
+    try {
+        stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
+        DrawSegment(StrokeCount() - 1, stroke.LastIndex());
+    } catch (const std::bad_alloc&) {
+        // The stroke ends where memory ran out; the drawing so far stays, and later moves of
+        // this drag add nothing.
+        drawing_ = false;
+        throw ENotEnoughMemory("Not enough memory to go on with this stroke");
+    }
 }
 
 void TDrawingEngine::EndStroke() {

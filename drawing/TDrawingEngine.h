@@ -70,6 +70,8 @@ public:
     // ---- pointer input, in canvas pixels ----
     // No strokes.
     void InitStrokes();
+    // When memory runs out, the stroke ends where it did and ENotEnoughMemory is thrown; what
+    // was drawn stays and the rest of the drag adds nothing.
     void BeginStroke(int x, int y);
     void AddPoint(int x, int y);
     void EndStroke();

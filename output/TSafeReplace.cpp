@@ -310,8 +310,8 @@ QString TSafeReplace::WriteErrorText() {
     if (file_.error() != QFileDevice::NoError)
         return text + QStringLiteral(": ") + file_.errorString();
     if (fd_ < 0) return text;
-    // A write that stopped short says nothing; the next one, of a byte that goes nowhere that
-    // matters, tells why (a full disk, a size limit).
+    // A write that stopped short says nothing; the next one tells why (a full disk, a size
+    // limit). Its byte goes to a file that is being discarded or is already half overwritten.
     (void)file_.flush();
     const char zero = 0;
     if (::write(fd_, &zero, 1) < 0) return text + QStringLiteral(": ") + Reason(errno);
