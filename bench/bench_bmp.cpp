@@ -233,6 +233,13 @@ int main(int argc, char** argv) {
     TakeSummaryFlag(argc, argv);
     UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
+    // The thread sanitizer's run: the saved bytes checked, nothing timed.
+    if (HasFlag(argc, argv, "--checks_only")) {
+        const std::string& problem = Setup().problem;
+        std::printf("check: %s\n", problem.empty() ? "the saved file is the expected bytes"
+                                                     : problem.c_str());
+        return problem.empty() ? 0 : 1;
+    }
     RegisterPaired("BmpSave/vs-raw-write", kPairs, SaveVsRaw);
     RegisterPaired("BmpSave/vs-toolkit", kPairs, SaveVsToolkit);
     benchmark::Initialize(&argc, argv);

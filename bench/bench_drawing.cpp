@@ -67,8 +67,14 @@ void Row(const std::string& name, double ours, double baseline, double ratio,
     std::fflush(stdout);
 }
 
+// With --checks_only each case checks its results and times nothing (the thread sanitizer's
+// run); a failed check makes the program fail.
+bool gChecksOnly = false;
+int gFailedChecks = 0;
+
 bool Fail(const char* what) {
     std::fprintf(stderr, "CHECK FAILED: %s\n", what);
+    ++gFailedChecks;
     return false;
 }
 
@@ -346,6 +352,7 @@ void RedrawCase() {
         Fail("the parallel redraw differs from the sequential one");
         return;
     }
+    if (gChecksOnly) return;
 
     QImage image(kCanvas, QImage::Format_RGB32);
     const auto painter = [&] {
@@ -395,27 +402,56 @@ void FillStrokes(TDrawingEngine& engine, std::size_t points) {
     }
 }
 
+// An engine holding `points` points on a canvas kept small, so that making it draws little.
+struct TRescaleBench {
+    std::shared_ptr<TCanvas> canvas = std::make_shared<TCanvas>(16, 16);
+    TDrawingEngine engine{canvas};
+    std::vector<TOffset> copy; // the same points, one array
+
+    explicit TRescaleBench(std::size_t points) {
+        engine.CanvasResized(1920, 1080);
+        canvas->SetSize(16, 16);
+        FillStrokes(engine, points);
+        copy = StoredPoints();
+    }
+    std::vector<TOffset> StoredPoints() const {
+        std::vector<TOffset> all;
+        for (std::int32_t i = 0; i < engine.StrokeCount(); ++i)
+            for (std::size_t j = 0; j < engine.Stroke(i).Points.size(); ++j)
+                all.push_back(engine.Stroke(i).Points[j]);
+        return all;
+    }
+};
+
+// The engine's rescale must give the rule's doubles, bit for bit, on one thread and on all.
+bool RescaleMatchesRule() {
+    TRescaleBench b(300'000);
+    for (const int threads : {1, 0}) {
+        b.engine.SetRedrawThreads(threads);
+        const double sx = threads ? 0.7 : 1.3, sy = threads ? 1.1 : 0.9;
+        b.engine.ScaleStrokes(sx, sy);
+        for (TOffset& o : b.copy)
+            o = {ReferenceScale(o.X, sx), ReferenceScale(o.Y, sy)};
+        const std::vector<TOffset> got = b.StoredPoints();
+        if (std::memcmp(got.data(), b.copy.data(), got.size() * sizeof(TOffset)) != 0)
+            return Fail("the rescale differs from the long double rule");
+    }
+    return true;
+}
+
 double RescaleNsPerPoint(std::size_t points, double* referenceNs) {
-    auto canvas = std::make_shared<TCanvas>(16, 16);
-    TDrawingEngine engine(canvas);
-    engine.CanvasResized(1920, 1080);
-    canvas->SetSize(16, 16); // keep the drawing of the strokes cheap
-    FillStrokes(engine, points);
-    std::vector<TOffset> copy;
-    for (std::int32_t i = 0; i < engine.StrokeCount(); ++i)
-        for (std::size_t j = 0; j < engine.Stroke(i).Points.size(); ++j)
-            copy.push_back(engine.Stroke(i).Points[j]);
+    TRescaleBench b(points);
     // Growing and shrinking by turns keeps the values where they are.
     bool grow = true;
     const auto ours = [&] {
         const double s = grow ? 1.25 : 0.8;
         grow = !grow;
-        return Time([&] { engine.ScaleStrokes(s, s); }) / double(points) * 1e9;
+        return Time([&] { b.engine.ScaleStrokes(s, s); }) / double(points) * 1e9;
     };
     const auto reference = [&] {
         const double s = grow ? 0.8 : 1.25;
         return Time([&] {
-                   for (TOffset& o : copy)
+                   for (TOffset& o : b.copy)
                        o = {ReferenceScale(o.X, s), ReferenceScale(o.Y, s)};
                }) /
                double(points) * 1e9;
@@ -425,8 +461,36 @@ double RescaleNsPerPoint(std::size_t points, double* referenceNs) {
     return p.ours;
 }
 
+// One thread of the exact rescale against the plainest loop there is: each double multiplied
+// once, rounded once, which is not the rule but is the floor of any rescale.
+void RescaleOneThread() {
+    constexpr std::size_t kPoints = 2'000'000;
+    TRescaleBench b(kPoints);
+    b.engine.SetRedrawThreads(1);
+    bool grow = true;
+    const auto ours = [&] {
+        const double s = grow ? 1.25 : 0.8;
+        grow = !grow;
+        return Time([&] { b.engine.ScaleStrokes(s, s); }) / double(kPoints) * 1e9;
+    };
+    const auto plain = [&] {
+        const double s = grow ? 0.8 : 1.25;
+        return Time([&] {
+                   for (TOffset& o : b.copy) {
+                       o.X *= s;
+                       o.Y *= s;
+                   }
+                   benchmark::DoNotOptimize(b.copy.data());
+               }) /
+               double(kPoints) * 1e9;
+    };
+    const TPaired p = Paired(15, ours, plain);
+    Row("rescale_1thread", p.ours, p.baseline, p.ratio, "ns/pt", "ratio <= 3", p.ratio <= 3);
+}
+
 void RescaleCase() {
     std::printf("\nrescale: all stored points scaled on a resize\n");
+    if (!RescaleMatchesRule() || gChecksOnly) return;
     double referenceBig = 0, referenceSmall = 0;
     const double big = RescaleNsPerPoint(10'000'000, &referenceBig);
     const double small = RescaleNsPerPoint(100'000, &referenceSmall);
@@ -435,6 +499,8 @@ void RescaleCase() {
         small <= 10);
     Row("rescale_linearity", big / small, 1, big / small, "x", "10M/100k <= 1.5",
         big / small <= 1.5);
+    RescaleOneThread();
+    std::printf("  (baseline of rescale_1thread: one plain double product per value, one thread)\n");
 }
 
 // ---- memory ----
@@ -487,11 +553,19 @@ int main(int argc, char** argv) {
     UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     std::string only;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+        if (std::strcmp(argv[i], "--checks_only") == 0) gChecksOnly = true;
+    }
     const auto want = [&](const char* name) { return only.empty() || only == name; };
     std::printf("bench_drawing: %u cores, medians of paired repetitions\n",
                 std::thread::hardware_concurrency());
+    if (gChecksOnly) {
+        RedrawCase();
+        RescaleCase();
+        std::printf("%d checks failed\n", gFailedChecks);
+        return gFailedChecks ? 1 : 0;
+    }
     if (want("move")) {
         MoveCase("move_worst", HeavySettings(), 100, true);
         MoveCase("move_default", RosetteKaleidoscopeSettings(), 10, false);
@@ -501,5 +575,5 @@ int main(int argc, char** argv) {
     if (want("redraw")) RedrawCase();
     if (want("rescale")) RescaleCase();
     WriteSummaryRows();
-    return 0;
+    return gFailedChecks ? 1 : 0;
 }
