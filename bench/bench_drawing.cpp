@@ -503,6 +503,29 @@ void RescaleCase() {
     std::printf("  (baseline of rescale_1thread: one plain double product per value, one thread)\n");
 }
 
+// ---- resize ----
+
+// Growing a big canvas with a drawing on it: the new canvas, the rescale and the redraw that
+// paints all of it, against that redraw alone on a canvas of the final size.
+void ResizeCase() {
+    constexpr int kW = 7680, kH = 4320;
+    constexpr std::size_t kPoints = 1'000'000;
+    std::printf("\nresize: %zu points in strokes of 100,000, no rotation or mirrors, to %dx%d\n",
+                kPoints, kW, kH);
+    auto canvas = std::make_shared<TCanvas>(kW, kH);
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(kW, kH);
+    FillStrokes(engine, kPoints);
+    const auto resize = [&] {
+        engine.CanvasResized(kW - 640, kH - 360);
+        return Time([&] { engine.CanvasResized(kW, kH); });
+    };
+    const auto redraw = [&] { return Time([&] { engine.RedrawAll(); }); };
+    const TPaired p = Paired(7, resize, redraw);
+    Row("resize_8k", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 1.4", p.ratio <= 1.4);
+    std::printf("  (baseline of resize_8k: the redraw alone at the final size)\n");
+}
+
 // ---- memory ----
 
 // Bytes the process has resident now.
@@ -574,6 +597,7 @@ int main(int argc, char** argv) {
     if (want("memory")) MemoryCase();
     if (want("redraw")) RedrawCase();
     if (want("rescale")) RescaleCase();
+    if (want("resize")) ResizeCase();
     WriteSummaryRows();
     return gFailedChecks ? 1 : 0;
 }

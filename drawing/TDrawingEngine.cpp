@@ -383,8 +383,9 @@ void TDrawingEngine::CanvasResized(int w, int h) {
     const int w0 = canvas_->Width(), h0 = canvas_->Height();
     w = std::max(w, 1);
     h = std::max(h, 1);
-    // First, so that a canvas that cannot be had leaves everything as it was.
-    canvas_->SetSize(w, h);
+    // First, so that a canvas that cannot be had leaves everything as it was. The redraw below
+    // paints every pixel.
+    canvas_->SetSizeToRepaint(w, h);
     centreX_ = w / 2;
     centreY_ = h / 2;
     // From a zero-size canvas there is no scale to apply; the offsets stay.
