@@ -567,6 +567,50 @@ void MemoryCase() {
     std::printf("  (baseline column of memory: growth of the resident set per point)\n");
 }
 
+// ---- short strokes ----
+
+// 1 M points of one wandering path cut into strokes of `length` points each.
+void DrawCutInto(TDrawingEngine& engine, std::size_t length) {
+    constexpr std::size_t kPoints = 1'000'000;
+    const auto path = WanderingPath(100'000, QRect(QPoint(0, 0), kCanvas), kSeed + 7);
+    for (std::size_t made = 0; made < kPoints;) {
+        const QPoint& p0 = path[made % path.size()];
+        engine.BeginStroke(p0.x(), p0.y());
+        ++made;
+        for (std::size_t i = 1; i < length && made < kPoints; ++i, ++made) {
+            const QPoint& p = path[made % path.size()];
+            engine.AddPoint(p.x(), p.y());
+        }
+        engine.EndStroke();
+    }
+}
+
+void ShortStrokesCase() {
+    constexpr std::size_t kPoints = 1'000'000;
+    std::printf("\nshort strokes: 1 M points in strokes of 50, against strokes of 10,000\n");
+    const double before = ResidentBytes();
+    TBench shortOnes(PlainSettings());
+    shortOnes.canvas->SetSize(16, 16); // what is measured is the store, not the drawing
+    DrawCutInto(shortOnes.engine, 50);
+    const double resident = (ResidentBytes() - before) / double(kPoints);
+    const double stored = double(shortOnes.engine.StoredBytes()) / double(kPoints);
+    Row("memory_short_strokes", resident, stored, resident / stored, "B/pt", "<= 24 B/pt",
+        resident <= 24);
+    std::printf("  (ours: growth of the resident set per point; baseline column: bytes the "
+                "strokes hold per point)\n");
+    shortOnes.canvas->SetSize(kCanvas.width(), kCanvas.height());
+    TBench longOnes(PlainSettings());
+    longOnes.canvas->SetSize(16, 16);
+    DrawCutInto(longOnes.engine, 10'000);
+    longOnes.canvas->SetSize(kCanvas.width(), kCanvas.height());
+    const TPaired p = Paired(
+        9, [&] { return Time([&] { shortOnes.engine.RedrawAll(); }); },
+        [&] { return Time([&] { longOnes.engine.RedrawAll(); }); });
+    Row("redraw_short_strokes", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 1.5",
+        p.ratio <= 1.5);
+    std::printf("  (baseline of redraw_short_strokes: the same points in strokes of 10,000)\n");
+}
+
 } // namespace
 } // namespace skrivel
 
@@ -595,6 +639,7 @@ int main(int argc, char** argv) {
     }
     // Before the cases that free much memory, which a later stroke would take up again.
     if (want("memory")) MemoryCase();
+    if (want("short")) ShortStrokesCase();
     if (want("redraw")) RedrawCase();
     if (want("rescale")) RescaleCase();
     if (want("resize")) ResizeCase();

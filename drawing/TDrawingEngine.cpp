@@ -81,6 +81,8 @@ void TDrawingEngine::AddPoint(int x, int y) {
 }
 
 void TDrawingEngine::EndStroke() {
+    // A short stroke keeps only what it holds.
+    if (drawing_ && !strokes_.empty()) strokes_.back().Points.Trim();
     drawing_ = false;
 }
 
