@@ -146,6 +146,8 @@ void TDrawingEngine::AddPoint(int x, int y) {
 void TDrawingEngine::EndStroke() {
     // The stroke's points count from here as a whole.
     if (drawing_) ++revision_;
+    // A short stroke keeps only what it holds.
+    if (drawing_ && !strokes_.empty()) strokes_.back().Points.Trim();
     drawing_ = false;
 }
 
@@ -247,8 +249,9 @@ void TDrawingEngine::CanvasResized(int w, int h) {
     const int w0 = canvas_->Width(), h0 = canvas_->Height();
     w = std::max(w, 1);
     h = std::max(h, 1);
-    // First, so that a canvas that cannot be had leaves everything as it was.
-    canvas_->SetSize(w, h);
+    // First, so that a canvas that cannot be had leaves everything as it was. The redraw below
+    // paints every pixel.
+    canvas_->SetSizeToRepaint(w, h);
     centreX_ = w / 2;
     centreY_ = h / 2;
     // From a zero-size canvas there is no scale to apply; the offsets stay.

@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -21,12 +23,12 @@ TPixelRows RowsOf(QImage& image) {
             image.bytesPerLine() / std::ptrdiff_t(sizeof(QRgb)), image.width(), image.height()};
 }
 
-QImage NewImage(int width, int height) {
+QImage NewImage(int width, int height, bool white = true) {
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull() && width > 0 && height > 0)
         throw EOutOfMemory(
             QCoreApplication::translate("skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
-    image.fill(ColorToRgb(clWhite));
+    if (white) image.fill(ColorToRgb(clWhite));
     return image;
 }
 
@@ -49,6 +51,69 @@ void TCanvas::SetSize(int width, int height) {
                     reinterpret_cast<QRgb*>(resized.scanLine(y)));
     image_ = std::move(resized);
     ResetDirtyTiles();
+    MarkChanged(image_.rect());
+}
+
+// Pixels of our own under the image, so that the next resize can take them again: the pages
+// of a big canvas are not given back and faulted in anew each time.
+struct TCanvas::TBuffer {
+    uchar* Data = nullptr;
+    std::size_t Bytes = 0;
+    std::atomic<int> Users{1}; // the canvas and every image over it
+
+    static void Release(void* info) {
+        auto* b = static_cast<TBuffer*>(info);
+        if (--b->Users == 0) {
+            std::free(b->Data);
+            delete b;
+        }
+    }
+};
+
+TCanvas::~TCanvas() {
+    if (buffer_) TBuffer::Release(buffer_);
+}
+
+void TCanvas::SetSizeToRepaint(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == image_.width() && height == image_.height()) return;
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * sizeof(QRgb);
+    // Neither whitened nor copied into: every pixel is about to be painted anyway. The buffer
+    // there is serves when only this image uses it and it is not much too big.
+    const bool reuse = buffer_ && image_.constBits() == buffer_->Data && image_.isDetached() &&
+                       bytes <= buffer_->Bytes && bytes >= buffer_->Bytes / 2;
+    if (bytes == 0) {
+        image_ = NewImage(width, height, false);
+    } else if (reuse) {
+        ++buffer_->Users;
+        image_ = QImage(buffer_->Data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
+                        QImage::Format_RGB32, &TBuffer::Release, buffer_);
+    } else {
+        const auto fail = [&] {
+            return EOutOfMemory(QCoreApplication::translate(
+                "skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+        };
+        // Below 2^62 as a product of two ints; bytes then holds it times four.
+        auto* data = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60)
+                         ? static_cast<uchar*>(std::malloc(bytes))
+                         : nullptr;
+        if (!data) throw fail();
+        auto* fresh = new TBuffer;
+        fresh->Data = data;
+        fresh->Bytes = bytes;
+        QImage image(data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
+                     QImage::Format_RGB32, &TBuffer::Release, fresh);
+        if (image.isNull()) { // too big for an image: it never took the buffer
+            TBuffer::Release(fresh);
+            throw fail();
+        }
+        ++fresh->Users;
+        image_ = std::move(image);
+        if (buffer_) TBuffer::Release(buffer_);
+        buffer_ = fresh;
+    }
+    dirty_ = QRect();
     MarkChanged(image_.rect());
 }
 

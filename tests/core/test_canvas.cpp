@@ -146,5 +146,35 @@ TEST(Canvas, ResizeKeepsWhatFitsAndWhitensTheRest) {
     EXPECT_EQ(CountColor(canvas.Image(), clBlue), 1);
 }
 
+// A resize for a full repaint takes the canvas's own buffer again, but never one that an image
+// handed out still shows.
+TEST(Canvas, AResizeToRepaintLeavesImagesHandedOutAsTheyWere) {
+    TCanvas canvas(200, 100);
+    const auto paint = [&](TColor colour) {
+        canvas.SetBrushColor(colour);
+        canvas.FillRect(0, 0, canvas.Width(), canvas.Height());
+    };
+    paint(clRed);
+    const QImage first = canvas.Image();
+    const struct {
+        int w, h;
+        bool hold;
+        TColor colour;
+    } steps[] = {{190, 95, false, clBlue}, {200, 100, true, clLime}, {180, 100, true, clYellow},
+                 {200, 100, false, clBlack}, {20, 10, false, clGray}, {200, 100, false, clBlue}};
+    std::vector<std::pair<QImage, TColor>> held;
+    for (const auto& step : steps) {
+        canvas.SetSizeToRepaint(step.w, step.h);
+        ASSERT_EQ(canvas.Width(), step.w);
+        ASSERT_EQ(canvas.Height(), step.h);
+        paint(step.colour);
+        EXPECT_EQ(CountColor(canvas.Image(), step.colour), step.w * step.h);
+        if (step.hold) held.push_back({canvas.Image(), step.colour});
+    }
+    EXPECT_EQ(CountColor(first, clRed), 200 * 100);
+    for (const auto& [image, colour] : held)
+        EXPECT_EQ(CountColor(image, colour), image.width() * image.height());
+}
+
 } // namespace
 } // namespace skrivel
