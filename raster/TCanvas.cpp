@@ -113,7 +113,7 @@ void TCanvas::SetSizeToRepaint(int width, int height) {
         if (buffer_) TBuffer::Release(buffer_);
         buffer_ = fresh;
     }
-    dirty_ = QRect();
+    ResetDirtyTiles();
     MarkChanged(image_.rect());
 }
 
