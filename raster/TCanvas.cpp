@@ -239,7 +239,7 @@ void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
     // row of tiles it lies within `reach` of the part of the line in that row widened by
     // `reach` above and below. Worked out in double: end points may be anywhere in the int
     // range, and a pixel of slack covers the rounding.
-    const double reach = std::max(width, 1) / 2 + 2;
+    const double reach = double(PenReach(width) + 1);
     const int w = image_.width(), h = image_.height();
     QRect bounds;
     for (const TLine& line : lines) {
