@@ -6,8 +6,15 @@
 namespace skrivel {
 
 void TForm1::SaveBtnClick() {
-    if (!SaveDialog1.Execute(this)) return;
+    SaveDrawing();
+}
+
+bool TForm1::SaveDrawing() {
+    // TODO(drawing file): choose the drawing type here once the dialog offers it.
+    if (!SaveDialog1.Execute(this)) return false;
     SaveAs(SaveDialog1.FileName, ChooseSaveFormat(SaveDialog1.FileName, SaveDialog1.FilterIndex));
+    DrawingSaved();
+    return true;
 }
 
 void TForm1::PrintBtnClick() {

@@ -1,6 +1,8 @@
 #include "app/ApplicationInfo.h"
 #include "app/CommandLine.h"
 #include "app/TForm1.h"
+#include "output/TRecovery.h"
+#include "app/Translations.h"
 #include "widgets/TApplication.h"
 
 #include <QTimer>
@@ -20,10 +22,12 @@ int main(int argc, char** argv) {
     TApplication::setDesktopFileName(kApplicationId);
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::Title = kApplicationTitle;
+    InstallTranslations();
     // Qt has taken its own options out by now.
     const TCommandLine command = ParseCommandLine(TApplication::arguments().mid(1));
     if (command.Action != TCommandLine::TAction::Window) return RunWithoutWindow(command);
     TForm1 form;
+    form.EnableRecovery(TRecovery::DefaultFolder());
     form.show();
     // Without a window manager nobody else gives the new window the focus.
     form.activateWindow();

@@ -45,10 +45,15 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
         for (const TOffset& p : record.Points)
             stroke.Points.push_back(p);
     }
+    // The strokes about to go may be in a snapshot's hands.
+    QuietSnapshots();
     const int w = canvas_->Width(), h = canvas_->Height();
     const bool sameSize = doc.Width == w && doc.Height == h;
 
     strokes_ = std::move(strokes);
+    // Undo and Redo belong to the drawing that was open.
+    history_.Forget();
+    ++revision_;
     drawing_ = false;
     settings_ = doc.Settings;
     fan_ = doc.Fan;
@@ -83,8 +88,8 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
 }
 
 TDrawingEngine::TLineGroup TDrawingEngine::GuideLines() const {
-    TGuides guides = MirrorGuides();
-    return {guides.Width, guides.Color, std::move(guides.Lines)};
+    TGuides guides = Guides();
+    return {guides.Pen.Width, guides.Pen.Color, std::move(guides.Lines)};
 }
 
 void TDrawingEngine::ForEachStrokeLines(
