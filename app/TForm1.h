@@ -1,8 +1,10 @@
 #pragma once
 
 #include "drawing/TDrawingEngine.h"
+#include "output/SaveFormat.h"
 #include "raster/TCanvas.h"
 #include "widgets/TColorDialog.h"
+#include "widgets/TOpenDialog.h"
 #include "widgets/TPrintDialog.h"
 #include "widgets/TSaveDialog.h"
 
@@ -17,6 +19,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class QDragEnterEvent;
+class QDropEvent;
 
 namespace skrivel {
 
@@ -83,7 +87,8 @@ public:
     QCheckBox* Showborders;
     QPlainTextEdit* Memo1;
     TColorDialog ColorDialog1;
-    TSaveDialog SaveDialog1{QStringLiteral("bmp"), QStringLiteral("bmp|*.bmp")};
+    TSaveDialog SaveDialog1{QStringLiteral("bmp"), kSaveFilter};
+    TOpenDialog OpenDialog1{QStringLiteral("Skrivel drawing|*.skrivel|All files|*")};
     TPrintDialog PrintDialog1;
 
     // The settings the controls show now.
@@ -105,6 +110,16 @@ public:
     void ShowbordersClick();
     void SaveBtnClick();
     void PrintBtnClick();
+
+    // ---- the drawing as a file (app/TForm1Document.cpp) ----
+    // Writes the canvas (bitmap, PNG), the lines (SVG) or the drawing itself.
+    void SaveAs(const QString& fileName, TSaveFormat format);
+    // Ctrl+O: the open dialog, then OpenDrawing.
+    void OpenClick();
+    // Reads a drawing file and makes it the drawing, fitted to the canvas as a resize would fit
+    // it, its settings shown in the controls. Throws EDrawingFileError, changing nothing, when
+    // the file cannot be read.
+    void OpenDrawing(const QString& fileName);
 
     // ---- not losing the drawing ----
     // Changed since it was last saved (in any format), or since the window opened.
@@ -132,6 +147,9 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A drawing file dropped on the window is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // The frame round the window as the window manager reports it now; empty until it has
     // framed the window. Tests present a frame here where the platform draws none.
     virtual QMargins WindowFrame() const;
@@ -141,6 +159,10 @@ private:
     void WireEvents();
     // What a desktop user expects besides the design: shortcuts, hints, the window icon.
     void WireDesktop();
+    // Opening drawings: the shortcut and dropped files.
+    void WireDocument();
+    // Sets the controls to the settings without a redraw.
+    void ShowSettings(const TDrawSettings& settings);
     void WireClosing();
     void CheckRecovery();
     void WriteRecovery();

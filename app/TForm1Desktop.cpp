@@ -49,7 +49,10 @@ void TForm1::WireDesktop() {
     command(RefreshBtn, QKeySequence::Refresh,
             QStringLiteral("Draw every stroke again with the current settings"));
     command(PrintBtn, QKeySequence::Print, QStringLiteral("Print the canvas"));
-    command(SaveBtn, QKeySequence::Save, QStringLiteral("Save the canvas as a BMP file"));
+    command(SaveBtn, QKeySequence::Save,
+            QStringLiteral("Save the canvas as a BMP or PNG file, the lines as SVG, or the "
+                           "drawing to open again"));
+    WireDocument();
 }
 
 } // namespace skrivel

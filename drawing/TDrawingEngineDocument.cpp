@@ -83,4 +83,25 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     }
 }
 
+TDrawingEngine::TLineGroup TDrawingEngine::GuideLines() const {
+    TGuides guides = MirrorGuides();
+    return {guides.Width, guides.Color, std::move(guides.Lines)};
+}
+
+void TDrawingEngine::ForEachStrokeLines(
+    const std::function<void(std::int32_t stroke, const TLineGroup& lines)>& sink) const {
+    const TFastGeometry& geometry = Geometry();
+    TLineGroup group;
+    for (std::int32_t i = 0; i < StrokeCount(); ++i) {
+        const TSegments& stroke = strokes_[std::size_t(i)];
+        group.Width = stroke.PenWidth;
+        group.Color = stroke.Color;
+        group.Lines.clear();
+        for (std::int32_t k = 1; k <= stroke.LastIndex(); ++k)
+            geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                        stroke.Points[std::size_t(k)], group.Lines);
+        sink(i, group);
+    }
+}
+
 } // namespace skrivel

@@ -46,6 +46,10 @@ constexpr std::size_t kStrokeHeaderSize = 13;
 // The point encodings of a stroke.
 constexpr std::uint8_t kWholeDeltas = 0; // whole-pixel offsets: zigzag varint steps
 constexpr std::uint8_t kRawDoubles = 1;  // any offsets: two doubles a point
+// Any offsets: each double's bits XORed with the previous point's, so that the sign, exponent
+// and top of the mantissa, which neighbours share, drop out; a byte with the lengths of the
+// two, then their low bytes.
+constexpr std::uint8_t kXorDoubles = 2;
 constexpr std::int32_t kMaxPenWidth = 100;
 constexpr std::int32_t kMaxMirrors = 360;
 
@@ -198,10 +202,22 @@ void WriteStrokes(TWriter& w, const TDrawingDocument& doc) {
                 w.MaybeFlush();
             }
         } else {
-            w.U8(kRawDoubles);
-            // TOffset is two doubles, as the file stores them.
-            static_assert(sizeof(TOffset) == 16);
-            w.Bytes(stroke.Points.data(), stroke.Points.size() * sizeof(TOffset));
+            w.U8(kXorDoubles);
+            std::uint64_t px = 0, py = 0;
+            for (const TOffset& p : stroke.Points) {
+                const std::uint64_t x = std::bit_cast<std::uint64_t>(p.X);
+                const std::uint64_t y = std::bit_cast<std::uint64_t>(p.Y);
+                const std::uint64_t dx = x ^ px, dy = y ^ py;
+                const int nx = (64 - std::countl_zero(dx) + 7) / 8;
+                const int ny = (64 - std::countl_zero(dy) + 7) / 8;
+                char out[17];
+                out[0] = char(nx << 4 | ny);
+                std::memcpy(out + 1, &dx, 8);
+                std::memcpy(out + 1 + nx, &dy, 8);
+                w.Bytes(out, std::size_t(1 + nx + ny));
+                px = x;
+                py = y;
+            }
         }
     }
     w.EndSection();
@@ -354,6 +370,26 @@ void ReadStrokes(TReader r, TDrawingDocument& doc) {
             for (const TOffset& p : stroke.Points)
                 if (!std::isfinite(p.X) || !std::isfinite(p.Y))
                     Damaged(Tr("a point is not a finite number"));
+        } else if (encoding == kXorDoubles) {
+            // At least the lengths' byte a point.
+            if (points > r.Left()) CutShort();
+            stroke.Points.resize(points);
+            std::uint64_t x = 0, y = 0;
+            for (TOffset& p : stroke.Points) {
+                const std::uint8_t lengths = r.U8();
+                const int nx = lengths >> 4, ny = lengths & 15;
+                if (nx > 8 || ny > 8) Damaged(Tr("a point is stored in an unknown way"));
+                r.Need(std::size_t(nx + ny));
+                std::uint64_t dx = 0, dy = 0;
+                std::memcpy(&dx, r.Here(), std::size_t(nx));
+                std::memcpy(&dy, r.Here() + nx, std::size_t(ny));
+                r.Skip(std::size_t(nx + ny));
+                x ^= dx;
+                y ^= dy;
+                p = {std::bit_cast<double>(x), std::bit_cast<double>(y)};
+                if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+                    Damaged(Tr("a point is not a finite number"));
+            }
         } else {
             Damaged(Tr("a stroke's points are stored in an unknown way"));
         }
