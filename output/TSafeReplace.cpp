@@ -20,6 +20,12 @@
 namespace skrivel {
 
 namespace {
+QString StreamWriteError() {
+    return QCoreApplication::translate("skrivel::Errors", "Stream write error");
+}
+} // namespace
+
+namespace {
 
 // As the kernel's own limit on links followed in one path.
 constexpr int kMaxLinks = 40;
@@ -295,12 +301,13 @@ bool TSafeReplace::LinkTemporary() {
 }
 
 void TSafeReplace::CannotCreate(const QString& reason) const {
-    throw EFCreateError(QStringLiteral("Cannot create file ") + fileName_ + QStringLiteral(": ") +
-                        reason);
+    throw EFCreateError(
+        QCoreApplication::translate("skrivel::Errors", "Cannot create file %1").arg(fileName_) +
+        QStringLiteral(": ") + reason);
 }
 
 QString TSafeReplace::WriteErrorText() {
-    const QString text = QStringLiteral("Stream write error");
+    const QString text = StreamWriteError();
     if (file_.error() != QFileDevice::NoError)
         return text + QStringLiteral(": ") + file_.errorString();
     if (fd_ < 0) return text;
@@ -317,22 +324,22 @@ void TSafeReplace::Commit() {
         Discard();
         throw EWriteError(text);
     };
-    if (fd_ < 0) writeError(QStringLiteral("Stream write error"));
+    if (fd_ < 0) writeError(StreamWriteError());
     // A full disk shows at any of these, not only at the writes.
     if (!file_.flush() || file_.error() != QFileDevice::NoError) writeError(WriteErrorText());
     if (inPlace_) {
         // The old contents were written over, not cut first, so that a picture of the same
         // size fits on a full disk; what is left of a longer one goes now.
         if (::ftruncate(fd_, file_.pos()) != 0 || ::fsync(fd_) != 0)
-            writeError(QStringLiteral("Stream write error: ") + Reason(errno));
+            writeError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
         file_.close();
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
-            throw EWriteError(QStringLiteral("Stream write error: ") + Reason(errno));
+            throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
         return;
     }
-    if (::fsync(fd_) != 0) writeError(QStringLiteral("Stream write error: ") + Reason(errno));
+    if (::fsync(fd_) != 0) writeError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
     file_.close();
     // The file stays open, and locked, until it has the target's name.
     if (temp_.isEmpty() && !LinkTemporary()) {
@@ -348,7 +355,7 @@ void TSafeReplace::Commit() {
     temp_.clear();
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw EWriteError(QStringLiteral("Stream write error: ") + Reason(errno));
+    if (::close(fd) != 0) throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
     // So that the new name survives a power cut as well as the contents.
     const int folder = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

@@ -139,7 +139,7 @@ void WriteBitmap24(QIODevice& device, const QImage& source, const TParallelFor& 
         for (std::int64_t done = 0; done < n;) {
             const std::int64_t part = std::min<std::int64_t>(n - done, kBitmapChunk);
             if (device.write(bytes + done, part) != part)
-                throw EWriteError(QStringLiteral("Stream write error"));
+                throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error"));
             done += part;
         }
     };

@@ -13,7 +13,7 @@ namespace skrivel {
 
 // The image as a 24-bit uncompressed BMP file: 14-byte file header, 40-byte info header, no
 // colour table, rows bottom-up in blue-green-red order, each padded with zeros to four bytes.
-QByteArray EncodeBitmap24(const QImage& image);
+[[nodiscard]] QByteArray EncodeBitmap24(const QImage& image);
 
 // The length of the file for an image of w x h; the format's 32-bit size fields hold at most
 // kBitmapMaxFileSize.

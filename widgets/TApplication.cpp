@@ -65,7 +65,7 @@ void TApplication::HandleException() {
     } catch (const std::exception& e) {
         message = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        message = QStringLiteral("Unknown error");
+        message = QCoreApplication::translate("skrivel::Errors", "Unknown error");
     }
     ShowException(message);
 }

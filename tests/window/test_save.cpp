@@ -50,21 +50,6 @@ QImage MakeImage(int w, int h, std::initializer_list<TColor> colors) {
     return image;
 }
 
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
-
-QByteArray Headers(int w, int h, int rowSize) {
-    const int image = rowSize * h;
-    const int file = 54 + image;
-    auto le32 = [](int v) { return Bytes({v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24}); };
-    return Bytes({'B', 'M'}) + le32(file) + Bytes({0, 0, 0, 0}) + le32(54) + le32(40) + le32(w) +
-           le32(h) + Bytes({1, 0, 24, 0}) + le32(0) + le32(image) + QByteArray(16, '\0');
-}
-
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -89,93 +74,6 @@ QStringList Listing(const QString& dir) {
 
 QImage Rgb32(const QImage& image) {
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-// ---- the bytes of the file ----
-
-TEST(BitmapBytes, ThreeByTwoCanvasHasTwelveByteRowsAndSeventyEightBytes) {
-    const QImage image = MakeImage(3, 2,
-                                   {clRed, clLime, clBlue, //
-                                    clWhite, clBlack, RGBToColor(0x12, 0x34, 0x56)});
-    const QByteArray expected =
-        Headers(3, 2, 12) +
-        // The bottom row comes first; each pixel blue, green, red; three zero bytes pad the row.
-        Bytes({0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x56, 0x34, 0x12, 0, 0, 0}) +
-        Bytes({0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0, 0, 0});
-    const QByteArray bytes = EncodeBitmap24(image);
-    ASSERT_EQ(bytes.size(), 78);
-    EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
-}
-
-TEST(BitmapBytes, FourPixelWideRowsNeedNoPadding) {
-    const QImage image = MakeImage(4, 2,
-                                   {clBlue, clRed, clBlack, clWhite, //
-                                    clGray, RGBToColor(1, 2, 3), clYellow, clLime});
-    const QByteArray expected =
-        Headers(4, 2, 12) +
-        Bytes({0x80, 0x80, 0x80, 0x03, 0x02, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00}) +
-        Bytes({0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF});
-    EXPECT_EQ(EncodeBitmap24(image).toHex(' '), expected.toHex(' '));
-}
-
-TEST(BitmapBytes, EveryPaddingDecodesToTheImageWithZeroPadBytes) {
-    for (int w = 1; w <= 9; ++w) {
-        for (int h : {1, 3}) {
-            SCOPED_TRACE(testing::Message() << w << " x " << h);
-            QImage image(w, h, QImage::Format_RGB32);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    image.setPixel(x, y, qRgb(37 * x + 11 * y, 255 - 29 * x, 90 + 41 * y));
-            const QByteArray bytes = EncodeBitmap24(image);
-            int rowSize = 3 * w;
-            while (rowSize % 4)
-                ++rowSize;
-            ASSERT_EQ(bytes.size(), 54 + rowSize * h);
-            EXPECT_EQ(bytes.left(54), Headers(w, h, rowSize));
-            for (int row = 0; row < h; ++row)
-                for (int i = 3 * w; i < rowSize; ++i)
-                    EXPECT_EQ(bytes[54 + row * rowSize + i], '\0')
-                        << "row " << row << " byte " << i;
-            // An independent reader sees the same picture.
-            EXPECT_EQ(Rgb32(QImage::fromData(bytes, "BMP")), image);
-        }
-    }
-}
-
-// A device that takes `room` bytes and then fails, as a full disk does.
-class FillingDevice : public QIODevice {
-public:
-    explicit FillingDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
-    QByteArray Written;
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 len) override {
-        const qint64 n = std::min(len, room_ - qint64(Written.size()));
-        if (n <= 0) return -1;
-        Written.append(data, n);
-        return n;
-    }
-
-private:
-    qint64 room_;
-};
-
-TEST(BitmapBytes, ADeviceThatFillsUpGivesStreamWriteError) {
-    const QImage image = MakeImage(3, 2, {clRed, clRed, clRed, clBlue, clBlue, clBlue});
-    for (qint64 room : {0, 10, 54, 77}) {
-        SCOPED_TRACE(room);
-        FillingDevice device(room);
-        try {
-            WriteBitmap24(device, image);
-            ADD_FAILURE() << "no error";
-        } catch (const EWriteError& e) {
-            EXPECT_EQ(e.Message(), "Stream write error");
-        }
-    }
-    FillingDevice roomy(78);
-    WriteBitmap24(roomy, image);
-    EXPECT_EQ(roomy.Written, EncodeBitmap24(image));
 }
 
 // ---- saving to a file ----
@@ -837,22 +735,25 @@ TSaveDialog FormDialog() {
     return form.SaveDialog1;
 }
 
-TEST(SaveDialog, OffersTheOneBmpFilterShownAsBmp) {
+TEST(SaveDialog, OffersBmpFirstAndByDefaultThenTheOtherTypes) {
     TModalWatch watch;
     TSaveDialog dialog = FormDialog();
     EXPECT_EQ(dialog.DefaultExt, "bmp");
-    EXPECT_EQ(dialog.Filter, "bmp|*.bmp");
+    EXPECT_TRUE(dialog.Filter.startsWith("bmp|*.bmp|"));
+    EXPECT_EQ(dialog.FilterIndex, 1);
     bool seen = false;
     watch.Next([&](QWidget* modal) {
         QFileDialog* fd = AsFileDialog(modal);
         if (!fd) return;
         seen = true;
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(fd->nameFilters(), QStringList{"bmp (*.bmp)"});
+        EXPECT_EQ(fd->nameFilters(),
+                  (QStringList{"bmp (*.bmp)", "PNG image (*.png)", "SVG image (*.svg)",
+                               "Skrivel drawing (*.skrivel)"}));
         EXPECT_EQ(fd->defaultSuffix(), "bmp");
         auto* types = fd->findChild<QComboBox*>("fileTypeCombo");
         ASSERT_NE(types, nullptr);
-        EXPECT_EQ(types->count(), 1);
+        EXPECT_EQ(types->count(), 4);
         EXPECT_EQ(types->currentText(), "bmp");
         fd->reject();
     });

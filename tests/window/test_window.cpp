@@ -98,6 +98,20 @@ TEST_F(Window, LaterActivationsRunNothing) {
     EXPECT_EQ(Picture(), drawn);
 }
 
+// Closing the window moves the focus out of the box; its exit handler must not run on an
+// engine that is already gone (the sanitizers see it if it does).
+TEST(WindowTeardown, DestroyingTheShownWindowWithASpinBoxFocusedIsSafe) {
+    auto window = std::make_unique<TWindowFixture>();
+    ASSERT_TRUE(window->Show());
+    TForm1& form = window->Form();
+    form.PageControl1->SetActivePage(1);
+    form.RotateTimesUD->setFocus(Qt::TabFocusReason);
+    TWindowFixture::Settle();
+    ASSERT_TRUE(form.RotateTimesUD->hasFocus());
+    QTest::keyClicks(form.RotateTimesUD, "4"); // typed, not yet taken in
+    window.reset();
+}
+
 // ---- the controls as designed ----
 
 TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
@@ -252,13 +266,10 @@ TEST_F(Window, AllFourTabCaptionsShowAtOnce) {
     TPageControl* pages = form->PageControl1;
     ASSERT_EQ(pages->PageCount(), 4);
     const QStringList captions{"Pen", "Rotate draw", "Kaleidoscope", "Info"};
+    // Each tab's width and place in its row are the tab-row tests' part.
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(pages->Caption(i), captions[i]);
-        const QRect tab = pages->TabRect(i);
-        EXPECT_TRUE(pages->rect().contains(tab)) << i;
-        EXPECT_GE(tab.width(), pages->fontMetrics().horizontalAdvance(captions[i])) << i;
-        for (int j = 0; j < i; ++j)
-            EXPECT_FALSE(tab.intersects(pages->TabRect(j)));
+        EXPECT_TRUE(pages->rect().contains(pages->TabRect(i))) << i;
     }
     // The page area is the design's 169 x 185.
     EXPECT_EQ(form->TabSheet4->size(), QSize(169, 185));
@@ -294,7 +305,7 @@ TEST_F(Window, InfoTextIsTheDesignedFortyTwoLines) {
     const QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 42);
     for (int i = 0; i < 42; ++i)
-        EXPECT_EQ(lines[i], QString::fromLatin1(kInfoLines[i])) << i;
+        EXPECT_EQ(lines[i], QString::fromLatin1(kInfoText).split(QLatin1Char('\n'))[i]) << i;
     EXPECT_EQ(lines[9], QStringLiteral("ROTATE DRAW page draws ")) << "trailing blank kept";
     EXPECT_TRUE(lines.contains(QStringLiteral("Kaleidosope mirrors are "))) << "spelling kept";
     EXPECT_EQ(form->Memo1->palette().color(QPalette::Base), QColor(255, 255, 0));
@@ -348,7 +359,7 @@ TEST_F(Window, SwatchesOpenThePickerPresetToTheirColour) {
                 confirm ? dialog->accept() : dialog->reject();
             });
             QTest::mouseClick(swatch, Qt::LeftButton);
-            EXPECT_EQ(preset, confirm ? before : before);
+            EXPECT_EQ(preset, before) << "the picker opens on the swatch's colour";
             EXPECT_EQ(swatch->Color(), confirm ? clLime : before);
         }
     }
@@ -360,18 +371,11 @@ TEST_F(Window, SwatchesOpenThePickerPresetToTheirColour) {
 TEST_F(Window, ClickingTheColourLabelDoesNothing) {
     form->PageControl1->SetActivePage(0);
     Settle();
-    bool opened = false;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            opened = true;
-            modal->close();
-        }
-    });
-    probe.start(5);
+    TModalWatch watch(/*rejectOthers=*/true);
     QTest::mouseClick(form->Label7, Qt::LeftButton);
-    QTest::qWait(100);
-    EXPECT_FALSE(opened);
+    Settle();
+    EXPECT_TRUE(watch.OtherDialogs.isEmpty()) << watch.OtherDialogs.join(", ").toStdString();
+    EXPECT_TRUE(watch.Texts.isEmpty());
     EXPECT_EQ(form->ColorRect->Color(), clBlue);
 }
 
@@ -544,7 +548,7 @@ TEST_F(Window, RedrawsShowTheHourGlassAndClearDoesNot) {
     form->Showborders->setChecked(true); // so that every redraw and Clear draws lines
     Drag({{20, 20}, {60, 20}});
     bool sawHourGlass = false;
-    form->Canvas().SetLineObserver([&](QPoint, QPoint) {
+    form->Canvas().SetLineObserver([&](const TLine&, const TPen&) {
         const QCursor* cursor = QGuiApplication::overrideCursor();
         sawHourGlass |= cursor && cursor->shape() == Qt::WaitCursor;
     });
