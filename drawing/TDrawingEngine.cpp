@@ -146,11 +146,15 @@ void TDrawingEngine::ClearImage() {
 
 namespace {
 
-// Consecutive segments of one stroke, drawn with its pen: their lines once worked out, and for
-// each band of rows the lines that reach into it, in order.
+// Consecutive segments drawn with one pen, from segment FirstSegment of stroke FirstStroke to
+// before segment EndSegment of stroke LastStroke (strokes of one pen in a row are taken
+// together, so that short strokes cost little more than their lines): their lines once worked
+// out, and for each band of rows the lines that reach into it, in order.
 struct TPiece {
-    std::size_t Stroke = 0;
+    std::size_t Pen = 0;
+    std::size_t FirstStroke = 0, LastStroke = 0;
     std::int32_t FirstSegment = 0, EndSegment = 0;
+    std::int32_t Segments = 0;
     std::vector<TLine> Lines;
     std::vector<std::uint32_t> BandStart; // band b's lines are BandLines[BandStart[b]...[b + 1])
     std::vector<std::uint32_t> BandLines;
@@ -201,10 +205,16 @@ void TDrawingEngine::DrawStrokes(const TPixelRows& rows, int threads, const TGui
     const auto bandOf = [&](std::int64_t y) {
         return int(bandOfRow[std::size_t(std::clamp<std::int64_t>(y, 0, rows.Height - 1))]);
     };
+    // One pen for each run of strokes drawn alike.
     std::vector<TLinePen> pens;
-    pens.reserve(strokes_.size());
-    for (const TSegments& stroke : strokes_)
-        pens.emplace_back(stroke.PenWidth, ColorToRgb(stroke.Color));
+    std::vector<std::size_t> penOf(strokes_.size());
+    for (std::size_t i = 0; i < strokes_.size(); ++i) {
+        const TSegments& stroke = strokes_[i];
+        if (pens.empty() || pens.back().Width() != stroke.PenWidth ||
+            pens.back().Colour() != ColorToRgb(stroke.Color))
+            pens.emplace_back(stroke.PenWidth, ColorToRgb(stroke.Color));
+        penOf[i] = pens.size() - 1;
+    }
     std::optional<TLinePen> guidePen;
     if (!guides.Lines.empty()) guidePen.emplace(guides.Width, ColorToRgb(guides.Color));
     bool firstBatch = true;
@@ -216,15 +226,19 @@ void TDrawingEngine::DrawStrokes(const TPixelRows& rows, int threads, const TGui
             batch.size(),
             [&](std::size_t i) {
                 TPiece& piece = batch[i];
-                const TSegments& stroke = strokes_[piece.Stroke];
-                piece.Lines.reserve(std::size_t(piece.EndSegment - piece.FirstSegment) *
-                                    std::size_t(linesPerSegment));
-                for (std::int32_t k = piece.FirstSegment; k < piece.EndSegment; ++k)
-                    geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
-                                                stroke.Points[std::size_t(k)], piece.Lines);
+                piece.Lines.reserve(std::size_t(piece.Segments) * std::size_t(linesPerSegment));
+                for (std::size_t s = piece.FirstStroke; s <= piece.LastStroke; ++s) {
+                    const TSegments& stroke = strokes_[s];
+                    const std::int32_t first = s == piece.FirstStroke ? piece.FirstSegment : 1;
+                    const std::int32_t end =
+                        s == piece.LastStroke ? piece.EndSegment : stroke.LastIndex() + 1;
+                    for (std::int32_t k = first; k < end; ++k)
+                        geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                                    stroke.Points[std::size_t(k)], piece.Lines);
+                }
                 if (bands == 1) return;
                 // Counting sort of the lines into the bands they reach, keeping their order.
-                const TLinePen& pen = pens[piece.Stroke];
+                const TLinePen& pen = pens[piece.Pen];
                 piece.BandStart.assign(std::size_t(bands) + 1, 0);
                 for (const TLine& line : piece.Lines)
                     for (int b = bandOf(pen.Top(line)), e = bandOf(pen.Bottom(line)); b <= e; ++b)
@@ -247,8 +261,8 @@ void TDrawingEngine::DrawStrokes(const TPixelRows& rows, int threads, const TGui
                 canvas_->ObserveLines(guides.Lines);
             }
             for (const TPiece& piece : batch) {
-                canvas_->SetPenWidth(strokes_[piece.Stroke].PenWidth);
-                canvas_->SetPenColor(strokes_[piece.Stroke].Color);
+                canvas_->SetPenWidth(strokes_[piece.FirstStroke].PenWidth);
+                canvas_->SetPenColor(strokes_[piece.FirstStroke].Color);
                 canvas_->ObserveLines(piece.Lines);
             }
         }
@@ -278,7 +292,7 @@ void TDrawingEngine::DrawStrokes(const TPixelRows& rows, int threads, const TGui
                                 guidePen->Draw(rows, top, bottom, line);
                 }
                 for (const TPiece& piece : batch) {
-                    const TLinePen& pen = pens[piece.Stroke];
+                    const TLinePen& pen = pens[piece.Pen];
                     if (bands == 1) {
                         for (const TLine& line : piece.Lines)
                             pen.Draw(rows, top, bottom, line);
@@ -294,12 +308,26 @@ void TDrawingEngine::DrawStrokes(const TPixelRows& rows, int threads, const TGui
         firstBatch = false;
     };
 
+    // Segments go into the open piece while its pen stays and it has room.
+    std::int32_t openSegments = 0;
     for (std::size_t i = 0; i < strokes_.size(); ++i) {
         const std::int32_t last = strokes_[i].LastIndex();
-        for (std::int32_t k = 1; k <= last; k += segmentsPerPiece) {
-            const std::int32_t end = std::min(last + 1, k + segmentsPerPiece);
-            batch.push_back({i, k, end, {}, {}, {}});
-            batchLines += std::int64_t(end - k) * linesPerSegment;
+        for (std::int32_t k = 1; k <= last;) {
+            if (batch.empty() || batch.back().Pen != penOf[i] || openSegments == segmentsPerPiece) {
+                TPiece& piece = batch.emplace_back();
+                piece.Pen = penOf[i];
+                piece.FirstStroke = i;
+                piece.FirstSegment = k;
+                openSegments = 0;
+            }
+            const std::int32_t n = std::min(last + 1 - k, segmentsPerPiece - openSegments);
+            TPiece& piece = batch.back();
+            piece.LastStroke = i;
+            piece.EndSegment = k + n;
+            piece.Segments += n;
+            openSegments += n;
+            k += n;
+            batchLines += std::int64_t(n) * linesPerSegment;
             if (batchLines >= kBatchLines) drawBatch();
         }
     }
