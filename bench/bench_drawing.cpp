@@ -4,13 +4,14 @@
 // Before timing, each case checks that both sides agree: the geometry with the long double
 // formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
+#include "base/TWorkerPool.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
-#include "base/TWorkerPool.h"
 #include "raster/TCanvas.h"
 #include "raster/TLineRasteriser.h"
 #include "raster/TLineRule.h"
@@ -76,8 +77,14 @@ void Row(const std::string& name, double ours, double baseline, double ratio,
     std::fflush(stdout);
 }
 
+// With --checks_only each case checks its results and times nothing (the thread sanitizer's
+// run); a failed check makes the program fail.
+bool gChecksOnly = false;
+int gFailedChecks = 0;
+
 bool Fail(const char* what) {
     std::fprintf(stderr, "CHECK FAILED: %s\n", what);
+    ++gFailedChecks;
     return false;
 }
 
@@ -253,7 +260,8 @@ void MoveCase(const std::string& name, const TDrawSettings& settings,
     // The lines of every move as the engine draws them, and the same by the reference formulas.
     TBench capture(settings);
     std::vector<std::vector<TLine>> moves;
-    capture.canvas->SetLineObserver([&](QPoint a, QPoint b) { moves.back().push_back({a, b}); });
+    capture.canvas->SetLineObserver(
+        [&](const TLine& line, const TPen&) { moves.back().push_back(line); });
     capture.engine.BeginStroke(path[0].x(), path[0].y());
     for (std::size_t i = 1; i < path.size(); ++i) {
         moves.emplace_back();
@@ -355,14 +363,13 @@ void MoveCase(const std::string& name, const TDrawSettings& settings,
             return;
         }
     TCanvas canvas(kCanvas.width(), kCanvas.height());
-    canvas.SetPenWidth(settings.Pen.Width);
-    canvas.SetPenColor(settings.Pen.Color);
+    const TPen pen{settings.Pen.Width, settings.Pen.Color};
     std::size_t m = 0;
     const auto oursRaster = [&] {
         const std::size_t first = m;
         return Time([&] {
                    for (int i = 0; i < movesPerRep; ++i) {
-                       canvas.DrawLines(moves[(first + i) % moves.size()]);
+                       canvas.DrawLines(moves[(first + i) % moves.size()], pen);
                        canvas.TakeDirty();
                    }
                }) /
@@ -504,12 +511,10 @@ void RedrawCase() {
     }
     // The lines a redraw draws, pen by pen, for the painter to draw the same.
     std::vector<TRun> runs;
-    b.canvas->SetLineObserver([&](QPoint from, QPoint to) {
-        const int width = b.canvas->PenWidth();
-        const TColor color = b.canvas->PenColor();
-        if (runs.empty() || runs.back().width != width || runs.back().color != color)
-            runs.push_back({width, color, {}});
-        runs.back().lines.push_back({from, to});
+    b.canvas->SetLineObserver([&](const TLine& line, const TPen& pen) {
+        if (runs.empty() || runs.back().width != pen.Width || runs.back().color != pen.Color)
+            runs.push_back({pen.Width, pen.Color, {}});
+        runs.back().lines.push_back(line);
     });
     b.engine.RedrawAll();
     b.canvas->SetLineObserver(nullptr);
@@ -532,6 +537,7 @@ void RedrawCase() {
         Fail("the parallel redraw differs from the sequential one");
         return;
     }
+    if (gChecksOnly) return;
 
     QImage image(kCanvas, QImage::Format_RGB32);
     const auto painter = [&] {
@@ -596,27 +602,56 @@ void FillStrokes(TDrawingEngine& engine, std::size_t points) {
     }
 }
 
+// An engine holding `points` points on a canvas kept small, so that making it draws little.
+struct TRescaleBench {
+    std::shared_ptr<TCanvas> canvas = std::make_shared<TCanvas>(16, 16);
+    TDrawingEngine engine{canvas};
+    std::vector<TOffset> copy; // the same points, one array
+
+    explicit TRescaleBench(std::size_t points) {
+        engine.CanvasResized(1920, 1080);
+        canvas->SetSize(16, 16);
+        FillStrokes(engine, points);
+        copy = StoredPoints();
+    }
+    std::vector<TOffset> StoredPoints() const {
+        std::vector<TOffset> all;
+        for (std::int32_t i = 0; i < engine.StrokeCount(); ++i)
+            for (std::size_t j = 0; j < engine.Stroke(i).Points.size(); ++j)
+                all.push_back(engine.Stroke(i).Points[j]);
+        return all;
+    }
+};
+
+// The engine's rescale must give the rule's doubles, bit for bit, on one thread and on all.
+bool RescaleMatchesRule() {
+    TRescaleBench b(300'000);
+    for (const int threads : {1, 0}) {
+        b.engine.SetRedrawThreads(threads);
+        const double sx = threads ? 0.7 : 1.3, sy = threads ? 1.1 : 0.9;
+        b.engine.ScaleStrokes(sx, sy);
+        for (TOffset& o : b.copy)
+            o = {ReferenceScale(o.X, sx), ReferenceScale(o.Y, sy)};
+        const std::vector<TOffset> got = b.StoredPoints();
+        if (std::memcmp(got.data(), b.copy.data(), got.size() * sizeof(TOffset)) != 0)
+            return Fail("the rescale differs from the long double rule");
+    }
+    return true;
+}
+
 double RescaleNsPerPoint(std::size_t points, double* referenceNs) {
-    auto canvas = std::make_shared<TCanvas>(16, 16);
-    TDrawingEngine engine(canvas);
-    engine.CanvasResized(1920, 1080);
-    canvas->SetSize(16, 16); // keep the drawing of the strokes cheap
-    FillStrokes(engine, points);
-    std::vector<TOffset> copy;
-    for (std::int32_t i = 0; i < engine.StrokeCount(); ++i)
-        for (std::size_t j = 0; j < engine.Stroke(i).Points.size(); ++j)
-            copy.push_back(engine.Stroke(i).Points[j]);
+    TRescaleBench b(points);
     // Growing and shrinking by turns keeps the values where they are.
     bool grow = true;
     const auto ours = [&] {
         const double s = grow ? 1.25 : 0.8;
         grow = !grow;
-        return Time([&] { engine.ScaleStrokes(s, s); }) / double(points) * 1e9;
+        return Time([&] { b.engine.ScaleStrokes(s, s); }) / double(points) * 1e9;
     };
     const auto reference = [&] {
         const double s = grow ? 0.8 : 1.25;
         return Time([&] {
-                   for (TOffset& o : copy)
+                   for (TOffset& o : b.copy)
                        o = {ReferenceScale(o.X, s), ReferenceScale(o.Y, s)};
                }) /
                double(points) * 1e9;
@@ -626,8 +661,36 @@ double RescaleNsPerPoint(std::size_t points, double* referenceNs) {
     return p.ours;
 }
 
+// One thread of the exact rescale against the plainest loop there is: each double multiplied
+// once, rounded once, which is not the rule but is the floor of any rescale.
+void RescaleOneThread() {
+    constexpr std::size_t kPoints = 2'000'000;
+    TRescaleBench b(kPoints);
+    b.engine.SetRedrawThreads(1);
+    bool grow = true;
+    const auto ours = [&] {
+        const double s = grow ? 1.25 : 0.8;
+        grow = !grow;
+        return Time([&] { b.engine.ScaleStrokes(s, s); }) / double(kPoints) * 1e9;
+    };
+    const auto plain = [&] {
+        const double s = grow ? 0.8 : 1.25;
+        return Time([&] {
+                   for (TOffset& o : b.copy) {
+                       o.X *= s;
+                       o.Y *= s;
+                   }
+                   benchmark::DoNotOptimize(b.copy.data());
+               }) /
+               double(kPoints) * 1e9;
+    };
+    const TPaired p = Paired(15, ours, plain);
+    Row("rescale_1thread", p.ours, p.baseline, p.ratio, "ns/pt", "ratio <= 3", p.ratio <= 3);
+}
+
 void RescaleCase() {
     std::printf("\nrescale: all stored points scaled on a resize\n");
+    if (!RescaleMatchesRule() || gChecksOnly) return;
     double referenceBig = 0, referenceSmall = 0;
     const double big = RescaleNsPerPoint(10'000'000, &referenceBig);
     const double small = RescaleNsPerPoint(100'000, &referenceSmall);
@@ -636,6 +699,31 @@ void RescaleCase() {
         small <= 10);
     Row("rescale_linearity", big / small, 1, big / small, "x", "10M/100k <= 1.5",
         big / small <= 1.5);
+    RescaleOneThread();
+    std::printf("  (baseline of rescale_1thread: one plain double product per value, one thread)\n");
+}
+
+// ---- resize ----
+
+// Growing a big canvas with a drawing on it: the new canvas, the rescale and the redraw that
+// paints all of it, against that redraw alone on a canvas of the final size.
+void ResizeCase() {
+    constexpr int kW = 7680, kH = 4320;
+    constexpr std::size_t kPoints = 1'000'000;
+    std::printf("\nresize: %zu points in strokes of 100,000, no rotation or mirrors, to %dx%d\n",
+                kPoints, kW, kH);
+    auto canvas = std::make_shared<TCanvas>(kW, kH);
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(kW, kH);
+    FillStrokes(engine, kPoints);
+    const auto resize = [&] {
+        engine.CanvasResized(kW - 640, kH - 360);
+        return Time([&] { engine.CanvasResized(kW, kH); });
+    };
+    const auto redraw = [&] { return Time([&] { engine.RedrawAll(); }); };
+    const TPaired p = Paired(7, resize, redraw);
+    Row("resize_8k", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 1.4", p.ratio <= 1.4);
+    std::printf("  (baseline of resize_8k: the redraw alone at the final size)\n");
 }
 
 // ---- memory ----
@@ -713,20 +801,67 @@ void StrokeLengthCase() {
     std::printf("  (baseline column: the two coordinates of a point)\n");
 }
 
-} // namespace
-} // namespace skrivel
+// ---- short strokes ----
 
-int main(int argc, char** argv) {
-    using namespace skrivel;
-    TakeSummaryFlag(argc, argv);
-    UseOffscreenUnlessSet();
-    QGuiApplication app(argc, argv);
+// 1 M points of one wandering path cut into strokes of `length` points each.
+void DrawCutInto(TDrawingEngine& engine, std::size_t length) {
+    constexpr std::size_t kPoints = 1'000'000;
+    const auto path = WanderingPath(100'000, QRect(QPoint(0, 0), kCanvas), kSeed + 7);
+    for (std::size_t made = 0; made < kPoints;) {
+        const QPoint& p0 = path[made % path.size()];
+        engine.BeginStroke(p0.x(), p0.y());
+        ++made;
+        for (std::size_t i = 1; i < length && made < kPoints; ++i, ++made) {
+            const QPoint& p = path[made % path.size()];
+            engine.AddPoint(p.x(), p.y());
+        }
+        engine.EndStroke();
+    }
+}
+
+void ShortStrokesCase() {
+    constexpr std::size_t kPoints = 1'000'000;
+    std::printf("\nshort strokes: 1 M points in strokes of 50, against strokes of 10,000\n");
+    const double before = ResidentBytes();
+    TBench shortOnes(PlainSettings());
+    shortOnes.canvas->SetSize(16, 16); // what is measured is the store, not the drawing
+    DrawCutInto(shortOnes.engine, 50);
+    const double resident = (ResidentBytes() - before) / double(kPoints);
+    const double stored = double(shortOnes.engine.StoredBytes()) / double(kPoints);
+    Row("memory_short_strokes", resident, stored, resident / stored, "B/pt", "<= 24 B/pt",
+        resident <= 24);
+    std::printf("  (ours: growth of the resident set per point; baseline column: bytes the "
+                "strokes hold per point)\n");
+    shortOnes.canvas->SetSize(kCanvas.width(), kCanvas.height());
+    TBench longOnes(PlainSettings());
+    longOnes.canvas->SetSize(16, 16);
+    DrawCutInto(longOnes.engine, 10'000);
+    longOnes.canvas->SetSize(kCanvas.width(), kCanvas.height());
+    const TPaired p = Paired(
+        9, [&] { return Time([&] { shortOnes.engine.RedrawAll(); }); },
+        [&] { return Time([&] { longOnes.engine.RedrawAll(); }); });
+    Row("redraw_short_strokes", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 1.5",
+        p.ratio <= 1.5);
+    std::printf("  (baseline of redraw_short_strokes: the same points in strokes of 10,000)\n");
+}
+
+
+// Runs every case, or the one named with --only=NAME.
+void RunCases(int argc, char** argv) {
     std::string only;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+        if (std::strcmp(argv[i], "--checks_only") == 0) gChecksOnly = true;
+    }
     const auto want = [&](const char* name) { return only.empty() || only == name; };
     std::printf("bench_drawing: %u cores, medians of paired repetitions\n",
                 std::thread::hardware_concurrency());
+    if (gChecksOnly) {
+        RedrawCase();
+        RescaleCase();
+        std::printf("%d checks failed\n", gFailedChecks);
+        std::exit(gFailedChecks ? 1 : 0);
+    }
     if (want("move")) {
         const QRect area(QPoint(0, 0), kCanvas);
         MoveCase("move_worst", HeavySettings(), WanderingPath(4001, area, kSeed), {100, 0}, true,
@@ -741,8 +876,20 @@ int main(int argc, char** argv) {
         MemoryCase();
         StrokeLengthCase();
     }
+    if (want("short")) ShortStrokesCase();
     if (want("redraw")) RedrawCase();
     if (want("rescale")) RescaleCase();
-    WriteSummaryRows();
-    return 0;
+    if (want("resize")) ResizeCase();
+    if (gFailedChecks) {
+        WriteSummaryRows();
+        std::exit(1);
+    }
+}
+
+} // namespace
+} // namespace skrivel
+
+int main(int argc, char** argv) {
+    using namespace skrivel;
+    return BenchMain(argc, argv, {nullptr, RunCases, nullptr});
 }

@@ -3,6 +3,7 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "bench/Summary.h"
 #include "raster/TCanvas.h"
@@ -110,7 +111,7 @@ void RepaintArea() {
     const QSize size = image->size();
     const auto path = WanderingPath(301, QRect(QPoint(0, 0), size), 20240602);
     std::vector<TLine> lines;
-    form.Canvas().SetLineObserver([&](QPoint a, QPoint b) { lines.push_back({a, b}); });
+    form.Canvas().SetLineObserver([&](const TLine& line, const TPen&) { lines.push_back(line); });
     TCanvas ink(size.width(), size.height());
     ink.SetPenWidth(HeavySettings().Pen.Width);
     ink.SetPenColor(clBlack);
@@ -153,28 +154,31 @@ void RepaintArea() {
     AddRatioRow("repaint_area", ours, inked, "px", 3);
 }
 
-} // namespace
-} // namespace skrivel
-
-int main(int argc, char** argv) {
-    using namespace skrivel;
-    TakeSummaryFlag(argc, argv);
-    UseOffscreenUnlessSet();
-    TApplication app(argc, argv);
+void RegisterCases(int argc, char** argv) {
     TApplication::Title = kApplicationTitle;
     if (HasFlag(argc, argv, "--benchmark_repetitions")) SetDefaultRepetitions(0);
     Register("WindowMove/plain", [](benchmark::State& st) { WindowMove(st, false); });
     Register("WindowMove/heavy", [](benchmark::State& st) { WindowMove(st, true); });
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TMedianReporter reporter;
+}
+
+TMedianReporter reporter;
+
+void RunCases(int, char**) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
+void Summarise() {
     std::printf("\nSummary: medians of %d repetitions, wall time\n", reporter.Repetitions());
     std::printf("Mouse move on the real window (handler, drawing and repaint):\n");
     PrintFrameLine(reporter, "WindowMove/plain", "no copies (1 line)");
     PrintFrameLine(reporter, "WindowMove/heavy", "heavy: spacing 1, x100, width 10 (461 lines)");
     RepaintArea();
-    WriteSummaryRows();
-    benchmark::Shutdown();
-    return 0;
+}
+
+} // namespace
+} // namespace skrivel
+
+int main(int argc, char** argv) {
+    using namespace skrivel;
+    return BenchMain<TApplication>(argc, argv, {RegisterCases, RunCases, Summarise});
 }

@@ -4,9 +4,13 @@
 #include "raster/TFloodFill.h"
 #include "raster/TLineRasteriser.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -19,12 +23,12 @@ TPixelRows RowsOf(QImage& image) {
             image.bytesPerLine() / std::ptrdiff_t(sizeof(QRgb)), image.width(), image.height()};
 }
 
-QImage NewImage(int width, int height) {
+QImage NewImage(int width, int height, bool white = true) {
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull() && width > 0 && height > 0)
         throw EOutOfMemory(
-            QStringLiteral("Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
-    image.fill(ColorToRgb(clWhite));
+            QCoreApplication::translate("skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+    if (white) image.fill(ColorToRgb(clWhite));
     return image;
 }
 
@@ -50,9 +54,72 @@ void TCanvas::SetSize(int width, int height) {
     MarkChanged(image_.rect());
 }
 
+// Pixels of our own under the image, so that the next resize can take them again: the pages
+// of a big canvas are not given back and faulted in anew each time.
+struct TCanvas::TBuffer {
+    uchar* Data = nullptr;
+    std::size_t Bytes = 0;
+    std::atomic<int> Users{1}; // the canvas and every image over it
+
+    static void Release(void* info) {
+        auto* b = static_cast<TBuffer*>(info);
+        if (--b->Users == 0) {
+            std::free(b->Data);
+            delete b;
+        }
+    }
+};
+
+TCanvas::~TCanvas() {
+    if (buffer_) TBuffer::Release(buffer_);
+}
+
+void TCanvas::SetSizeToRepaint(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == image_.width() && height == image_.height()) return;
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * sizeof(QRgb);
+    // Neither whitened nor copied into: every pixel is about to be painted anyway. The buffer
+    // there is serves when only this image uses it and it is not much too big.
+    const bool reuse = buffer_ && image_.constBits() == buffer_->Data && image_.isDetached() &&
+                       bytes <= buffer_->Bytes && bytes >= buffer_->Bytes / 2;
+    if (bytes == 0) {
+        image_ = NewImage(width, height, false);
+    } else if (reuse) {
+        ++buffer_->Users;
+        image_ = QImage(buffer_->Data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
+                        QImage::Format_RGB32, &TBuffer::Release, buffer_);
+    } else {
+        const auto fail = [&] {
+            return EOutOfMemory(QCoreApplication::translate(
+                "skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+        };
+        // Below 2^62 as a product of two ints; bytes then holds it times four.
+        auto* data = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60)
+                         ? static_cast<uchar*>(std::malloc(bytes))
+                         : nullptr;
+        if (!data) throw fail();
+        auto* fresh = new TBuffer;
+        fresh->Data = data;
+        fresh->Bytes = bytes;
+        QImage image(data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
+                     QImage::Format_RGB32, &TBuffer::Release, fresh);
+        if (image.isNull()) { // too big for an image: it never took the buffer
+            TBuffer::Release(fresh);
+            throw fail();
+        }
+        ++fresh->Users;
+        image_ = std::move(image);
+        if (buffer_) TBuffer::Release(buffer_);
+        buffer_ = fresh;
+    }
+    ResetDirtyTiles();
+    MarkChanged(image_.rect());
+}
+
 QRect TCanvas::LineBounds(const TLine& line, int width) const {
     // In 64 bits: end points and reach anywhere in the int range.
-    const std::int64_t reach = std::max(width, 1) / 2 + 1;
+    const std::int64_t reach = PenReach(width);
     const std::int64_t left =
         std::max<std::int64_t>(std::min(line.From.x(), line.To.x()) - reach, 0);
     const std::int64_t top =
@@ -80,22 +147,22 @@ QRect TCanvas::LinesBounds(std::span<const TLine> lines, int width) const {
 void TCanvas::LineTo(int x, int y) {
     const TLine line{penPos_, QPoint(x, y)};
     penPos_ = line.To;
-    DrawLines({&line, 1});
+    DrawLines({&line, 1}, pen_);
 }
 
-void TCanvas::DrawLines(std::span<const TLine> lines) {
+void TCanvas::DrawLines(std::span<const TLine> lines, const TPen& pen) {
     if (lines.empty()) return;
-    ObserveLines(lines);
+    ObserveLines(lines, pen);
     penPos_ = lines.back().To;
     if (image_.isNull()) return;
     const TPixelRows rows = RowsOf(image_);
-    const QRgb colour = ColorToRgb(penColor_);
-    if (!linePen_ || linePen_->Width() != penWidth_ || linePen_->Colour() != colour)
-        linePen_ = std::make_unique<TLinePen>(penWidth_, colour);
+    const QRgb color = ColorToRgb(pen.Color);
+    if (!linePen_ || linePen_->Width() != pen.Width || linePen_->Color() != color)
+        linePen_ = std::make_unique<TLinePen>(pen.Width, color);
     for (const TLine& line : lines)
         if (linePen_->Bottom(line) >= 0 && linePen_->Top(line) < rows.Height)
             linePen_->Draw(rows, 0, rows.Height, line);
-    MarkLinesChanged(lines, penWidth_);
+    MarkLinesChanged(lines, pen.Width);
 }
 
 TPixelRows TCanvas::PixelRows() {
@@ -104,10 +171,10 @@ TPixelRows TCanvas::PixelRows() {
     return RowsOf(image_);
 }
 
-void TCanvas::ObserveLines(std::span<const TLine> lines) const {
+void TCanvas::ObserveLines(std::span<const TLine> lines, const TPen& pen) const {
     if (!lineObserver_) return;
     for (const TLine& line : lines)
-        lineObserver_(line.From, line.To);
+        lineObserver_(line, pen);
 }
 
 void TCanvas::FillRect(int left, int top, int right, int bottom) {
@@ -125,12 +192,6 @@ void TCanvas::FillRect(int left, int top, int right, int bottom) {
 TColor TCanvas::Pixel(int x, int y) const {
     if (!image_.valid(x, y)) return CLR_INVALID;
     return RgbToColor(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
-}
-
-void TCanvas::SetPixel(int x, int y, TColor color) {
-    if (!image_.valid(x, y)) return;
-    reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ColorToRgb(color);
-    MarkChanged(QRect(x, y, 1, 1));
 }
 
 void TCanvas::FloodFill(int x, int y, TColor color) {
@@ -178,7 +239,7 @@ void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
     // row of tiles it lies within `reach` of the part of the line in that row widened by
     // `reach` above and below. Worked out in double: end points may be anywhere in the int
     // range, and a pixel of slack covers the rounding.
-    const double reach = std::max(width, 1) / 2 + 2;
+    const double reach = double(PenReach(width) + 1);
     const int w = image_.width(), h = image_.height();
     int boundsLeft = w, boundsRight = -1, boundsTop = h, boundsBottom = -1;
     const auto extend = [&](int l, int t, int r, int b) {
