@@ -77,7 +77,7 @@ public:
     // The part of the image changed since the last call, kept as tiles of kDirtyTile pixels
     // that each line marks along its own path, so a move whose lines spread over the canvas
     // repaints little more than its ink. TakeDirtyRegion gives the tiles, clipped to the image;
-    // TakeDirty their bounding box. Both start the next change afresh.
+    // TakeDirty the bounding box of the changed pixels. Both start the next change afresh.
     static constexpr int kDirtyTile = 8;
     QRegion TakeDirtyRegion();
     QRect TakeDirty();
@@ -98,7 +98,8 @@ private:
     TBuffer* buffer_ = nullptr; // ours, when image_ was made by SetSizeToRepaint
     TColor brushColor_ = clWhite;
     QPoint penPos_;
-    // A bit a tile, row by row; dirty_ bounds the marked tiles.
+    // A bit a tile, row by row; dirty_ bounds the changed pixels, so only the rows of tiles
+    // it spans can hold marks.
     void MarkLinesChanged(std::span<const TLine> lines, int width);
     void MarkTiles(int tileRow, int firstTile, int lastTile);
     void ResetDirtyTiles();
