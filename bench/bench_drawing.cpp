@@ -592,6 +592,29 @@ void MemoryCase() {
     std::printf("  (baseline column of memory: growth of the resident set per point)\n");
 }
 
+// ---- memory after Clear ----
+
+void MemoryAfterClearCase() {
+    constexpr std::size_t kPoints = 20'000'000;
+    std::printf("\nmemory after clear: %zu points drawn, a redraw, then Clear\n", kPoints);
+    const double before = ResidentBytes();
+    {
+        auto canvas = std::make_shared<TCanvas>(kCanvas.width(), kCanvas.height());
+        TDrawingEngine engine(canvas);
+        engine.CanvasResized(kCanvas.width(), kCanvas.height());
+        canvas->SetSize(16, 16); // the store is measured, not the drawing
+        FillStrokes(engine, kPoints);
+        std::printf("  resident with the drawing: %.0f MB\n", (ResidentBytes() - before) / 1e6);
+        engine.RedrawAll();
+        engine.Clear();
+        const double after = ResidentBytes();
+        const double bound = 1.2 * before + 16e6;
+        Row("memory_after_clear", after / 1e6, before / 1e6, after / before, "MB",
+            "<= 1.2 x before + 16 MB", after <= bound);
+    }
+    std::printf("  (baseline of memory_after_clear: resident size before drawing)\n");
+}
+
 // ---- short strokes ----
 
 // 1 M points of one wandering path cut into strokes of `length` points each.
@@ -665,6 +688,7 @@ int main(int argc, char** argv) {
     // Before the cases that free much memory, which a later stroke would take up again.
     if (want("memory")) MemoryCase();
     if (want("short")) ShortStrokesCase();
+    if (want("clear")) MemoryAfterClearCase();
     if (want("redraw")) RedrawCase();
     if (want("rescale")) RescaleCase();
     if (want("resize")) ResizeCase();

@@ -1,6 +1,7 @@
 #include "drawing/TDrawingEngine.h"
 
 #include "base/Numerics.h"
+#include "base/Memory.h"
 #include "drawing/TRescale.h"
 #include "base/TWorkerPool.h"
 #include "raster/TLineRasteriser.h"
@@ -60,8 +61,10 @@ QRect TDrawingEngine::CanvasPlace(QSize outer) const {
 // ---- pointer input ----
 
 void TDrawingEngine::InitStrokes() {
+    const bool any = !strokes_.empty();
     strokes_.clear();
     strokes_.shrink_to_fit();
+    if (any) ReturnFreedMemory();
 }
 
 void TDrawingEngine::BeginStroke(int x, int y) {
@@ -341,7 +344,11 @@ void TDrawingEngine::DrawStrokes(const TPixelRows& rows, int threads, const TGui
 void TDrawingEngine::Undo() {
     drawing_ = false;
     // The undone stroke's memory goes back at once; nothing can bring it back.
-    if (!strokes_.empty()) strokes_.pop_back();
+    if (!strokes_.empty()) {
+        const std::size_t freed = strokes_.back().Points.AllocatedBytes();
+        strokes_.pop_back();
+        if (freed >= kWorthReturning) ReturnFreedMemory();
+    }
     RedrawAll();
 }
 
