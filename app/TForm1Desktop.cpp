@@ -3,19 +3,25 @@
 #include "app/ApplicationInfo.h"
 #include "widgets/TControls.h"
 
+#include "widgets/TApplication.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QShortcut>
 
 namespace skrivel {
 
+QList<QKeySequence> TForm1::RedoKeys() {
+    return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
+}
+
 void TForm1::WireDesktop() {
     setWindowIcon(ApplicationIcon());
 
-    ResetBtn->setToolTip(QStringLiteral("Clear the canvas and forget every stroke"));
-    ColorRect->setToolTip(QStringLiteral("Pen color: click, or press Space, to choose another"));
+    ResetBtn->setToolTip(tr("Clear the canvas; Undo brings the strokes back"));
+    ColorRect->setToolTip(tr("Pen color: click, or press Space, to choose another"));
     FillColorRect->setToolTip(
-        QStringLiteral("Fill color for right and middle clicks: click, or press Space, to choose "
+        tr("Fill color for right and middle clicks: click, or press Space, to choose "
                        "another"));
 
     // A shortcut clicks its button, so it runs exactly what the click runs. Text boxes keep
@@ -30,11 +36,23 @@ void TForm1::WireDesktop() {
         button->setToolTip(QStringLiteral("%1 (%2)").arg(
             hint, shortcut->key().toString(QKeySequence::NativeText)));
     };
-    command(UndoBtn, QKeySequence::Undo, QStringLiteral("Take back the last stroke"));
+    command(UndoBtn, QKeySequence::Undo,
+            tr("Take back the last stroke or Clear; Ctrl+Shift+Z or Ctrl+Y brings it "
+                           "back"));
+    // Redo has no button of the design's: both of the desktops' usual keys reach it.
+    for (const QKeySequence& key : RedoKeys()) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!QApplication::activeModalWidget()) Guarded([this] { RedoClick(); });
+        });
+    }
     command(RefreshBtn, QKeySequence::Refresh,
-            QStringLiteral("Draw every stroke again with the current settings"));
-    command(PrintBtn, QKeySequence::Print, QStringLiteral("Print the canvas"));
-    command(SaveBtn, QKeySequence::Save, QStringLiteral("Save the canvas as a BMP file"));
+            tr("Draw every stroke again with the current settings"));
+    command(PrintBtn, QKeySequence::Print, tr("Print the canvas"));
+    command(SaveBtn, QKeySequence::Save,
+            tr("Save the canvas as a BMP or PNG file, the lines as SVG, or the "
+                           "drawing to open again"));
+    WireDocument();
 }
 
 } // namespace skrivel

@@ -1,8 +1,8 @@
 #include "base/Numerics.h"
+#include "base/TWorkerPool.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
-#include "base/TWorkerPool.h"
 #include "testkit/core/Pixels.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +136,51 @@ TEST_P(FastGeometry, GivesTheReferenceLinesAroundTheFullTurnAndTheAxes) {
 INSTANTIATE_TEST_SUITE_P(Contexts, FastGeometry, ::testing::ValuesIn(kContexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the guides ----
+
+struct RayCase {
+    const char* name;
+    double angle;
+    QPoint centre;
+    QSize size;
+    QPoint end;
+};
+
+class GuideRay : public ::testing::TestWithParam<RayCase> {};
+
+TEST_P(GuideRay, EndsOnTheBorderInWholePixels) {
+    const RayCase& c = GetParam();
+    EXPECT_EQ(RayEnd(c.angle, c.centre, c.size), c.end);
+}
+
+// Half an odd size is cut towards zero on both sides; along the ray the distance is cut too.
+INSTANTIATE_TEST_SUITE_P(
+    Angles, GuideRay,
+    ::testing::Values(
+        RayCase{"Right", 0.0, {100, 100}, {201, 201}, {100, 0}},
+        RayCase{"Up", double(Pi / 2), {100, 100}, {201, 201}, {0, 100}},
+        RayCase{"Left", double(Pi), {100, 100}, {201, 201}, {-100, 0}},
+        RayCase{"Down", double(3 * Pi / 2), {100, 100}, {201, 201}, {0, -100}},
+        RayCase{"ThirtyDegrees", double(Pi / 6), {100, 50}, {201, 101}, {100, 57}},
+        RayCase{"JustBelowOneTurn", double(2 * Pi) - 1e-13, {100, 100}, {201, 201}, {100, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MirrorGuides, AreTheAxesWithoutMirrorsAndRaysFromTheCentreWithThem) {
+    const TGuides axes = MirrorGuides({}, {50, 40}, {101, 81});
+    EXPECT_EQ(axes.Pen, (TPen{1, clBlack}));
+    EXPECT_EQ(axes.Lines, (std::vector<TLine>{{{0, 40}, {101, 40}}, {{50, 0}, {50, 81}}}));
+
+    const TMirrorFan fan = MirrorFanOf({15, 30, true});
+    ASSERT_EQ(fan.MirrorCount, 12);
+    const TGuides rays = MirrorGuides(fan, {100, 100}, {201, 201});
+    EXPECT_EQ(rays.Pen, (TPen{4, clGray}));
+    ASSERT_EQ(rays.Lines.size(), 12u);
+    for (const TLine& line : rays.Lines)
+        EXPECT_EQ(line.From, QPoint(100, 100));
+    const QPoint first = RayEnd(fan.FirstMirrorAngle, {100, 100}, {201, 201});
+    EXPECT_EQ(rays.Lines[0].To, QPoint(100 + first.x(), 100 - first.y())) << "y grows down";
+}
+
 // Every way of scaling, on this processor, against the rule, bit for bit.
 class Rescale : public ::testing::TestWithParam<TRescalePath> {};
 
@@ -154,8 +199,8 @@ TEST_P(Rescale, ScalesExactlyAsTheRule) {
             offsets[i] = {i % 3 ? a : b, i % 5 ? b : a};
             if (i % 101 == 0) offsets[i].X = far[(i / 101) % std::size(far)] * (1 + double(i));
         }
-        const double sx = double((long double)size(gen) / size(gen));
-        const double sy = trial == 0 ? 1.0 : double((long double)size(gen) / size(gen));
+        const double sx = double(LongDouble(size(gen)) / size(gen));
+        const double sy = trial == 0 ? 1.0 : double(LongDouble(size(gen)) / size(gen));
         std::vector<TOffset> expected = offsets;
         for (TOffset& o : expected) {
             roundedTwice += ReferenceScale(o.X, sx) != o.X * sx;
@@ -208,9 +253,9 @@ void Draw(TDrawingEngine& engine, const TDrawingCase& c) {
     settings.Rotation = {int(gen() % 361), int(gen() % 12), c.rotation};
     settings.Kaleidoscope = {int(gen() % 361), 1 + int(gen() % 90), c.kaleidoscope};
     settings.Guides.ShowMirrors = c.guides;
-    const TColor colours[] = {clBlue, clRed, clBlack, clLime, clGray, 0x123456};
+    const TColor colors[] = {clBlue, clRed, clBlack, clLime, clGray, 0x123456};
     for (int s = 0; s < 40; ++s) {
-        settings.Pen.Color = c.onePen ? clRed : colours[gen() % 6];
+        settings.Pen.Color = c.onePen ? clRed : colors[gen() % 6];
         settings.Pen.Width = c.onePen ? 3 : 1 + int(gen() % 10);
         engine.SetSettings(settings);
         engine.DeriveMirrorFan();
