@@ -44,13 +44,20 @@ void Pause() {
 #endif
 }
 
+// Without a bound every thread gets an allocator arena of its own, each reserving address space
+// and keeping freed memory apart. The pieces allocate little; a few arenas do. Set as the
+// program loads: the allocator reads the bound once, when it first makes another arena.
+[[maybe_unused]] const bool gArenasBounded = [] {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 4);
+#endif
+    return true;
+}();
+
 } // namespace
 
 TWorkerPool::TWorkerPool(int threads, const TThreadMaker& makeThread) {
     if (threads < 0) threads = std::max(1, int(std::thread::hardware_concurrency())) - 1;
-    // Without a bound every thread gets an allocator arena of its own, each reserving address
-    // space and keeping freed memory apart. The pieces allocate little; a few arenas do.
-    mallopt(M_ARENA_MAX, 4);
     workers_.reserve(std::size_t(threads));
     for (int i = 0; i < threads; ++i) {
         try {
@@ -108,7 +115,9 @@ void TWorkerPool::TakePieces() {
 
 void TWorkerPool::Work() {
     std::unique_lock lock(mutex_);
-    unsigned seen = generation_;
+    // From the pool's start, not the thread's: a thread that starts late still joins the Run
+    // that is under way.
+    unsigned seen = 0;
     for (;;) {
         if (!stopping_ && (generation_ == seen || helpersWanted_ == 0)) {
             lock.unlock();

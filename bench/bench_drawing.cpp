@@ -826,6 +826,34 @@ void StrokeLengthCase() {
     std::printf("  (baseline column: the two coordinates of a point)\n");
 }
 
+// ---- memory after Clear ----
+
+void MemoryAfterClearCase() {
+    constexpr std::size_t kPoints = 20'000'000;
+    std::printf("\nmemory after clear: %zu points drawn, a redraw, then Clear\n", kPoints);
+    const double before = ResidentBytes();
+    {
+        auto canvas = std::make_shared<TCanvas>(kCanvas.width(), kCanvas.height());
+        TDrawingEngine engine(canvas);
+        engine.CanvasResized(kCanvas.width(), kCanvas.height());
+        canvas->SetSize(16, 16); // the store is measured, not the drawing
+        FillStrokes(engine, kPoints);
+        std::printf("  resident with the drawing: %.0f MB\n", (ResidentBytes() - before) / 1e6);
+        engine.RedrawAll();
+        const double bound = 1.2 * before + 16e6;
+        // Clear keeps the drawing for Undo; a new drawing lets it go.
+        engine.Clear();
+        const double afterClear = ResidentBytes();
+        Row("memory_after_clear", afterClear / 1e6, before / 1e6, afterClear / before, "MB",
+            "<= 1.2 x before + 16 MB", afterClear <= bound);
+        engine.InitStrokes();
+        const double afterNew = ResidentBytes();
+        Row("memory_after_new", afterNew / 1e6, before / 1e6, afterNew / before, "MB",
+            "<= 1.2 x before + 16 MB", afterNew <= bound);
+    }
+    std::printf("  (baseline of memory_after_clear and _new: resident size before drawing)\n");
+}
+
 // ---- short strokes ----
 
 // 1 M points of one wandering path cut into strokes of `length` points each.
@@ -902,6 +930,7 @@ void RunCases(int argc, char** argv) {
         StrokeLengthCase();
     }
     if (want("short")) ShortStrokesCase();
+    if (want("clear")) MemoryAfterClearCase();
     if (want("redraw")) RedrawCase();
     if (want("rescale")) RescaleCase();
     if (want("resize")) ResizeCase();

@@ -31,7 +31,6 @@ TBandedRedraw::TBandedRedraw(const TFastGeometry& geometry, std::span<const TSeg
                              TWorkerPool& pool, int threads)
     : geometry_(geometry), strokes_(strokes), pool_(pool), threads_(threads),
       linesPerSegment_(LinesPerSegment(geometry.Context())) {
-    // One pen for each run of strokes drawn alike.
     penOf_.resize(strokes_.size());
     for (std::size_t i = 0; i < strokes_.size(); ++i) {
         const TSegments& stroke = strokes_[i];
@@ -58,7 +57,8 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
     for (std::size_t i = 0; i < strokes_.size(); ++i) {
         const std::int32_t last = strokes_[i].LastIndex();
         for (std::int32_t k = 1; k <= last;) {
-            if (batch.empty() || batch.back().Pen != penOf_[i] || openSegments == segmentsPerPiece) {
+            if (batch.empty() || batch.back().Pen != penOf_[i] ||
+                openSegments == segmentsPerPiece) {
                 TPiece& piece = batch.emplace_back();
                 piece.Pen = penOf_[i];
                 piece.FirstStroke = i;

@@ -1,6 +1,7 @@
 #include "drawing/TDrawingEngine.h"
 
 #include "base/Exceptions.h"
+#include "base/Memory.h"
 #include "base/Numerics.h"
 #include "base/TWorkerPool.h"
 #include "drawing/TBandedRedraw.h"
@@ -58,11 +59,11 @@ void TDrawingEngine::QuietSnapshots() {
         { const std::lock_guard wait(snapshotGuard_->Reading); }
         snapshotGuard_ = std::make_shared<TDrawingSnapshot::TGuard>();
     }
-    history_.FreeDiscarded();
+    if (history_.FreeDiscarded() >= kWorthReturning) ReturnFreedMemory();
 }
 
 void TDrawingEngine::FreeDiscarded() {
-    if (!SnapshotOut()) history_.FreeDiscarded();
+    if (!SnapshotOut() && history_.FreeDiscarded() >= kWorthReturning) ReturnFreedMemory();
 }
 
 std::size_t TDrawingEngine::StoredBytes() const {
@@ -108,6 +109,8 @@ void TDrawingEngine::InitStrokes() {
     strokes_.clear();
     strokes_.shrink_to_fit();
     history_.Forget();
+    // What a drawing held sits in the allocator's heaps, among other memory.
+    ReturnFreedMemory();
 }
 
 void TDrawingEngine::BeginStroke(int x, int y) {

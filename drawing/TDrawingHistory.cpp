@@ -56,9 +56,13 @@ void TDrawingHistory::DiscardRedo() {
     redo_.clear();
 }
 
-void TDrawingHistory::FreeDiscarded() {
+std::size_t TDrawingHistory::FreeDiscarded() {
+    std::size_t bytes = 0;
+    for (const TRedoStep& step : discarded_)
+        bytes += step.Stroke.Points.AllocatedBytes();
     discarded_.clear();
     discarded_.shrink_to_fit();
+    return bytes;
 }
 
 void TDrawingHistory::Forget() {

@@ -33,7 +33,8 @@ public:
 
     // What Redo could bring back no longer follows on, but a snapshot may still be reading it:
     // it waits here until FreeDiscarded.
-    void FreeDiscarded();
+    // Returns the bytes freed.
+    std::size_t FreeDiscarded();
 
     // Every stroke held here, for work that must reach them all (rescaling).
     void ForEachStroke(const std::function<void(TSegments&)>& f);

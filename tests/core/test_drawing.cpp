@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -199,6 +203,51 @@ TEST(PointStore, GrowsWithoutMovingAndHoldsLittleMoreThanItsPoints) {
         EXPECT_EQ(store[n + 1].X, -2);
         EXPECT_EQ(store[n - 1].X, double(n - 1));
     }
+}
+
+// Bytes the process has resident now.
+std::size_t ResidentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%llu %llu", &size, &resident);
+    std::fclose(f);
+    return read == 2 ? std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// What the drawing frees goes back to the system, not only to the allocator: a new drawing
+// after many strokes, redrawn between them so that other memory lies among their points, and
+// an undone long stroke under a few short ones once a new stroke has let it go.
+TEST(EngineMemory, FreedStrokesGiveTheirMemoryBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers keep freed memory for themselves";
+#endif
+    auto canvas = std::make_shared<TCanvas>(201, 201);
+    TDrawingEngine engine(canvas);
+    const auto draw = [&](int strokes, int points) {
+        for (int s = 0; s < strokes; ++s) {
+            engine.BeginStroke(100, 100);
+            for (int i = 1; i < points; ++i)
+                engine.AddPoint(100 + i % 3, 100 + i % 2);
+            engine.EndStroke();
+            if (s % 16 == 0) engine.RedrawAll();
+        }
+    };
+    const std::size_t before = ResidentBytes();
+    draw(100, 10'000); // 1 M points, 16 MB
+    const std::size_t drawn = ResidentBytes();
+    ASSERT_GE(drawn, before + 15'000'000);
+    engine.InitStrokes();
+    EXPECT_LE(ResidentBytes(), before + 4'000'000) << "after a new drawing, from " << drawn;
+
+    draw(20, 1000);
+    draw(1, 1'000'000); // one long stroke on top
+    draw(1, 2);
+    engine.Undo();
+    const std::size_t withLong = ResidentBytes();
+    engine.Undo();
+    draw(1, 2); // the undone strokes can no longer come back
+    EXPECT_LE(ResidentBytes() + 12'000'000, withLong) << "after undoing the long stroke";
 }
 
 TEST_F(Engine, PointsFarOutsideAreRecordedAndDrawnClipped) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -21,6 +23,8 @@
 
 namespace skrivel {
 namespace {
+
+std::atomic<int> gSink = 0; // keeps allocations from being left out
 
 // The threads that took part in a run of many pieces.
 std::set<std::thread::id> ThreadsOfARun(TWorkerPool& pool, std::size_t pieces = 20000) {
@@ -99,6 +103,34 @@ INSTANTIATE_TEST_SUITE_P(Pool, ThreadsToBeHad,
 TEST(WorkerPool, StartsUnderAProcessLimitThatAllowsNoThread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunUnderANoThreadLimit(), ::testing::ExitedWithCode(0), "");
+}
+
+// Each allocator arena reserves address space of its own and keeps what is freed in it apart:
+// however many workers allocate, the arenas stay few.
+TEST(WorkerPool, WorkersShareAFewAllocatorArenas) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "not the system's allocator";
+#else
+    TWorkerPool pool(12);
+    // Every worker allocating while the others are.
+    pool.Run(13 * 20, [&](std::size_t) {
+        std::vector<char> v(100'000, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        gSink += int(v[v.size() / 2]);
+    });
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    malloc_info(0, out);
+    std::fclose(out);
+    const std::string info(text, length);
+    std::free(text);
+    int heaps = 0;
+    for (std::size_t at = info.find("<heap nr="); at != std::string::npos;
+         at = info.find("<heap nr=", at + 1))
+        ++heaps;
+    EXPECT_LE(heaps, 4);
+#endif
 }
 
 TEST(WorkerPool, ARunWithinOneOfItsOwnPiecesIsDoneOnTheSameThread) {
