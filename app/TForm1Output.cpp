@@ -1,6 +1,5 @@
 #include "app/TForm1.h"
 
-#include "output/BitmapSave.h"
 #include "output/PrintCanvas.h"
 #include "widgets/TPrinter.h"
 
@@ -11,11 +10,8 @@ void TForm1::SaveBtnClick() {
 }
 
 bool TForm1::SaveDrawing() {
-    // TODO(drawing file): choose the drawing type here once the dialog offers it.
     if (!SaveDialog1.Execute(this)) return false;
-    // The canvas bitmap is kept at the control's client size, so it is saved whole.
-    SaveBitmapToFile(SaveDialog1.FileName, canvas_->Image());
-    DrawingSaved();
+    SaveAs(SaveDialog1.FileName, ChooseSaveFormat(SaveDialog1.FileName, SaveDialog1.FilterIndex));
     return true;
 }
 

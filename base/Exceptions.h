@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -37,6 +38,17 @@ public:
 class EFormatLimit : public Exception {
 public:
     using Exception::Exception;
+};
+
+// Memory ran out part-way through a piece of work. The text is fixed, so raising and showing
+// it takes no memory of its own.
+class ENotEnoughMemory : public std::bad_alloc {
+public:
+    explicit ENotEnoughMemory(const char* text) noexcept : text_(text) {}
+    const char* what() const noexcept override { return text_; }
+
+private:
+    const char* text_;
 };
 
 class EPrinter : public Exception {

@@ -46,6 +46,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ namespace skrivel {
 namespace {
 
 using TClock = std::chrono::steady_clock;
+
+// Half the canvas that every window measured has at least, less a margin: the program's canvas
+// on a 1920 x 1080 screen is about 1275 x 950.
+constexpr QSize kReach{600, 440};
 
 double Ms(TClock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -267,14 +272,19 @@ public:
     // `rate` a second, the canvas cleared between sweeps.
     TRunResult Run(const TChild& child, const TWindowInfo& info, int motions, double rate,
                    int penWidth, unsigned seed) {
-        const Damage damage = XDamageCreate(display_, info.window, XDamageReportRawRectangles);
+        // An event when the window's damage turns non-empty, taken back at once, so that the
+        // server sends one event per look of ours rather than one per rectangle drawn: each
+        // look reads the pending motions' pixels after the damage is taken back, so a pixel
+        // drawn meanwhile is seen by that look or raises the next event.
+        damage_ = XDamageCreate(display_, info.window, XDamageReportNonEmpty);
         XSync(display_, False);
         Drain(std::chrono::milliseconds(100));
         TRunResult result;
         const auto period = std::chrono::nanoseconds(std::int64_t(1e9 / rate));
-        // The same sweeps in every window, whatever its size.
-        const int maxRadius = std::min(
-            {info.canvas.width() / 2 - penWidth - 4, info.canvas.height() / 2 - penWidth - 4, 400});
+        // The same sweeps in every window: offsets from the centre within a box that fits the
+        // smallest canvas measured.
+        const QRect reach(QPoint(-kReach.width(), -kReach.height()),
+                          QPoint(kReach.width(), kReach.height()));
         // Each motion further out than the last one's pen reaches, with the rounding of the
         // copies to whole pixels.
         const double step = penWidth / 2.0 + 4;
@@ -282,15 +292,20 @@ public:
         unsigned sweep = seed;
         while (result.motions < motions) {
             // One sweep's points, as whole pixels each further out than the one before by step.
-            const double angle = 2.39996 * sweep++;
+            // Towards a corner, from half way out, where the copies and mirror images of a
+            // line spread over the whole canvas as in a drag far from the centre.
+            const double corner = std::atan2(double(kReach.height()), double(kReach.width()));
+            const double angle = (sweep % 2 ? corner : std::numbers::pi - corner) +
+                                 (sweep / 2 % 2 ? std::numbers::pi : 0) +
+                                 0.05 * std::sin(double(sweep) * 1.7);
+            ++sweep;
             std::vector<QPoint> points;
             double lastRadius = -step;
-            for (double r = 12; r < maxRadius && int(points.size()) <= motions - result.motions;
-                 r += 0.5) {
-                const double a = angle + 0.25 * std::sin(r / 40);
-                const QPoint p = info.centre + QPoint(int(std::lround(r * std::cos(a))),
-                                                      int(std::lround(r * std::sin(a))));
-                const QPoint d = p - info.centre;
+            for (double r = 250; int(points.size()) <= motions - result.motions; r += 0.5) {
+                const double a = angle + 0.08 * std::sin(r / 40);
+                const QPoint d(int(std::lround(r * std::cos(a))), int(std::lround(r * std::sin(a))));
+                if (!reach.contains(d)) break;
+                const QPoint p = info.centre + d;
                 const double radius = std::hypot(double(d.x()), double(d.y()));
                 if (radius < lastRadius + step) continue;
                 lastRadius = radius;
@@ -328,7 +343,8 @@ public:
             if (write(child.in, "clear\n", 6) != 6) break;
             Drain(std::chrono::milliseconds(150));
         }
-        XDamageDestroy(display_, damage);
+        XDamageDestroy(display_, damage_);
+        damage_ = 0;
         XSync(display_, False);
         for (const TMotion& m : sent) {
             if (m.shown) result.latencies.push_back(Ms(*m.shown - m.sent));
@@ -349,8 +365,11 @@ private:
                 const TClock::time_point at = TClock::now();
                 if (e.type != damageEvent_ + XDamageNotify) continue;
                 const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
-                const QRect area(d.area.x, d.area.y, d.area.width, d.area.height);
-                Match(area, at, info, pending);
+                if (d.damage != damage_) continue;
+                XDamageSubtract(display_, damage_, 0, 0);
+                const bool any = !pending.empty();
+                Match(at, info, pending);
+                if (any) looks_.push_back(Ms(TClock::now() - at));
             }
             const auto now = TClock::now();
             if (now >= deadline) return;
@@ -361,15 +380,14 @@ private:
         }
     }
 
-    // The pending motions inside the damaged area whose pixel is now ink are shown; those sent
+    // The pending motions whose pixel is now ink are shown; those sent
     // before the newest shown are taken as merged into it.
-    void Match(const QRect& area, TClock::time_point at, const TWindowInfo& info,
+    void Match(TClock::time_point at, const TWindowInfo& info,
                std::deque<TMotion*>& pending) {
         std::size_t newest = 0;
         for (std::size_t i = 0; i < pending.size(); ++i) {
             TMotion& m = *pending[i];
             const QPoint p = info.canvasInWindow + m.at;
-            if (!area.contains(p)) continue;
             XImage* image = XGetImage(display_, info.window, p.x(), p.y(), 1, 1, AllPlanes,
                                       ZPixmap);
             if (!image) continue;
@@ -392,6 +410,12 @@ private:
 
     Display* display_;
     int damageEvent_ = 0;
+    Damage damage_ = 0;
+
+public:
+    // How long each look at the pixels took: a motion's time is that of the DAMAGE event, and
+    // its pixel may have turned within the look that confirmed it, so this bounds the error.
+    std::vector<double> looks_;
 };
 
 std::optional<TWindowInfo> ParseReady(const std::string& line) {
@@ -503,8 +527,9 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
     };
     std::printf("\nEvent to pixel, %d rounds of %d motions each, all windows in one run\n",
                 rounds, motions);
-    std::printf("  X round trip (the error of each reading): median %.3f ms, p99 %.3f ms\n",
-                rttMedian, rttP99);
+    std::printf("  X round trip: median %.3f ms, p99 %.3f ms; a look at the pixels after a DAMAGE "
+                "event (the error of each reading): median %.3f ms, p99 %.3f ms\n",
+                rttMedian, rttP99, Quantile(driver.looks_, 0.5), Quantile(driver.looks_, 0.99));
     for (const TCase& c : cases)
         if (results.count(c.name))
             std::printf("  %-11s median %7.3f ms  p99 %7.3f ms  shown %5.1f%%  round medians "

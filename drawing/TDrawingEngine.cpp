@@ -1,5 +1,6 @@
 #include "drawing/TDrawingEngine.h"
 
+#include "base/Exceptions.h"
 #include "base/Numerics.h"
 #include "base/TWorkerPool.h"
 #include "drawing/TBandedRedraw.h"
@@ -7,6 +8,9 @@
 #include "raster/TLineRasteriser.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
+#include <optional>
 
 namespace skrivel {
 
@@ -107,27 +111,45 @@ void TDrawingEngine::InitStrokes() {
 }
 
 void TDrawingEngine::BeginStroke(int x, int y) {
-    drawing_ = true;
+    drawing_ = false;
     ++revision_;
     history_.StrokeBegun();
     FreeDiscarded();
-    TSegments& stroke = strokes_.emplace_back();
-    stroke.Color = settings_.Pen.Color;
-    stroke.PenWidth = settings_.Pen.Width;
-    stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
+    try {
+        TSegments& stroke = strokes_.emplace_back();
+        stroke.Color = settings_.Pen.Color;
+        stroke.PenWidth = settings_.Pen.Width;
+        stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
+    } catch (const std::bad_alloc&) {
+        // No stroke without its first point; the drag draws nothing.
+        if (!strokes_.empty() && strokes_.back().Points.empty()) strokes_.pop_back();
+        throw ENotEnoughMemory(
+            QT_TRANSLATE_NOOP("skrivel::Errors", "Not enough memory for a new stroke"));
+    }
+    drawing_ = true;
 }
 
 void TDrawingEngine::AddPoint(int x, int y) {
     // No stroke to extend: a drag ended by Undo or Clear, or a release nobody pressed for.
     if (!drawing_ || strokes_.empty()) return;
     TSegments& stroke = strokes_.back();
-    stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
-    DrawSegment(StrokeCount() - 1, stroke.LastIndex());
+    try {
+        stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
+        DrawSegment(StrokeCount() - 1, stroke.LastIndex());
+    } catch (const std::bad_alloc&) {
+        // The stroke ends where memory ran out; the drawing so far stays, and later moves of
+        // this drag add nothing.
+        drawing_ = false;
+        throw ENotEnoughMemory(
+            QT_TRANSLATE_NOOP("skrivel::Errors", "Not enough memory to go on with this stroke"));
+    }
 }
 
 void TDrawingEngine::EndStroke() {
     // The stroke's points count from here as a whole.
     if (drawing_) ++revision_;
+    // A short stroke keeps only what it holds.
+    if (drawing_ && !strokes_.empty()) strokes_.back().Points.Trim();
     drawing_ = false;
 }
 
@@ -229,8 +251,9 @@ void TDrawingEngine::CanvasResized(int w, int h) {
     const int w0 = canvas_->Width(), h0 = canvas_->Height();
     w = std::max(w, 1);
     h = std::max(h, 1);
-    // First, so that a canvas that cannot be had leaves everything as it was.
-    canvas_->SetSize(w, h);
+    // First, so that a canvas that cannot be had leaves everything as it was. The redraw below
+    // paints every pixel.
+    canvas_->SetSizeToRepaint(w, h);
     centreX_ = w / 2;
     centreY_ = h / 2;
     // From a zero-size canvas there is no scale to apply; the offsets stay.

@@ -14,6 +14,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
     // ---- pointer input, in canvas pixels ----
     // No strokes.
     void InitStrokes();
+    // When memory runs out, the stroke ends where it did and ENotEnoughMemory is thrown; what
+    // was drawn stays and the rest of the drag adds nothing.
     void BeginStroke(int x, int y);
     void AddPoint(int x, int y);
     void EndStroke();
@@ -114,6 +117,19 @@ public:
     // document has a picture, the canvas shows that picture (fills included) instead. Ends a
     // drag. The settings it takes are Settings() afterwards, for the window to show.
     void OpenDocument(const TDrawingDocument& doc);
+
+    // Lines with the pen that draws them.
+    struct TLineGroup {
+        int Width = 1;
+        TColor Color = clBlack;
+        std::vector<TLine> Lines;
+    };
+    // The guide lines a redraw draws now, with their pen; no lines when they are not shown.
+    TLineGroup GuideLines() const;
+    // Hands `sink` each stroke in order with every line a redraw draws for it, its rotated
+    // copies and mirror images included, in drawing order: the same geometry as RedrawAll.
+    void ForEachStrokeLines(
+        const std::function<void(std::int32_t stroke, const TLineGroup& lines)>& sink) const;
 
 private:
     TSegmentContext Context() const;

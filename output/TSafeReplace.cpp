@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -17,6 +18,12 @@
 #include <unistd.h>
 
 namespace skrivel {
+
+namespace {
+QString StreamWriteError() {
+    return QCoreApplication::translate("skrivel::Errors", "Stream write error");
+}
+} // namespace
 
 namespace {
 
@@ -210,7 +217,8 @@ TSafeReplace::TSafeReplace(const QString& fileName) : fileName_(fileName) {
     const bool exists = ::stat(target_.constData(), &st) == 0;
     if (!exists && errno != ENOENT) CannotCreate(Reason(errno));
     if (exists && S_ISDIR(st.st_mode)) CannotCreate(Reason(EISDIR));
-    if (exists && !S_ISREG(st.st_mode)) CannotCreate(QStringLiteral("Not a regular file"));
+    if (exists && !S_ISREG(st.st_mode))
+        CannotCreate(QCoreApplication::translate("skrivel::Errors", "Not a regular file"));
     // A read-only file is not replaced although its folder would allow it.
     if (exists && faccessat(AT_FDCWD, target_.constData(), W_OK, AT_EACCESS) != 0)
         CannotCreate(Reason(errno));
@@ -238,7 +246,7 @@ TSafeReplace::TSafeReplace(const QString& fileName) : fileName_(fileName) {
         if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, st)) {
             ::close(fd_);
             fd_ = -1;
-            CannotCreate(QStringLiteral("Not a regular file"));
+            CannotCreate(QCoreApplication::translate("skrivel::Errors", "Not a regular file"));
         }
         inPlace_ = true;
     }
@@ -293,17 +301,18 @@ bool TSafeReplace::LinkTemporary() {
 }
 
 void TSafeReplace::CannotCreate(const QString& reason) const {
-    throw EFCreateError(QStringLiteral("Cannot create file ") + fileName_ + QStringLiteral(": ") +
-                        reason);
+    throw EFCreateError(
+        QCoreApplication::translate("skrivel::Errors", "Cannot create file %1").arg(fileName_) +
+        QStringLiteral(": ") + reason);
 }
 
 QString TSafeReplace::WriteErrorText() {
-    const QString text = QStringLiteral("Stream write error");
+    const QString text = StreamWriteError();
     if (file_.error() != QFileDevice::NoError)
         return text + QStringLiteral(": ") + file_.errorString();
     if (fd_ < 0) return text;
-    // A write that stopped short says nothing; the next one, of a byte that goes nowhere that
-    // matters, tells why (a full disk, a size limit).
+    // A write that stopped short says nothing; the next one tells why (a full disk, a size
+    // limit). Its byte goes to a file that is being discarded or is already half overwritten.
     (void)file_.flush();
     const char zero = 0;
     if (::write(fd_, &zero, 1) < 0) return text + QStringLiteral(": ") + Reason(errno);
@@ -315,22 +324,22 @@ void TSafeReplace::Commit() {
         Discard();
         throw EWriteError(text);
     };
-    if (fd_ < 0) writeError(QStringLiteral("Stream write error"));
+    if (fd_ < 0) writeError(StreamWriteError());
     // A full disk shows at any of these, not only at the writes.
     if (!file_.flush() || file_.error() != QFileDevice::NoError) writeError(WriteErrorText());
     if (inPlace_) {
         // The old contents were written over, not cut first, so that a picture of the same
         // size fits on a full disk; what is left of a longer one goes now.
         if (::ftruncate(fd_, file_.pos()) != 0 || ::fsync(fd_) != 0)
-            writeError(QStringLiteral("Stream write error: ") + Reason(errno));
+            writeError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
         file_.close();
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
-            throw EWriteError(QStringLiteral("Stream write error: ") + Reason(errno));
+            throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
         return;
     }
-    if (::fsync(fd_) != 0) writeError(QStringLiteral("Stream write error: ") + Reason(errno));
+    if (::fsync(fd_) != 0) writeError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
     file_.close();
     // The file stays open, and locked, until it has the target's name.
     if (temp_.isEmpty() && !LinkTemporary()) {
@@ -346,7 +355,7 @@ void TSafeReplace::Commit() {
     temp_.clear();
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw EWriteError(QStringLiteral("Stream write error: ") + Reason(errno));
+    if (::close(fd) != 0) throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
     // So that the new name survives a power cut as well as the contents.
     const int folder = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QImage>
 #include <QtEndian>
@@ -108,11 +109,12 @@ std::int64_t Bitmap24FileSize(std::int64_t w, std::int64_t h) {
 void CheckBitmap24Size(std::int64_t w, std::int64_t h) {
     // Past this the size fields would wrap and readers would take the file for another.
     if (Bitmap24FileSize(w, h) > kBitmapMaxFileSize)
-        throw EFormatLimit(
-            QStringLiteral("The picture of %1 x %2 pixels is too large for a BMP file, which "
-                           "holds at most 4 GiB")
-                .arg(w)
-                .arg(h));
+        throw EFormatLimit(QCoreApplication::translate("skrivel::Errors",
+                                                       "The picture of %1 x %2 pixels is too "
+                                                       "large for a BMP file, which holds at "
+                                                       "most 4 GiB")
+                               .arg(w)
+                               .arg(h));
 }
 
 QByteArray EncodeBitmap24(const QImage& image) {
@@ -137,7 +139,7 @@ void WriteBitmap24(QIODevice& device, const QImage& source, const TParallelFor& 
         for (std::int64_t done = 0; done < n;) {
             const std::int64_t part = std::min<std::int64_t>(n - done, kBitmapChunk);
             if (device.write(bytes + done, part) != part)
-                throw EWriteError(QStringLiteral("Stream write error"));
+                throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error"));
             done += part;
         }
     };

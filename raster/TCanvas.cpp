@@ -4,9 +4,13 @@
 #include "raster/TFloodFill.h"
 #include "raster/TLineRasteriser.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -19,12 +23,12 @@ TPixelRows RowsOf(QImage& image) {
             image.bytesPerLine() / std::ptrdiff_t(sizeof(QRgb)), image.width(), image.height()};
 }
 
-QImage NewImage(int width, int height) {
+QImage NewImage(int width, int height, bool white = true) {
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull() && width > 0 && height > 0)
         throw EOutOfMemory(
-            QStringLiteral("Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
-    image.fill(ColorToRgb(clWhite));
+            QCoreApplication::translate("skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+    if (white) image.fill(ColorToRgb(clWhite));
     return image;
 }
 
@@ -46,6 +50,69 @@ void TCanvas::SetSize(int width, int height) {
         std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), w,
                     reinterpret_cast<QRgb*>(resized.scanLine(y)));
     image_ = std::move(resized);
+    ResetDirtyTiles();
+    MarkChanged(image_.rect());
+}
+
+// Pixels of our own under the image, so that the next resize can take them again: the pages
+// of a big canvas are not given back and faulted in anew each time.
+struct TCanvas::TBuffer {
+    uchar* Data = nullptr;
+    std::size_t Bytes = 0;
+    std::atomic<int> Users{1}; // the canvas and every image over it
+
+    static void Release(void* info) {
+        auto* b = static_cast<TBuffer*>(info);
+        if (--b->Users == 0) {
+            std::free(b->Data);
+            delete b;
+        }
+    }
+};
+
+TCanvas::~TCanvas() {
+    if (buffer_) TBuffer::Release(buffer_);
+}
+
+void TCanvas::SetSizeToRepaint(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == image_.width() && height == image_.height()) return;
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * sizeof(QRgb);
+    // Neither whitened nor copied into: every pixel is about to be painted anyway. The buffer
+    // there is serves when only this image uses it and it is not much too big.
+    const bool reuse = buffer_ && image_.constBits() == buffer_->Data && image_.isDetached() &&
+                       bytes <= buffer_->Bytes && bytes >= buffer_->Bytes / 2;
+    if (bytes == 0) {
+        image_ = NewImage(width, height, false);
+    } else if (reuse) {
+        ++buffer_->Users;
+        image_ = QImage(buffer_->Data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
+                        QImage::Format_RGB32, &TBuffer::Release, buffer_);
+    } else {
+        const auto fail = [&] {
+            return EOutOfMemory(QCoreApplication::translate(
+                "skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+        };
+        // Below 2^62 as a product of two ints; bytes then holds it times four.
+        auto* data = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60)
+                         ? static_cast<uchar*>(std::malloc(bytes))
+                         : nullptr;
+        if (!data) throw fail();
+        auto* fresh = new TBuffer;
+        fresh->Data = data;
+        fresh->Bytes = bytes;
+        QImage image(data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
+                     QImage::Format_RGB32, &TBuffer::Release, fresh);
+        if (image.isNull()) { // too big for an image: it never took the buffer
+            TBuffer::Release(fresh);
+            throw fail();
+        }
+        ++fresh->Users;
+        image_ = std::move(image);
+        if (buffer_) TBuffer::Release(buffer_);
+        buffer_ = fresh;
+    }
     ResetDirtyTiles();
     MarkChanged(image_.rect());
 }
@@ -174,7 +241,13 @@ void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
     // range, and a pixel of slack covers the rounding.
     const double reach = double(PenReach(width) + 1);
     const int w = image_.width(), h = image_.height();
-    QRect bounds;
+    int boundsLeft = w, boundsRight = -1, boundsTop = h, boundsBottom = -1;
+    const auto extend = [&](int l, int t, int r, int b) {
+        boundsLeft = std::min(boundsLeft, l);
+        boundsTop = std::min(boundsTop, t);
+        boundsRight = std::max(boundsRight, r);
+        boundsBottom = std::max(boundsBottom, b);
+    };
     for (const TLine& line : lines) {
         const double ax = line.From.x(), ay = line.From.y();
         const double bx = line.To.x(), by = line.To.y();
@@ -182,6 +255,17 @@ void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
         const double bottom = std::min(std::max(ay, by) + reach, double(h - 1));
         if (top > bottom) continue;
         const int firstRow = int(top) / kDirtyTile, lastRow = int(bottom) / kDirtyTile;
+        if (std::min(std::abs(bx - ax), std::abs(by - ay)) <= 2 * kDirtyTile) {
+            // Short, level or upright: its box holds few tiles that its path would not, and is
+            // much cheaper to mark, as most lines of a move are short.
+            const double l = std::max(std::floor(std::min(ax, bx) - reach), 0.0);
+            const double r = std::min(std::ceil(std::max(ax, bx) + reach), double(w - 1));
+            if (l > r) continue;
+            for (int ty = firstRow; ty <= lastRow; ++ty)
+                MarkTiles(ty, int(l) / kDirtyTile, int(r) / kDirtyTile);
+            extend(int(l), int(top), int(r), int(bottom));
+            continue;
+        }
         int left = w, right = -1, upper = h, lower = -1;
         for (int ty = firstRow; ty <= lastRow; ++ty) {
             // The line's x over the rows [y0, y1] of this tile row, widened by reach.
@@ -203,10 +287,10 @@ void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
             upper = std::min(upper, std::max(ty * kDirtyTile, int(top)));
             lower = std::max(lower, std::min(ty * kDirtyTile + kDirtyTile - 1, int(bottom)));
         }
-        if (right >= left) bounds |= QRect(QPoint(left, upper), QPoint(right, lower));
+        if (right >= left) extend(left, upper, right, lower);
     }
-    if (bounds.isEmpty()) return;
-    dirty_ |= bounds;
+    if (boundsRight < boundsLeft) return;
+    dirty_ |= QRect(QPoint(boundsLeft, boundsTop), QPoint(boundsRight, boundsBottom));
     if (wasClean && onChanged_) onChanged_();
 }
 

@@ -23,6 +23,7 @@ namespace skrivel {
 class TCanvas {
 public:
     explicit TCanvas(int width = 0, int height = 0);
+    ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
@@ -31,6 +32,9 @@ public:
     // Keeps the pixels that still fit; new area is white. Throws EOutOfMemory, leaving the
     // canvas as it was, when a bitmap of that size cannot be had.
     void SetSize(int width, int height);
+    // The same for a caller that paints every pixel next: what the pixels are until then is
+    // undefined, which saves whitening and copying a big canvas.
+    void SetSizeToRepaint(int width, int height);
 
     const QImage& Image() const { return image_; }
 
@@ -88,8 +92,10 @@ public:
     [[nodiscard]] QRect LinesBounds(std::span<const TLine> lines, int width) const;
 
 private:
+    struct TBuffer;
     QImage image_;
     TPen pen_;
+    TBuffer* buffer_ = nullptr; // ours, when image_ was made by SetSizeToRepaint
     TColor brushColor_ = clWhite;
     QPoint penPos_;
     // A bit a tile, row by row; dirty_ bounds the marked tiles.

@@ -1,7 +1,9 @@
 #include "widgets/TControls.h"
 
 #include "widgets/MousePixel.h"
+#include "widgets/TAccessible.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,6 +29,7 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
+    InstallAccessibleControls();
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     // Tab only: a click taking the focus would end the editing of a box elsewhere.
@@ -43,6 +46,8 @@ void TPanel::SetColor(TColor color) {
     color_ = color;
     if (same) return;
     update();
+    QAccessibleValueChangeEvent changed(this, ColorToQColor(color).name(QColor::HexRgb));
+    QAccessible::updateAccessibility(&changed);
     emit ColorChanged();
 }
 

@@ -31,6 +31,8 @@ public:
     // Until it is given a colour, the panel shows the face colour of the palette's buttons.
     TColor Color() const;
     void SetColor(TColor color);
+    // What a click, Space or Enter does: asks for another colour.
+    void Press() { emit Click(); }
 signals:
     void Click();
     void ColorChanged();

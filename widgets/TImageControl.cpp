@@ -1,6 +1,7 @@
 #include "widgets/TImageControl.h"
 
 #include "widgets/MousePixel.h"
+#include "widgets/TAccessible.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -16,6 +17,7 @@ QPoint PixelOf(const QMouseEvent* event) {
 
 TImageControl::TImageControl(std::shared_ptr<TCanvas> canvas, QWidget* parent)
     : QWidget(parent), canvas_(std::move(canvas)) {
+    InstallAccessibleControls();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     // Many changes within one event (a segment with hundreds of images) become one repaint of

@@ -3,6 +3,7 @@
 // in the program.
 #include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
+#include "app/Translations.h"
 #include "testkit/window/Palettes.h"
 #include "widgets/TApplication.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     using namespace skrivel;
     TApplication application(argc, argv);
     TApplication::Title = kApplicationTitle;
+    InstallTranslations(QLocale(), QStringLiteral(SKRIVEL_TRANSLATIONS_DIR));
     const QStringList args = TApplication::arguments();
     const qsizetype style = args.indexOf(QStringLiteral("--style"));
     if (style >= 0 && style + 1 < args.size())

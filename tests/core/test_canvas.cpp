@@ -80,6 +80,7 @@ TEST(Canvas, ChangedTilesHoldEveryDrawnPixelAndLittleElse) {
         {{100, -1'000'000'000}, {101, 1'000'000'000}},   // nearly vertical, far off
         {{-2'000'000'000, -5}, {2'000'000'000, 2'000}},  // shallow, far off
         {{64, 64}, {64, 64}},                            // a dot on a tile corner
+        {{57, 41}, {47, 56}},                            // short, across tiles
         {{0, 159}, {199, 159}},                          // along the last row
         {{-30, -30}, {-3, -3}},                          // just off, wide pens reach in
     };
@@ -144,6 +145,36 @@ TEST(Canvas, ResizeKeepsWhatFitsAndWhitensTheRest) {
     EXPECT_EQ(canvas.Height(), 5);
     EXPECT_EQ(canvas.Pixel(3, 3), clBlue);
     EXPECT_EQ(CountColor(canvas.Image(), clBlue), 1);
+}
+
+// A resize for a full repaint takes the canvas's own buffer again, but never one that an image
+// handed out still shows.
+TEST(Canvas, AResizeToRepaintLeavesImagesHandedOutAsTheyWere) {
+    TCanvas canvas(200, 100);
+    const auto paint = [&](TColor colour) {
+        canvas.SetBrushColor(colour);
+        canvas.FillRect(0, 0, canvas.Width(), canvas.Height());
+    };
+    paint(clRed);
+    const QImage first = canvas.Image();
+    const struct {
+        int w, h;
+        bool hold;
+        TColor colour;
+    } steps[] = {{190, 95, false, clBlue}, {200, 100, true, clLime}, {180, 100, true, clYellow},
+                 {200, 100, false, clBlack}, {20, 10, false, clGray}, {200, 100, false, clBlue}};
+    std::vector<std::pair<QImage, TColor>> held;
+    for (const auto& step : steps) {
+        canvas.SetSizeToRepaint(step.w, step.h);
+        ASSERT_EQ(canvas.Width(), step.w);
+        ASSERT_EQ(canvas.Height(), step.h);
+        paint(step.colour);
+        EXPECT_EQ(CountColor(canvas.Image(), step.colour), step.w * step.h);
+        if (step.hold) held.push_back({canvas.Image(), step.colour});
+    }
+    EXPECT_EQ(CountColor(first, clRed), 200 * 100);
+    for (const auto& [image, colour] : held)
+        EXPECT_EQ(CountColor(image, colour), image.width() * image.height());
 }
 
 } // namespace

@@ -93,3 +93,32 @@ TEST_F(Document, ReplacesTheDrawingAndEndsADrag) {
 
 } // namespace
 } // namespace skrivel
+
+namespace skrivel {
+namespace {
+
+// What a vector export is made of is what a redraw draws, line for line and in order.
+TEST_F(Document, StrokeLinesAreTheLinesARedrawDraws) {
+    TDrawSettings s = a.Settings();
+    s.Guides.ShowMirrors = true;
+    a.SetSettings(s);
+    std::vector<TLine> drawn;
+    canvasA->SetLineObserver([&](const TLine& line, const TPen&) { drawn.push_back(line); });
+    a.RedrawAll();
+    canvasA->SetLineObserver({});
+
+    std::vector<TLine> listed = a.GuideLines().Lines;
+    ASSERT_FALSE(listed.empty());
+    std::vector<int> widths;
+    a.ForEachStrokeLines([&](std::int32_t i, const TDrawingEngine::TLineGroup& group) {
+        EXPECT_EQ(group.Width, a.Stroke(i).PenWidth);
+        EXPECT_EQ(group.Color, a.Stroke(i).Color);
+        listed.insert(listed.end(), group.Lines.begin(), group.Lines.end());
+        widths.push_back(group.Width);
+    });
+    EXPECT_EQ(widths, (std::vector<int>{3, 5}));
+    EXPECT_TRUE(listed == drawn) << listed.size() << " listed, " << drawn.size() << " drawn";
+}
+
+} // namespace
+} // namespace skrivel

@@ -167,6 +167,40 @@ TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackWhenNothi
     EXPECT_EQ(engine.StoredBytes(), 0u);
 }
 
+// A point store of any length: every element stays where it was first written, through later
+// appends and the trim at the end; chunk by chunk it is the elements in order; a short one
+// holds little more than its elements once trimmed.
+TEST(PointStore, GrowsWithoutMovingAndHoldsLittleMoreThanItsPoints) {
+    for (const std::size_t n : {1u, 15u, 16u, 17u, 33u, 50u, 200u, 4095u, 4096u, 4097u, 8176u,
+                                8177u, 20000u}) {
+        SCOPED_TRACE(n);
+        TChunkedArray<TOffset> store;
+        std::vector<const TOffset*> where;
+        for (std::size_t i = 0; i < n; ++i) {
+            store.push_back({double(i), -double(i)});
+            where.push_back(&store[i]);
+        }
+        store.Trim();
+        std::size_t seen = 0;
+        for (std::size_t c = 0; c < store.ChunkCount(); ++c)
+            for (const TOffset& o : store.Chunk(c)) {
+                ASSERT_EQ(&o, where[seen]) << "moved";
+                ASSERT_EQ(o.X, double(seen));
+                ++seen;
+            }
+        EXPECT_EQ(seen, n);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(&store[i], where[i]);
+        EXPECT_LE(store.AllocatedBytes(), n * sizeof(TOffset) + 16 * sizeof(void*));
+        // It may still grow after the trim.
+        store.push_back({-1, 1});
+        store.push_back({-2, 2});
+        EXPECT_EQ(store.size(), n + 2);
+        EXPECT_EQ(store[n + 1].X, -2);
+        EXPECT_EQ(store[n - 1].X, double(n - 1));
+    }
+}
+
 TEST_F(Engine, PointsFarOutsideAreRecordedAndDrawnClipped) {
     Stroke({{0, 0}, {50'000, -50'000}});
     const TStrokePoint p = WholePoint(engine.Stroke(0).Points[1]);

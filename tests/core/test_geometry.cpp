@@ -181,16 +181,23 @@ TEST(MirrorGuides, AreTheAxesWithoutMirrorsAndRaysFromTheCentreWithThem) {
     EXPECT_EQ(rays.Lines[0].To, QPoint(100 + first.x(), 100 - first.y())) << "y grows down";
 }
 
-TEST(Rescale, ScalesExactlyAsTheRuleAtDoubleSpeed) {
+// Every way of scaling, on this processor, against the rule, bit for bit.
+class Rescale : public ::testing::TestWithParam<TRescalePath> {};
+
+TEST_P(Rescale, ScalesExactlyAsTheRule) {
+    if (!RescalePathAvailable(GetParam())) GTEST_SKIP() << "not on this processor";
     std::mt19937_64 gen(99);
     std::uniform_int_distribution<int> size(1, 8000);
-    std::vector<TOffset> offsets(200'000);
+    std::vector<TOffset> offsets(200'001);
+    // Values at the ends of the range, where the plain path's exact remainder cannot be had.
+    const double far[] = {0x1p1000, -0x1p995, 0x1p-1000, 0x1p-1070, 1e308, -0.0, 0x1p-900, 3.0};
     int roundedTwice = 0;
     for (int trial = 0; trial < 6; ++trial) {
         for (std::size_t i = 0; i < offsets.size(); ++i) {
             const double a = double(std::int64_t(gen() % (1ull << 32)) - (1ll << 31));
             const double b = std::ldexp(double(gen() >> 11), -int(gen() % 40));
             offsets[i] = {i % 3 ? a : b, i % 5 ? b : a};
+            if (i % 101 == 0) offsets[i].X = far[(i / 101) % std::size(far)] * (1 + double(i));
         }
         const double sx = double(LongDouble(size(gen)) / size(gen));
         const double sy = trial == 0 ? 1.0 : double(LongDouble(size(gen)) / size(gen));
@@ -199,11 +206,11 @@ TEST(Rescale, ScalesExactlyAsTheRuleAtDoubleSpeed) {
             roundedTwice += ReferenceScale(o.X, sx) != o.X * sx;
             o = {ReferenceScale(o.X, sx), ReferenceScale(o.Y, sy)};
         }
-        ScaleOffsets(offsets, sx, sy);
+        ScaleOffsetsWith(GetParam(), offsets, sx, sy);
         for (std::size_t i = 0; i < offsets.size(); ++i) {
             ASSERT_EQ(std::bit_cast<std::uint64_t>(offsets[i].X),
                       std::bit_cast<std::uint64_t>(expected[i].X))
-                << i;
+                << i << " " << expected[i].X;
             ASSERT_EQ(std::bit_cast<std::uint64_t>(offsets[i].Y),
                       std::bit_cast<std::uint64_t>(expected[i].Y))
                 << i;
@@ -212,11 +219,32 @@ TEST(Rescale, ScalesExactlyAsTheRuleAtDoubleSpeed) {
     EXPECT_GT(roundedTwice, 0) << "the sample holds products where rounding twice differs";
 }
 
+TEST(Rescale, TheChosenPathScalesAsTheRule) {
+    std::vector<TOffset> offsets = {{1.0 / 3, 2.0 / 3}, {5, -7}, {0x1p1000, 0x1p-1070}};
+    std::vector<TOffset> expected = offsets;
+    for (TOffset& o : expected)
+        o = {ReferenceScale(o.X, 0.7), ReferenceScale(o.Y, 1.3)};
+    ScaleOffsets(offsets, 0.7, 1.3);
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(offsets[i].X),
+                  std::bit_cast<std::uint64_t>(expected[i].X));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(offsets[i].Y),
+                  std::bit_cast<std::uint64_t>(expected[i].Y));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Rescale,
+                         ::testing::Values(TRescalePath::Plain, TRescalePath::Avx2Fma),
+                         [](const auto& info) {
+                             return info.param == TRescalePath::Plain ? "Plain" : "Avx2Fma";
+                         });
+
 // A random drawing: strokes of mixed colours and widths, some far off, under settings that
 // change from stroke to stroke the way a user changes them.
 struct TDrawingCase {
     std::uint32_t seed;
     bool rotation, kaleidoscope, guides;
+    bool onePen = false; // every stroke with the same pen: strokes are drawn together
 };
 
 void Draw(TDrawingEngine& engine, const TDrawingCase& c) {
@@ -227,8 +255,8 @@ void Draw(TDrawingEngine& engine, const TDrawingCase& c) {
     settings.Guides.ShowMirrors = c.guides;
     const TColor colors[] = {clBlue, clRed, clBlack, clLime, clGray, 0x123456};
     for (int s = 0; s < 40; ++s) {
-        settings.Pen.Color = colors[gen() % 6];
-        settings.Pen.Width = 1 + int(gen() % 10);
+        settings.Pen.Color = c.onePen ? clRed : colors[gen() % 6];
+        settings.Pen.Width = c.onePen ? 3 : 1 + int(gen() % 10);
         engine.SetSettings(settings);
         engine.DeriveMirrorFan();
         int x = int(gen() % 300), y = int(gen() % 200);
@@ -248,7 +276,9 @@ TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
     const TDrawingCase cases[] = {{1, false, false, false},
                                   {2, true, false, true},
                                   {3, false, true, true},
-                                  {4, true, true, false}};
+                                  {4, true, true, false},
+                                  {5, false, false, true, true},
+                                  {6, true, false, false, true}};
     for (const TDrawingCase& c : cases) {
         SCOPED_TRACE(c.seed);
         // The sequential picture: every segment drawn one after the other on this thread.

@@ -4,6 +4,8 @@ installed_files() {
     echo bin/skrivel2
     echo "share/applications/$id.desktop"
     echo "share/metainfo/$id.metainfo.xml"
+    echo "share/mime/packages/$id.xml"
+    echo "share/thumbnailers/$id.thumbnailer"
     echo "share/icons/hicolor/scalable/apps/$id.svg"
     for size in 16 22 24 32 48 64 128 256; do
         echo "share/icons/hicolor/${size}x${size}/apps/$id.png"
@@ -11,4 +13,7 @@ installed_files() {
     echo share/man/man1/skrivel2.1.gz
     echo share/doc/skrivel2/changelog.gz
     echo share/doc/skrivel2/copyright
+    for language in de fr; do
+        echo "share/skrivel2/translations/skrivel2_$language.qm"
+    done
 }

@@ -91,7 +91,8 @@ private:
 const QRegularExpression
     kExpectedError(QStringLiteral("^(Cannot create file .*|Stream write error(: .*)?|"
                                   "There is no default printer currently selected|"
-                                  "Not enough memory for a \\d+ x \\d+ canvas)$"),
+                                  "Not enough memory for a \\d+ x \\d+ canvas|"
+                                  "Not enough memory to go on with this stroke)$"),
                    QRegularExpression::DotMatchesEverythingOption);
 
 class TFuzzer {

@@ -735,22 +735,25 @@ TSaveDialog FormDialog() {
     return form.SaveDialog1;
 }
 
-TEST(SaveDialog, OffersTheOneBmpFilterShownAsBmp) {
+TEST(SaveDialog, OffersBmpFirstAndByDefaultThenTheOtherTypes) {
     TModalWatch watch;
     TSaveDialog dialog = FormDialog();
     EXPECT_EQ(dialog.DefaultExt, "bmp");
-    EXPECT_EQ(dialog.Filter, "bmp|*.bmp");
+    EXPECT_TRUE(dialog.Filter.startsWith("bmp|*.bmp|"));
+    EXPECT_EQ(dialog.FilterIndex, 1);
     bool seen = false;
     watch.Next([&](QWidget* modal) {
         QFileDialog* fd = AsFileDialog(modal);
         if (!fd) return;
         seen = true;
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(fd->nameFilters(), QStringList{"bmp (*.bmp)"});
+        EXPECT_EQ(fd->nameFilters(),
+                  (QStringList{"bmp (*.bmp)", "PNG image (*.png)", "SVG image (*.svg)",
+                               "Skrivel drawing (*.skrivel)"}));
         EXPECT_EQ(fd->defaultSuffix(), "bmp");
         auto* types = fd->findChild<QComboBox*>("fileTypeCombo");
         ASSERT_NE(types, nullptr);
-        EXPECT_EQ(types->count(), 1);
+        EXPECT_EQ(types->count(), 4);
         EXPECT_EQ(types->currentText(), "bmp");
         fd->reject();
     });

@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -302,7 +305,7 @@ TEST_F(Window, InfoTextIsTheDesignedFortyTwoLines) {
     const QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 42);
     for (int i = 0; i < 42; ++i)
-        EXPECT_EQ(lines[i], QString::fromLatin1(kInfoLines[i])) << i;
+        EXPECT_EQ(lines[i], QString::fromLatin1(kInfoText).split(QLatin1Char('\n'))[i]) << i;
     EXPECT_EQ(lines[9], QStringLiteral("ROTATE DRAW page draws ")) << "trailing blank kept";
     EXPECT_TRUE(lines.contains(QStringLiteral("Kaleidosope mirrors are "))) << "spelling kept";
     EXPECT_EQ(form->Memo1->palette().color(QPalette::Base), QColor(255, 255, 0));
@@ -759,6 +762,66 @@ TEST_F(Resizing, ACanvasThatCannotBeHadIsReportedOnceAndDrawingGoesOn) {
     ResizeOuter(640, 483);
     Drag({{10, 10}, {60, 10}});
     EXPECT_EQ(form->Engine().StrokeCount(), 2) << "still drawing";
+}
+
+// ---- memory running out ----
+
+// Takes, untouched, all the address space a limit leaves, and gives it back when destroyed.
+class TAddressSpaceHog {
+public:
+    TAddressSpaceHog() {
+        for (std::size_t block = std::size_t(1) << 30; block >= (64 << 10); block /= 2)
+            for (;;) {
+                void* p = mmap(nullptr, block, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                if (p == MAP_FAILED) break;
+                blocks_.push_back({p, block});
+            }
+    }
+    ~TAddressSpaceHog() {
+        for (const auto& [p, size] : blocks_)
+            munmap(p, size);
+    }
+    TAddressSpaceHog(const TAddressSpaceHog&) = delete;
+    TAddressSpaceHog& operator=(const TAddressSpaceHog&) = delete;
+
+private:
+    std::vector<std::pair<void*, std::size_t>> blocks_;
+};
+
+TEST_F(Window, MemoryRunningOutEndsTheStrokeKeepsTheDrawingAndSaysSo) {
+    Drag({{100, 100}, {150, 120}});
+    const int inkBefore = CountColor(Picture(), clBlue);
+    TModalWatch watch;
+    long moves = 0;
+    {
+        TMemoryLimit limit(256 << 20);
+        if (!limit.Active()) GTEST_SKIP() << "no memory limit in this build";
+        ASSERT_TRUE(TApplication::HasReserve());
+        TAddressSpaceHog hog;
+        QTest::mousePress(form->Image1, Qt::LeftButton, {}, {50, 50});
+        // Back and forth until the stroke's points have no room to grow.
+        while (form->Engine().Drawing() && moves < 20'000'000) {
+            ++moves;
+            QTest::mouseMove(form->Image1, moves % 2 ? QPoint(50, 250) : QPoint(60, 50));
+        }
+        QTest::mouseRelease(form->Image1, Qt::LeftButton, {}, {60, 50});
+    }
+    std::printf("memory ran out after %ld moves\n", moves);
+    ASSERT_EQ(watch.Texts.size(), 1) << watch.Texts.join(" | ").toStdString();
+    EXPECT_EQ(watch.Texts[0], "Not enough memory to go on with this stroke");
+    EXPECT_EQ(watch.Icons[0], QMessageBox::Critical);
+    EXPECT_FALSE(form->Engine().Drawing());
+    // The stroke so far is kept and shown.
+    ASSERT_EQ(form->Engine().StrokeCount(), 2);
+    EXPECT_GT(form->Engine().Stroke(1).Points.size(), 1000u);
+    EXPECT_GT(CountColor(Picture(), clBlue), inkBefore);
+
+    // Drawing goes on, and the reserve is back for the next time.
+    Drag({{200, 200}, {220, 240}});
+    EXPECT_EQ(form->Engine().StrokeCount(), 3);
+    EXPECT_TRUE(TApplication::HasReserve());
+    EXPECT_EQ(watch.Texts.size(), 1);
 }
 
 TEST_F(Resizing, WidthOnlyScalesX) {
