@@ -179,15 +179,6 @@ TGuides MirrorGuides(const TMirrorFan& fan, QPoint centre, QSize size) {
 
 namespace {
 
-// A whole-pixel point as the fast path uses it: its radius exactly as the reference rounds it,
-// and the cosine and sine of its angle straight from the offsets. Slow when the radius cannot be
-// told apart from a half-way value, or the point is too far off for doubles to hold its square.
-struct TFastPoint {
-    std::int64_t X = 0, Y = 0;
-    double Radius = 0, Cos = 1, Sin = 0;
-    bool Slow = false;
-};
-
 TFastPoint FastPoint(std::int64_t x, std::int64_t y) {
     TFastPoint p;
     p.X = x;
@@ -255,113 +246,116 @@ TFastGeometry::TFastGeometry(const TSegmentContext& context)
 
 void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
                                        std::vector<TLine>& lines) const {
-    const TSegmentContext& c = reference_.Context();
-    const std::int64_t cx = c.Centre.x(), cy = c.Centre.y();
-    const auto pixel = [cx, cy](std::int64_t x, std::int64_t y) {
-        return QPoint(SaturateToCoordRange(cx + x), SaturateToCoordRange(cy + y));
-    };
     // Written in place: every line of the segment is known to come.
-    std::size_t out = lines.size();
-    lines.resize(out + std::size_t(linesPerSegment_));
+    const std::size_t first = lines.size();
+    lines.resize(first + std::size_t(linesPerSegment_));
+    TLine* out = lines.data() + first;
     const std::int64_t x0 = RoundToCoord(o0.X), y0 = RoundToCoord(o0.Y);
     const std::int64_t x1 = RoundToCoord(o1.X), y1 = RoundToCoord(o1.Y);
-    lines[out++] = {pixel(x0, y0), pixel(x1, y1)};
+    *out++ = {reference_.Pixel(x0, y0), reference_.Pixel(x1, y1)};
     const TFastPoint f0 = FastPoint(x0, y0), f1 = FastPoint(x1, y1);
+    if (!rotationCos_.empty()) out = WriteRotatedCopies(f0, f1, out);
+    if (!mirrorAngle_.empty()) WriteMirrorImages(f0, f1, out);
+}
 
-    if (!rotationCos_.empty()) {
-        // Copy t of a point lies at its angle plus t steps: cos and sin of that sum from the
-        // point's own and the table's. The reference angles are made only when a value falls
-        // into the guard band, advanced as the reference advances them.
-        struct TChain {
-            const TFastPoint& f;
-            TStrokePoint polar;
-            double angle = 0;
-            int advanced = -1; // copies the reference angle has been advanced by; -1: none yet
-        };
-        TChain chains[2] = {{f0, {}}, {f1, {}}};
-        const auto referenceAt = [&](TChain& ch, int t) {
-            if (ch.advanced < 0) {
-                ch.polar.X = std::int32_t(ch.f.X);
-                ch.polar.Y = std::int32_t(ch.f.Y);
-                ComputePolar(ch.polar);
-                ch.angle = ch.polar.Angle;
-                ch.advanced = 0;
-            }
-            for (; ch.advanced < t; ++ch.advanced)
-                ch.angle = double(ch.angle + LongDouble(rotationStep_));
-            return RotatedPixel(c.Centre, ch.angle, ch.polar.Radius);
-        };
-        const auto copyOf = [&](TChain& ch, int t) {
-            const TFastPoint& f = ch.f;
-            if (!f.Slow) {
-                const double ct = rotationCos_[std::size_t(t - 1)];
-                const double st = rotationSin_[std::size_t(t - 1)];
-                const double guard = f.Radius * rotationGuard_[std::size_t(t - 1)];
-                std::int64_t nx, ny;
-                if (FastRound(f.Radius * (f.Cos * ct - f.Sin * st), guard, nx) &&
-                    FastRound(f.Radius * (f.Sin * ct + f.Cos * st), guard, ny))
-                    return pixel(nx, -ny);
-            }
-            return referenceAt(ch, t);
-        };
-        for (int t = 1; t <= int(rotationCos_.size()); ++t) {
-            const QPoint a = copyOf(chains[0], t);
-            lines[out++] = {a, copyOf(chains[1], t)};
+TLine* TFastGeometry::WriteRotatedCopies(const TFastPoint& f0, const TFastPoint& f1,
+                                         TLine* out) const {
+    const TSegmentContext& c = reference_.Context();
+    // Copy t of a point lies at its angle plus t steps: cos and sin of that sum from the
+    // point's own and the table's. The reference angles are made only when a value falls
+    // into the guard band, advanced as the reference advances them.
+    struct TChain {
+        const TFastPoint& f;
+        TStrokePoint polar;
+        double angle = 0;
+        int advanced = -1; // copies the reference angle has been advanced by; -1: none yet
+    };
+    TChain chains[2] = {{f0, {}}, {f1, {}}};
+    const auto referenceAt = [&](TChain& ch, int t) {
+        if (ch.advanced < 0) {
+            ch.polar.X = std::int32_t(ch.f.X);
+            ch.polar.Y = std::int32_t(ch.f.Y);
+            ComputePolar(ch.polar);
+            ch.angle = ch.polar.Angle;
+            ch.advanced = 0;
         }
+        for (; ch.advanced < t; ++ch.advanced)
+            ch.angle = double(ch.angle + LongDouble(rotationStep_));
+        return RotatedPixel(c.Centre, ch.angle, ch.polar.Radius);
+    };
+    const auto copyOf = [&](TChain& ch, int t) {
+        const TFastPoint& f = ch.f;
+        if (!f.Slow) {
+            const double ct = rotationCos_[std::size_t(t - 1)];
+            const double st = rotationSin_[std::size_t(t - 1)];
+            const double guard = f.Radius * rotationGuard_[std::size_t(t - 1)];
+            std::int64_t nx, ny;
+            if (FastRound(f.Radius * (f.Cos * ct - f.Sin * st), guard, nx) &&
+                FastRound(f.Radius * (f.Sin * ct + f.Cos * st), guard, ny))
+                return reference_.Pixel(nx, -ny);
+        }
+        return referenceAt(ch, t);
+    };
+    for (int t = 1; t <= int(rotationCos_.size()); ++t) {
+        const QPoint a = copyOf(chains[0], t);
+        *out++ = {a, copyOf(chains[1], t)};
     }
+    return out;
+}
 
-    if (!mirrorAngle_.empty()) {
-        const std::int32_t mirrors = std::int32_t(mirrorAngle_.size());
-        // The sector needs the first point's angle exactly as the reference has it.
-        TStrokePoint p0;
-        p0.X = std::int32_t(x0);
-        p0.Y = std::int32_t(y0);
-        ComputePolar(p0);
-        // The largest j whose mirror lies below the point; the mirror angles rise with j.
-        std::int32_t lo = 0, hi = mirrors; // the answer is below hi
-        while (lo < hi) {
-            const std::int32_t mid = lo + (hi - lo) / 2;
-            if (mirrorAngle_[std::size_t(mid)] < p0.Angle)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        std::int32_t lower = lo > 0 ? lo - 1 : 0;
-        std::int32_t upper = lower < mirrors - 1 ? lower + 1 : 0;
-
-        // One reflection of a whole-pixel point in mirror j, from cos and sin of the mirror's
-        // doubled angle and of the point's angle.
-        const auto reflect = [&](const TFastPoint& f, std::int32_t j) {
-            if (!f.Slow) {
-                const double cd = mirrorCos_[std::size_t(j)], sd = mirrorSin_[std::size_t(j)];
-                const double guard = f.Radius * 8e-15 + 1e-300;
-                std::int64_t nx, ny;
-                if (FastRound(f.Radius * (cd * f.Cos + sd * f.Sin), guard, nx) &&
-                    FastRound(f.Radius * (sd * f.Cos - cd * f.Sin), guard, ny)) {
-                    nx = std::clamp<std::int64_t>(nx, -kCoordLimit, kCoordLimit);
-                    ny = std::clamp<std::int64_t>(ny, -kCoordLimit, kCoordLimit);
-                    return FastPoint(nx, -ny);
-                }
-            }
-            TStrokePoint p;
-            p.X = std::int32_t(f.X);
-            p.Y = std::int32_t(f.Y);
-            ComputePolar(p);
-            const TSegmentImage image = reference_.ReflectSegment(j, p, p);
-            return FastPoint(image.A.X, image.A.Y);
-        };
-        TFastPoint la = f0, lb = f1, ua = f0, ub = f1;
-        for (std::int32_t i = 0; i < mirrors / 2; ++i) {
-            la = reflect(la, lower);
-            lb = reflect(lb, lower);
-            ua = reflect(ua, upper);
-            ub = reflect(ub, upper);
-            lines[out++] = {pixel(la.X, la.Y), pixel(lb.X, lb.Y)};
-            lines[out++] = {pixel(ua.X, ua.Y), pixel(ub.X, ub.Y)};
-            if (++upper > mirrors - 1) upper -= mirrors;
-            if (--lower < 0) lower += mirrors;
-        }
+TLine* TFastGeometry::WriteMirrorImages(const TFastPoint& f0, const TFastPoint& f1,
+                                        TLine* out) const {
+    const std::int32_t mirrors = std::int32_t(mirrorAngle_.size());
+    // The sector needs the first point's angle exactly as the reference has it.
+    TStrokePoint p0;
+    p0.X = std::int32_t(f0.X);
+    p0.Y = std::int32_t(f0.Y);
+    ComputePolar(p0);
+    // The largest j whose mirror lies below the point; the mirror angles rise with j.
+    std::int32_t lo = 0, hi = mirrors; // the answer is below hi
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (mirrorAngle_[std::size_t(mid)] < p0.Angle)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
+    std::int32_t lower = lo > 0 ? lo - 1 : 0;
+    std::int32_t upper = lower < mirrors - 1 ? lower + 1 : 0;
+
+    // One reflection of a whole-pixel point in mirror j, from cos and sin of the mirror's
+    // doubled angle and of the point's angle.
+    const auto reflect = [&](const TFastPoint& f, std::int32_t j) {
+        if (!f.Slow) {
+            const double cd = mirrorCos_[std::size_t(j)], sd = mirrorSin_[std::size_t(j)];
+            const double guard = f.Radius * 8e-15 + 1e-300;
+            std::int64_t nx, ny;
+            if (FastRound(f.Radius * (cd * f.Cos + sd * f.Sin), guard, nx) &&
+                FastRound(f.Radius * (sd * f.Cos - cd * f.Sin), guard, ny)) {
+                nx = std::clamp<std::int64_t>(nx, -kCoordLimit, kCoordLimit);
+                ny = std::clamp<std::int64_t>(ny, -kCoordLimit, kCoordLimit);
+                return FastPoint(nx, -ny);
+            }
+        }
+        TStrokePoint p;
+        p.X = std::int32_t(f.X);
+        p.Y = std::int32_t(f.Y);
+        ComputePolar(p);
+        const TSegmentImage image = reference_.ReflectSegment(j, p, p);
+        return FastPoint(image.A.X, image.A.Y);
+    };
+    TFastPoint la = f0, lb = f1, ua = f0, ub = f1;
+    for (std::int32_t i = 0; i < mirrors / 2; ++i) {
+        la = reflect(la, lower);
+        lb = reflect(lb, lower);
+        ua = reflect(ua, upper);
+        ub = reflect(ub, upper);
+        *out++ = {reference_.Pixel(la.X, la.Y), reference_.Pixel(lb.X, lb.Y)};
+        *out++ = {reference_.Pixel(ua.X, ua.Y), reference_.Pixel(ub.X, ub.Y)};
+        if (++upper > mirrors - 1) upper -= mirrors;
+        if (--lower < 0) lower += mirrors;
+    }
+    return out;
 }
 
 } // namespace skrivel

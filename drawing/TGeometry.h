@@ -93,6 +93,15 @@ private:
     TSegmentContext c_;
 };
 
+// A whole-pixel point as the fast path uses it: its radius exactly as the reference rounds it,
+// and the cosine and sine of its angle straight from the offsets. Slow when the radius cannot be
+// told apart from a half-way value, or the point is too far off for doubles to hold its square.
+struct TFastPoint {
+    std::int64_t X = 0, Y = 0;
+    double Radius = 0, Cos = 1, Sin = 0;
+    bool Slow = false;
+};
+
 // The same lines as TReferenceGeometry, computed in double from tables made once per context
 // (a sine and cosine per rotated copy and per mirror), without any angle being formed. Where a
 // value comes within a guard band of a rounding boundary, that value is worked out by the
@@ -105,6 +114,11 @@ public:
     void AppendSegmentLines(const TOffset& p0, const TOffset& p1, std::vector<TLine>& lines) const;
 
 private:
+    // The segment's rotated copies and its mirror images, written from out on; each returns
+    // where it stopped.
+    TLine* WriteRotatedCopies(const TFastPoint& f0, const TFastPoint& f1, TLine* out) const;
+    TLine* WriteMirrorImages(const TFastPoint& f0, const TFastPoint& f1, TLine* out) const;
+
     TReferenceGeometry reference_;
     std::int64_t linesPerSegment_ = 1;
     double rotationStep_ = 0;

@@ -394,9 +394,16 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::v
     out.resize(points);
     if (encoding == kWholeDeltas) {
         std::int64_t x = 0, y = 0;
+        // Each point lies within 32 bits, so a step beyond 33 bits lands out of range; it is
+        // refused before the sum could overflow.
+        const auto step = [](std::int64_t& v, std::int64_t delta) {
+            constexpr std::int64_t kMaxStep = std::int64_t(1) << 33;
+            if (delta < -kMaxStep || delta > kMaxStep) Damaged(Tr("a point is out of range"));
+            v += delta;
+        };
         for (TOffset& p : out) {
-            x += UnZigZag(r.Varint());
-            y += UnZigZag(r.Varint());
+            step(x, UnZigZag(r.Varint()));
+            step(y, UnZigZag(r.Varint()));
             if (x < std::numeric_limits<std::int32_t>::min() ||
                 x > std::numeric_limits<std::int32_t>::max() ||
                 y < std::numeric_limits<std::int32_t>::min() ||
