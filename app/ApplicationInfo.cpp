@@ -1,5 +1,6 @@
 #include "app/ApplicationInfo.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 
 namespace skrivel {
@@ -11,6 +12,11 @@ QIcon BuiltInApplicationIcon() {
     while (it.hasNext())
         icon.addFile(it.next());
     return icon;
+}
+
+QString Attribution() {
+    return QCoreApplication::translate("skrivel::ApplicationInfo",
+                                       "Draw, spin and mirror: a toy for idle hands");
 }
 
 QIcon ApplicationIcon() {

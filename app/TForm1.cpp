@@ -2,11 +2,12 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
+#include "base/Exceptions.h"
 #include "output/TRecovery.h"
 #include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
-#include "base/Exceptions.h"
 #include "widgets/TApplication.h"
+#include "widgets/TColors.h"
 #include "widgets/TControls.h"
 #include "widgets/TImageControl.h"
 #include "widgets/TPageControl.h"
@@ -97,7 +98,8 @@ QPushButton* NewButton(QWidget* parent, const QString& text, int left, int top, 
                        int height) {
     auto* button = new QPushButton(text, parent);
     button->setAutoDefault(false);
-    return Place(button, left, top, width, height);
+    // A translated text may be longer than the design's: the button grows to the right.
+    return Place(button, left, top, std::max(width, button->sizeHint().width()), height);
 }
 
 } // namespace
@@ -108,15 +110,14 @@ TForm1::TForm1(QWidget* parent)
       engine_(canvas_), frameSettle_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Skrivel5"));
     setFont(DesignFont(11));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ColorToQColor(clBtnFace));
-    setPalette(pal);
+    // The face and the text are the desktop's own colours, light or dark: the palette's.
     move(88, 79);
     resize(kDesignWidth, kDesignHeight);
     CreateControls();
     WireEvents();
     WireDesktop();
     WireClosing();
+    NameControls();
     // Qt delivers resize events before the first activation: the proportions must be in place
     // before the first one is handled.
     CaptureLayoutRatios();
@@ -126,70 +127,72 @@ TForm1::TForm1(QWidget* parent)
     connect(frameSettle_, &QTimer::timeout, this, [this] { Guarded([this] { FrameSettled(); }); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The window closes only after the engine and canvas are gone, and closing moves the focus
+    // out of its controls: their handlers must not run then.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TForm1::CreateControls() {
     // Created in the design's row order, which is also the tab order.
     Image1 = Place(new TImageControl(canvas_, this), kDesignImage.x(), kDesignImage.y(),
                    kDesignImage.width(), kDesignImage.height());
-    ResetBtn = NewButton(this, QStringLiteral("Clear"), 8, 416, 81, 25);
+    ResetBtn = NewButton(this, tr("Clear"), 8, 416, 81, 25);
     ResetBtn->setFont(DesignFont(16));
-    UndoBtn = NewButton(this, QStringLiteral("Undo last draw"), 8, 256, 83, 25);
-    SaveBtn = NewButton(this, QStringLiteral("Save"), 8, 376, 81, 25);
-    PrintBtn = NewButton(this, QStringLiteral("Print"), 8, 336, 81, 25);
-    RefreshBtn = NewButton(this, QStringLiteral("Refresh"), 8, 296, 81, 25);
+    UndoBtn = NewButton(this, tr("Undo last draw"), 8, 256, 83, 25);
+    SaveBtn = NewButton(this, tr("Save"), 8, 376, 81, 25);
+    PrintBtn = NewButton(this, tr("Print"), 8, 336, 81, 25);
+    RefreshBtn = NewButton(this, tr("Refresh"), 8, 296, 81, 25);
 
     PageControl1 = Place(new TPageControl(this), 8, 8, 177, 233);
     PageControl1->setFont(DesignFont(13, true));
-    TabSheet1 = PageControl1->AddPage(QStringLiteral("Pen"));
-    TabSheet2 = PageControl1->AddPage(QStringLiteral("Rotate draw"));
-    TabSheet3 = PageControl1->AddPage(QStringLiteral("Kaleidoscope"));
-    TabSheet4 = PageControl1->AddPage(QStringLiteral("Info"));
+    TabSheet1 = PageControl1->AddPage(tr("Pen"));
+    TabSheet2 = PageControl1->AddPage(tr("Rotate draw"));
+    TabSheet3 = PageControl1->AddPage(tr("Kaleidoscope"));
+    TabSheet4 = PageControl1->AddPage(tr("Info"));
     for (QWidget* sheet : {TabSheet1, TabSheet2, TabSheet3, TabSheet4})
         sheet->setFont(font());
 
-    Label7 = NewLabel(TabSheet1, QStringLiteral("Color:  "), 12, 18, 33, 13);
-    Label8 = new TLabel(QStringLiteral("Width:   "), TabSheet1);
+    Label7 = NewLabel(TabSheet1, tr("Color:  "), 12, 18, 33, 13);
+    Label8 = new TLabel(tr("Width:   "), TabSheet1);
     Label8->setFont(DesignFont(13));
     PlaceFitting(Label8, 12, 57, 46, 16);
-    Label1 = NewLabel(TabSheet1, QStringLiteral("Right click fill color"), 8, 96, 88, 13);
+    Label1 = NewLabel(TabSheet1, tr("Right click fill color"), 8, 96, 88, 13);
     ColorRect = Place(new TPanel(TabSheet1), 103, 10, 41, 23);
     WidthUD = NewSpin(TabSheet1, QRect(103, 50, 33, 21), QRect(136, 50, 12, 21), 1, 10, 3);
     Edit6 = WidthUD->Edit();
     FillColorRect = Place(new TPanel(TabSheet1), 103, 90, 41, 23);
 
-    Label4 = NewLabel(TabSheet2, QStringLiteral("Rotate degrees "), 13, 26, 76, 13);
-    Label3 = NewLabel(TabSheet2, QStringLiteral("How many times?"), 13, 58, 83, 13);
+    Label4 = NewLabel(TabSheet2, tr("Rotate degrees "), 13, 26, 76, 13);
+    Label3 = NewLabel(TabSheet2, tr("How many times?"), 13, 58, 83, 13);
     RotateDegUD = NewSpin(TabSheet2, QRect(104, 18, 33, 21), QRect(137, 18, 12, 21), 0, 360, 36);
     Edit2 = RotateDegUD->Edit();
     RotateTimesUD = NewSpin(TabSheet2, QRect(104, 53, 33, 21), QRect(137, 53, 12, 21), 0, 100, 9);
     Edit3 = RotateTimesUD->Edit();
-    RotateCheck = NewCheck(TabSheet2, QStringLiteral("Activate"), 13, 90, 60, 23);
+    RotateCheck = NewCheck(TabSheet2, tr("Activate"), 13, 90, 60, 23);
 
-    Label5 = Place(new TLabel(QStringLiteral("First mirror angle from horizontal"), TabSheet3), 8,
+    Label5 = Place(new TLabel(tr("First mirror angle from horizontal"), TabSheet3), 8,
                    16, 105, 33);
     Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label6 = NewLabel(TabSheet3, QStringLiteral("Angle between mirrors:  "), 8, 58, 113, 13);
+    // A translated text may need another line.
+    Label5->resize(Label5->width(), std::max(Label5->height(), Label5->heightForWidth(Label5->width())));
+    Label6 = NewLabel(TabSheet3, tr("Angle between mirrors:  "), 8, 58, 113, 13);
     MirrorStartUD = NewSpin(TabSheet3, QRect(120, 18, 25, 21), QRect(145, 18, 12, 21), 0, 360, 15);
     Edit4 = MirrorStartUD->Edit();
     MirrorAngleUD = NewSpin(TabSheet3, QRect(120, 53, 25, 24), QRect(145, 53, 12, 21), 0, 180, 30);
     MirrorAngleUD->setFont(DesignFont(13));
     Edit5 = MirrorAngleUD->Edit();
-    KaleidoscopeCheck = NewCheck(TabSheet3, QStringLiteral("Activate"), 8, 80, 65, 17);
-    Showborders = NewCheck(TabSheet3, QStringLiteral("Show mirrors"), 8, 108, 137, 13);
+    KaleidoscopeCheck = NewCheck(TabSheet3, tr("Activate"), 8, 80, 65, 17);
+    Showborders = NewCheck(TabSheet3, tr("Show mirrors"), 8, 108, 137, 13);
 
     Memo1 = Place(new QPlainTextEdit(TabSheet4), 0, 0, 169, 185);
-    QStringList lines;
-    for (const char* line : kInfoLines)
-        lines << QString::fromLatin1(line);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1->setPlainText(InfoText());
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette memoPalette = Memo1->palette();
-    memoPalette.setColor(QPalette::Base, ColorToQColor(clYellow));
-    Memo1->setPalette(memoPalette);
+    SetFixedBackground(Memo1, QPalette::Base, QPalette::Text, ColorToQColor(clYellow));
 
     // The fallback face is wider than the design's: each box widens until its longest value
     // shows, and moves right where its label's text runs on under it.
@@ -278,12 +281,17 @@ bool TForm1::event(QEvent* event) {
         frameSettle_->start();
     }
     // The start-up work belongs to the first activation only: dialogs, other programs and
-    // minimising activate the window again.
-    if (event->type() == QEvent::WindowActivate && !startedUp_) {
-        startedUp_ = true;
-        Guarded([this] { FormActivate(); });
-    }
+    // minimising activate the window again. A compositor may never activate a window it did
+    // not choose to focus, so the shown window starts up once it has settled in any case.
+    if (event->type() == QEvent::Show && !startedUp_) frameSettle_->start();
+    if (event->type() == QEvent::WindowActivate) StartUp();
     return handled;
+}
+
+void TForm1::StartUp() {
+    if (startedUp_) return;
+    startedUp_ = true;
+    Guarded([this] { FormActivate(); });
 }
 
 void TForm1::FormActivate() {
@@ -303,10 +311,14 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::BuildCaption() {
-    if (captionBuilt_) return;
     captionPending_ = false;
     captionBuilt_ = true;
-    MakeCaption(kApplicationTitle, kAttribution, this, TSystemCaptionMetrics(WindowFrame()));
+    captionWidth_ = width();
+    captionFrame_ = WindowFrame();
+    MakeCaption(kApplicationTitle, Attribution(), this, TSystemCaptionMetrics(captionFrame_));
+    // A title bar the program draws itself, as on a Wayland compositor, shows the new caption
+    // only with the next picture of the window.
+    update();
 }
 
 QMargins TForm1::WindowFrame() const {
@@ -337,7 +349,15 @@ void TForm1::KeepDesignOuterSize() {
 
 void TForm1::FrameSettled() {
     FollowFrame();
-    if (captionPending_) BuildCaption();
+    if (!startedUp_) {
+        if (isVisible()) StartUp();
+        return;
+    }
+    // Blanks spread over another width would push the attribution out of sight, or the title
+    // with it, so the caption is spread again over every settled size and frame.
+    if (captionPending_ ||
+        (captionBuilt_ && (captionWidth_ != width() || captionFrame_ != WindowFrame())))
+        BuildCaption();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -369,6 +389,8 @@ void TForm1::ImageMouseDown(Qt::MouseButton button, int x, int y) {
         engine_.DeriveMirrorFan();
         // Leaving a rotation or kaleidoscope box redraws the drawing here, before the stroke.
         RefreshBtn->setFocus(Qt::MouseFocusReason);
+        // Taken again if the last report of memory running out used it.
+        TApplication::KeepReserve();
         engine_.BeginStroke(x, y);
     } else if (button == Qt::RightButton || button == Qt::MiddleButton) {
         engine_.FillAt(x, y);

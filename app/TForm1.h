@@ -111,16 +111,6 @@ public:
     void SaveBtnClick();
     void PrintBtnClick();
 
-    // ---- the drawing as a file (app/TForm1Document.cpp) ----
-    // Writes the canvas (bitmap, PNG), the lines (SVG) or the drawing itself.
-    void SaveAs(const QString& fileName, TSaveFormat format);
-    // Ctrl+O: the open dialog, then OpenDrawing.
-    void OpenClick();
-    // Reads a drawing file and makes it the drawing, fitted to the canvas as a resize would fit
-    // it, its settings shown in the controls. Throws EDrawingFileError, changing nothing, when
-    // the file cannot be read.
-    void OpenDrawing(const QString& fileName);
-
     // ---- not losing the drawing ----
     // Changed since it was last saved (in any format), or since the window opened.
     bool Modified() const;
@@ -132,6 +122,15 @@ public:
     bool SessionEnding(bool mayAsk);
     // Opens the Save dialog and saves; returns whether it saved.
     bool SaveDrawing();
+    // ---- the drawing as a file (app/TForm1Document.cpp) ----
+    // Writes the canvas (bitmap, PNG), the lines (SVG) or the drawing itself.
+    void SaveAs(const QString& fileName, TSaveFormat format);
+    // Ctrl+O: the open dialog, then OpenDrawing.
+    void OpenClick();
+    // Reads a drawing file and makes it the drawing, fitted to the canvas as a resize would fit
+    // it, its settings shown in the controls. Throws EDrawingFileError, changing nothing, when
+    // the file cannot be read.
+    void OpenDrawing(const QString& fileName);
 
     // ---- recovery after a crash ----
     // Keeps the unsaved drawing in `folder` a short while after each change, and offers at the
@@ -159,10 +158,6 @@ private:
     void WireEvents();
     // What a desktop user expects besides the design: shortcuts, hints, the window icon.
     void WireDesktop();
-    // Opening drawings: the shortcut and dropped files.
-    void WireDocument();
-    // Sets the controls to the settings without a redraw.
-    void ShowSettings(const TDrawSettings& settings);
     void WireClosing();
     void CheckRecovery();
     void WriteRecovery();
@@ -172,10 +167,18 @@ private:
     // A clean end: the recovery file goes.
     void EndRecovery();
     void DrawingSaved();
+    // Opening drawings: the shortcut and dropped files.
+    void WireDocument();
+    // Sets the controls to the settings without a redraw.
+    void ShowSettings(const TDrawSettings& settings);
+    // Names and roles for screen readers; the labels become their controls' buddies.
+    void NameControls();
     void CaptureLayoutRatios();
     // Hands the engine the controls' settings; runs on every change of a control.
     void PushSettings();
-    // Once per run; later calls do nothing.
+    // The start-up work, once per run; later calls do nothing.
+    void StartUp();
+    // Spreads the caption over the window's width as it is now.
     void BuildCaption();
     // The window manager reports a new frame some time after the resize it belongs to: lays
     // out again when the outer size has changed since the last layout.
@@ -202,6 +205,9 @@ private:
     qint64 recoveryRetryAt_ = 0;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
+    // The width and frame the caption was last spread over.
+    int captionWidth_ = 0;
+    QMargins captionFrame_;
     // The canvas size that could not be had at the last resize, if any.
     QSize failedCanvas_;
 };

@@ -18,10 +18,10 @@ QList<QKeySequence> TForm1::RedoKeys() {
 void TForm1::WireDesktop() {
     setWindowIcon(ApplicationIcon());
 
-    ResetBtn->setToolTip(QStringLiteral("Clear the canvas; Undo brings the strokes back"));
-    ColorRect->setToolTip(QStringLiteral("Pen color: click, or press Space, to choose another"));
+    ResetBtn->setToolTip(tr("Clear the canvas; Undo brings the strokes back"));
+    ColorRect->setToolTip(tr("Pen color: click, or press Space, to choose another"));
     FillColorRect->setToolTip(
-        QStringLiteral("Fill color for right and middle clicks: click, or press Space, to choose "
+        tr("Fill color for right and middle clicks: click, or press Space, to choose "
                        "another"));
 
     // A shortcut clicks its button, so it runs exactly what the click runs. Text boxes keep
@@ -37,7 +37,7 @@ void TForm1::WireDesktop() {
             hint, shortcut->key().toString(QKeySequence::NativeText)));
     };
     command(UndoBtn, QKeySequence::Undo,
-            QStringLiteral("Take back the last stroke or Clear; Ctrl+Shift+Z or Ctrl+Y brings it "
+            tr("Take back the last stroke or Clear; Ctrl+Shift+Z or Ctrl+Y brings it "
                            "back"));
     // Redo has no button of the design's: both of the desktops' usual keys reach it.
     for (const QKeySequence& key : RedoKeys()) {
@@ -47,10 +47,10 @@ void TForm1::WireDesktop() {
         });
     }
     command(RefreshBtn, QKeySequence::Refresh,
-            QStringLiteral("Draw every stroke again with the current settings"));
-    command(PrintBtn, QKeySequence::Print, QStringLiteral("Print the canvas"));
+            tr("Draw every stroke again with the current settings"));
+    command(PrintBtn, QKeySequence::Print, tr("Print the canvas"));
     command(SaveBtn, QKeySequence::Save,
-            QStringLiteral("Save the canvas as a BMP or PNG file, the lines as SVG, or the "
+            tr("Save the canvas as a BMP or PNG file, the lines as SVG, or the "
                            "drawing to open again"));
     WireDocument();
 }

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/TForm1.h"
 #include "output/TRecovery.h"
+#include "app/Translations.h"
 #include "widgets/TApplication.h"
 
 #include <QTimer>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     TApplication::setDesktopFileName(kApplicationId);
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::Title = kApplicationTitle;
+    InstallTranslations();
     // Qt has taken its own options out by now.
     const TCommandLine command = ParseCommandLine(TApplication::arguments().mid(1));
     if (command.Action != TCommandLine::TAction::Window) return RunWithoutWindow(command);

@@ -7,7 +7,7 @@
 #include "drawing/TGeometry.h"
 #include "drawing/TSegments.h"
 #include "raster/TCanvas.h"
-#include "raster/TLineRasteriser.h"
+#include "raster/TLine.h"
 
 #include <QPoint>
 #include <QRect>
@@ -65,11 +65,13 @@ public:
     // ---- layout: the canvas keeps its design fractions of the window's outer size ----
     void CaptureLayoutRatios(const QRect& designCanvas, QSize designWindow);
     // Where the canvas goes in a window of this outer size; never below 1 x 1.
-    QRect CanvasPlace(QSize outer) const;
+    [[nodiscard]] QRect CanvasPlace(QSize outer) const;
 
     // ---- pointer input, in canvas pixels ----
     // No strokes.
     void InitStrokes();
+    // When memory runs out, the stroke ends where it did and ENotEnoughMemory is thrown; what
+    // was drawn stays and the rest of the drag adds nothing.
     void BeginStroke(int x, int y);
     void AddPoint(int x, int y);
     void EndStroke();
@@ -100,11 +102,6 @@ public:
     // ---- kaleidoscope ----
     // Derives the mirror fan from the kaleidoscope settings.
     void DeriveMirrorFan();
-    TMirrorSector FindMirrorSector(const TStrokePoint& P) const;
-    // The images of A and B in mirror J (offsets only); draws the line between them.
-    TSegmentImage ReflectSegment(std::int32_t J, const TStrokePoint& A, const TStrokePoint& B);
-    // The end offset (dx, dy up) of a guide ray at angle a on a canvas of w x h.
-    QPoint RayEnd(double a, int w, int h) const;
 
     // The canvas has become w x h: resize the bitmap, move the centre, scale the strokes about
     // it and redraw. Throws EOutOfMemory, changing nothing, when the bitmap cannot be had.
@@ -136,19 +133,9 @@ public:
 
 private:
     TSegmentContext Context() const;
-    void DrawLines(std::span<const TLine> lines, int width, TColor color);
     // The guide lines DrawMirrors draws, with their pen; none when they are not shown.
-    struct TGuides {
-        int Width = 1;
-        TColor Color = clBlack;
-        std::vector<TLine> Lines;
-    };
-    TGuides MirrorGuides() const;
-    // Every segment of every stroke, in bands of rows on `threads` threads. With more than one
-    // band, each band first clears its rows and draws the guides; with one, the caller does.
-    void DrawStrokes(const TPixelRows& rows, int threads, const TGuides& guides);
+    TGuides Guides() const;
     const TFastGeometry& Geometry() const;
-    void Line(long double x0, long double y0, long double x1, long double y1);
 
     std::shared_ptr<TCanvas> canvas_;
     TWorkerPool* pool_;

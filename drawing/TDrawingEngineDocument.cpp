@@ -84,8 +84,8 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
 }
 
 TDrawingEngine::TLineGroup TDrawingEngine::GuideLines() const {
-    TGuides guides = MirrorGuides();
-    return {guides.Width, guides.Color, std::move(guides.Lines)};
+    TGuides guides = Guides();
+    return {guides.Pen.Width, guides.Pen.Color, std::move(guides.Lines)};
 }
 
 void TDrawingEngine::ForEachStrokeLines(

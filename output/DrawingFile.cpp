@@ -300,7 +300,7 @@ std::int32_t InRange(std::int32_t v, std::int32_t lo, std::int32_t hi, const cha
     return v;
 }
 
-TColor Colour(std::uint32_t v, const char* what) {
+TColor Color(std::uint32_t v, const char* what) {
     if (v > 0xFFFFFF) Damaged(Tr("%1 is not a colour").arg(Tr(what)));
     return v;
 }
@@ -318,9 +318,9 @@ void ReadHead(TReader r, std::size_t length, TDrawingDocument& doc) {
     doc.CentreX = InRange(r.Value<std::int32_t>(), 0, doc.Width, "the centre's x");
     doc.CentreY = InRange(r.Value<std::int32_t>(), 0, doc.Height, "the centre's y");
     TDrawSettings& s = doc.Settings;
-    s.Pen.Color = Colour(r.Value<std::uint32_t>(), "the pen colour");
+    s.Pen.Color = Color(r.Value<std::uint32_t>(), "the pen colour");
     s.Pen.Width = InRange(r.Value<std::int32_t>(), 1, 10, "the pen width");
-    s.Pen.FillColor = Colour(r.Value<std::uint32_t>(), "the fill colour");
+    s.Pen.FillColor = Color(r.Value<std::uint32_t>(), "the fill colour");
     s.Rotation.Degrees = InRange(r.Value<std::int32_t>(), 0, 360, "the rotation angle");
     s.Rotation.Times = InRange(r.Value<std::int32_t>(), 0, 100, "the rotation count");
     s.Rotation.Active = r.Bool("rotation");
@@ -343,7 +343,7 @@ void ReadStrokes(TReader r, TDrawingDocument& doc) {
     if (count > r.Left() / (kStrokeHeaderSize + 2)) CutShort();
     doc.Strokes.resize(count);
     for (TStrokeRecord& stroke : doc.Strokes) {
-        stroke.Color = Colour(r.Value<std::uint32_t>(), "a stroke's colour");
+        stroke.Color = Color(r.Value<std::uint32_t>(), "a stroke's colour");
         stroke.PenWidth = InRange(r.Value<std::int32_t>(), 1, kMaxPenWidth, "a stroke's width");
         const std::uint32_t points = r.Value<std::uint32_t>();
         if (points == 0) Damaged(Tr("a stroke has no points"));

@@ -1,7 +1,9 @@
 #include "widgets/TControls.h"
 
 #include "widgets/MousePixel.h"
+#include "widgets/TAccessible.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,16 +29,25 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
+    InstallAccessibleControls();
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     // Tab only: a click taking the focus would end the editing of a box elsewhere.
     setFocusPolicy(Qt::TabFocus);
 }
 
+TColor TPanel::Color() const {
+    return hasColor_ ? color_ : QColorToColor(palette().color(QPalette::Button));
+}
+
 void TPanel::SetColor(TColor color) {
-    if (color == color_) return;
+    const bool same = color == Color();
+    hasColor_ = true;
     color_ = color;
+    if (same) return;
     update();
+    QAccessibleValueChangeEvent changed(this, ColorToQColor(color).name(QColor::HexRgb));
+    QAccessible::updateAccessibility(&changed);
     emit ColorChanged();
 }
 
@@ -65,7 +76,7 @@ void TPanel::keyPressEvent(QKeyEvent* event) {
 void TPanel::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
-        const QColor fill = ColorToQColor(color_);
+        const QColor fill = ColorToQColor(Color());
         painter.fillRect(rect(), fill);
         if (hasFocus()) {
             // Dotted, in black or white, whichever stands out on the colour.

@@ -28,8 +28,11 @@ class TPanel : public QFrame {
     Q_OBJECT
 public:
     explicit TPanel(QWidget* parent = nullptr);
-    TColor Color() const { return color_; }
+    // Until it is given a colour, the panel shows the face colour of the palette's buttons.
+    TColor Color() const;
     void SetColor(TColor color);
+    // What a click, Space or Enter does: asks for another colour.
+    void Press() { emit Click(); }
 signals:
     void Click();
     void ColorChanged();
@@ -41,6 +44,7 @@ protected:
 
 private:
     TColor color_ = clBtnFace;
+    bool hasColor_ = false;
 };
 
 // An edit box with up and down arrows holding a whole number within its range; its position

@@ -1,7 +1,9 @@
 #include "widgets/TPageControl.h"
 
 #include "widgets/MousePixel.h"
+#include "widgets/TAccessible.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,12 +19,14 @@ constexpr int kTabPadding = 6; // blank on each side of a caption
 } // namespace
 
 TPageControl::TPageControl(QWidget* parent) : QWidget(parent), stack_(new QStackedWidget(this)) {
+    InstallAccessibleControls();
     setFocusPolicy(Qt::TabFocus);
 }
 
 QWidget* TPageControl::AddPage(const QString& caption) {
-    auto* page = new QWidget();
+    auto* page = new TTabSheet();
     page->setAutoFillBackground(true);
+    page->setAccessibleName(caption);
     stack_->addWidget(page);
     captions_.push_back(caption);
     if (active_ < 0) SetActivePage(0);
@@ -40,7 +44,10 @@ void TPageControl::SetActivePage(int index) {
     stack_->setCurrentIndex(index);
     PlaceRows();
     update();
-    emit Change(index);
+    // A screen reader hears which tab is selected now.
+    QAccessibleEvent selected(this, QAccessible::Selection);
+    selected.setChild(index);
+    QAccessible::updateAccessibility(&selected);
 }
 
 QRect TPageControl::TabRect(int index) const {
@@ -126,7 +133,8 @@ void TPageControl::paintEvent(QPaintEvent*) {
         painter.drawLine(r.bottomLeft() - QPoint(0, selected ? 2 : 0), r.topLeft());
         painter.drawLine(r.topLeft(), r.topRight());
         painter.drawLine(r.topRight(), r.bottomRight() - QPoint(0, selected ? 2 : 0));
-        painter.setPen(pal.color(QPalette::WindowText));
+        // Each tab's text in the colour made for its face.
+        painter.setPen(pal.color(selected ? QPalette::WindowText : QPalette::ButtonText));
         painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, captions_[i]);
         if (selected && hasFocus()) {
             QStyleOptionFocusRect focus;

@@ -8,6 +8,13 @@ class QStackedWidget;
 
 namespace skrivel {
 
+// One page of a page control.
+class TTabSheet : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
 // Tabbed pages whose tabs wrap onto as many rows as the width needs, so every caption shows
 // at once. The row holding the selected tab sits next to the page; the rows keep their order
 // round the cycle, so the others go above it.
@@ -27,9 +34,6 @@ public:
     QRect TabRect(int index) const;
 
     QSize sizeHint() const override;
-
-signals:
-    void Change(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 #include "widgets/TPrinter.h"
 
+#include <QCoreApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -12,7 +13,7 @@ namespace skrivel {
 bool TPrintDialog::Execute(QWidget* parent) {
     // Asked anew each time: printers come and go while the program runs.
     if (QPrinterInfo::defaultPrinter().isNull())
-        throw EPrinter(QStringLiteral("There is no default printer currently selected"));
+        throw EPrinter(QCoreApplication::translate("skrivel::Errors", "There is no default printer currently selected"));
     QPrinter& printer = Printer();
     QPrintDialog dialog(&printer, parent);
     // The job is always the one page.

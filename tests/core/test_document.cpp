@@ -103,7 +103,7 @@ TEST_F(Document, StrokeLinesAreTheLinesARedrawDraws) {
     s.Guides.ShowMirrors = true;
     a.SetSettings(s);
     std::vector<TLine> drawn;
-    canvasA->SetLineObserver([&](QPoint from, QPoint to) { drawn.push_back({from, to}); });
+    canvasA->SetLineObserver([&](const TLine& line, const TPen&) { drawn.push_back(line); });
     a.RedrawAll();
     canvasA->SetLineObserver({});
 

@@ -1,6 +1,8 @@
-#include "base/Numerics.h"
-#include "drawing/TDrawingEngine.h"
 #include "base/Exceptions.h"
+#include "base/Numerics.h"
+#include "drawing/TBandedRedraw.h"
+#include "drawing/TDrawingEngine.h"
+#include "testkit/core/Names.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/TMemoryLimit.h"
 
@@ -25,8 +27,8 @@ protected:
     Engine() {
         engine.InitStrokes();
         engine.CanvasResized(201, 201);
-        canvas->SetLineObserver([this](QPoint from, QPoint to) {
-            lines.push_back({from, to, canvas->PenWidth(), canvas->PenColor()});
+        canvas->SetLineObserver([this](const TLine& line, const TPen& pen) {
+            lines.push_back({line.From, line.To, pen.Width, pen.Color});
         });
     }
 
@@ -57,13 +59,6 @@ QPoint Polar(double degrees, double radius) {
                   100 - int(std::nearbyint(std::sin(a) * radius)));
 }
 
-// Test names may hold only letters, digits and underscores.
-std::string Signed(int v) {
-    // Appended rather than prefixed: g++ 12 at -O3 warns falsely about a prefixed literal.
-    std::string name = v < 0 ? "m" : "";
-    return name += std::to_string(std::abs(v));
-}
-
 bool Near(QPoint a, QPoint b, int tolerance = 1) {
     return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
 }
@@ -89,6 +84,37 @@ TEST_F(Engine, EverySegmentIsDrawnLiveAndAgainByRedraw) {
     const QImage live = Picture();
     engine.RedrawAll();
     EXPECT_EQ(Picture(), live) << "a redraw shows exactly what was drawn live";
+}
+
+TEST_F(Engine, ARedrawOfMoreThanOneBatchKeepsWhatTheFirstBatchDrew) {
+    canvas->SetLineObserver(nullptr);
+    // A line near the top, then a stroke whose segments alone fill more than one batch of the
+    // banded redraw, all of them at one spot well below the line.
+    Stroke({{-90, -90}, {90, -90}});
+    const int segments = int(TBandedRedraw::kBatchLines) + 4096;
+    engine.BeginStroke(100, 150);
+    for (int i = 1; i <= segments; ++i)
+        engine.AddPoint(100 + i % 2, 150);
+    engine.EndStroke();
+    const QImage live = Picture();
+    engine.RedrawAll();
+    EXPECT_EQ(PixelAt(Picture(), 100, 10), clBlue) << "the first batch's line survives";
+    EXPECT_EQ(DifferingPixels(Picture(), live), 0);
+}
+
+// Over 65,536 bands of 64 rows: every row still belongs to its own band.
+TEST(EngineTallCanvas, ARedrawReachesTheLastRow) {
+    constexpr int kHeight = 4'300'000; // over 2^22 rows; one pixel wide, so about 17 MB
+    auto canvas = std::make_shared<TCanvas>();
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(1, kHeight);
+    engine.BeginStroke(0, 0);
+    engine.AddPoint(0, kHeight - 1);
+    engine.EndStroke();
+    ASSERT_EQ(CountColor(canvas->Image(), clBlue), kHeight) << "the live line covers the column";
+    engine.RedrawAll();
+    EXPECT_EQ(CountColor(canvas->Image(), clBlue), kHeight);
+    EXPECT_EQ(PixelAt(canvas->Image(), 0, kHeight - 1), clBlue);
 }
 
 TEST_F(Engine, StrokeTakesPenColourAndWidthAtThePress) {
@@ -139,6 +165,40 @@ TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackWhenNothi
     EXPECT_GT(engine.StoredBytes(), 0u) << "Undo can bring the cleared strokes back";
     engine.InitStrokes();
     EXPECT_EQ(engine.StoredBytes(), 0u);
+}
+
+// A point store of any length: every element stays where it was first written, through later
+// appends and the trim at the end; chunk by chunk it is the elements in order; a short one
+// holds little more than its elements once trimmed.
+TEST(PointStore, GrowsWithoutMovingAndHoldsLittleMoreThanItsPoints) {
+    for (const std::size_t n : {1u, 15u, 16u, 17u, 33u, 50u, 200u, 4095u, 4096u, 4097u, 8176u,
+                                8177u, 20000u}) {
+        SCOPED_TRACE(n);
+        TChunkedArray<TOffset> store;
+        std::vector<const TOffset*> where;
+        for (std::size_t i = 0; i < n; ++i) {
+            store.push_back({double(i), -double(i)});
+            where.push_back(&store[i]);
+        }
+        store.Trim();
+        std::size_t seen = 0;
+        for (std::size_t c = 0; c < store.ChunkCount(); ++c)
+            for (const TOffset& o : store.Chunk(c)) {
+                ASSERT_EQ(&o, where[seen]) << "moved";
+                ASSERT_EQ(o.X, double(seen));
+                ++seen;
+            }
+        EXPECT_EQ(seen, n);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(&store[i], where[i]);
+        EXPECT_LE(store.AllocatedBytes(), n * sizeof(TOffset) + 16 * sizeof(void*));
+        // It may still grow after the trim.
+        store.push_back({-1, 1});
+        store.push_back({-2, 2});
+        EXPECT_EQ(store.size(), n + 2);
+        EXPECT_EQ(store[n + 1].X, -2);
+        EXPECT_EQ(store[n - 1].X, double(n - 1));
+    }
 }
 
 TEST_F(Engine, PointsFarOutsideAreRecordedAndDrawnClipped) {
@@ -513,7 +573,8 @@ TEST_P(MirrorSector, FindsTheMirrorsAroundThePoint) {
     p.X = c.offset.x();
     p.Y = c.offset.y();
     ComputePolar(p);
-    EXPECT_EQ(engine.FindMirrorSector(p), (TMirrorSector{c.lower, c.upper}));
+    const TReferenceGeometry geometry({engine.Centre(), {}, engine.MirrorFan(), true});
+    EXPECT_EQ(geometry.FindMirrorSector(p), (TMirrorSector{c.lower, c.upper}));
 }
 
 // Offsets at 10, 200, 329, 331 and 359 degrees (y grows down).
@@ -543,16 +604,14 @@ TEST_F(Engine, ReflectionMirrorsAKnownSegment) {
     b.Y = -5;
     ComputePolar(a);
     ComputePolar(b);
-    TSegmentImage image = engine.ReflectSegment(0, a, b); // the 45 degree line
+    const TReferenceGeometry geometry({engine.Centre(), {}, engine.MirrorFan(), true});
+    TSegmentImage image = geometry.ReflectSegment(0, a, b); // the 45 degree line
     EXPECT_EQ(QPoint(image.A.X, image.A.Y), QPoint(0, -10));
     EXPECT_EQ(QPoint(image.B.X, image.B.Y), QPoint(5, -20));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].from, QPoint(100, 90));
-    EXPECT_EQ(lines[0].to, QPoint(105, 80));
 
     ComputePolar(image.A);
     ComputePolar(image.B);
-    image = engine.ReflectSegment(1, image.A, image.B); // the 135 degree line
+    image = geometry.ReflectSegment(1, image.A, image.B); // the 135 degree line
     EXPECT_EQ(QPoint(image.A.X, image.A.Y), QPoint(-10, 0));
     EXPECT_EQ(QPoint(image.B.X, image.B.Y), QPoint(-20, 5));
 }
@@ -680,6 +739,22 @@ TEST_F(Engine, ClearLeavesOnlyTheGuides) {
 
 // ---- resizing ----
 
+TEST_F(Engine, ResizeScalesEveryChunkOfALongStroke) {
+    // Points are stored in chunks; the last chunk is only partly full.
+    const int points = int(3 * TChunkedArray<TOffset>::kChunkSize) + 5;
+    const auto at = [](int i) { return QPoint(100 + i % 11 - 5, 100 + i % 7 - 3); };
+    engine.BeginStroke(at(0).x(), at(0).y());
+    for (int i = 1; i < points; ++i)
+        engine.AddPoint(at(i).x(), at(i).y());
+    engine.EndStroke();
+    engine.CanvasResized(402, 603);
+    for (int i = 0; i < points; ++i) {
+        const TOffset& p = engine.Stroke(0).Points[std::size_t(i)];
+        ASSERT_EQ(p.X, 2.0 * (i % 11 - 5)) << "point " << i;
+        ASSERT_EQ(p.Y, 3.0 * (i % 7 - 3)) << "point " << i;
+    }
+}
+
 TEST_F(Engine, FirstResizeMovesEveryPointAsWholePixelsScaledWould) {
     Stroke({{-80, -60}, {-20, 10}, {30, 45}, {90, -90}});
     engine.CanvasResized(643, 402);
@@ -688,8 +763,8 @@ TEST_F(Engine, FirstResizeMovesEveryPointAsWholePixelsScaledWould) {
     const QPoint before[] = {{-80, -60}, {-20, 10}, {30, 45}, {90, -90}};
     for (std::size_t j = 0; j < 4; ++j) {
         const TStrokePoint p = WholePoint(engine.Stroke(0).Points[j]);
-        EXPECT_EQ(p.X, std::lrint(before[j].x() * (long double)sx)) << "the last point too: " << j;
-        EXPECT_EQ(p.Y, std::lrint(before[j].y() * (long double)sy)) << j;
+        EXPECT_EQ(p.X, std::lrint(before[j].x() * LongDouble(sx))) << "the last point too: " << j;
+        EXPECT_EQ(p.Y, std::lrint(before[j].y() * LongDouble(sy))) << j;
     }
 }
 

@@ -201,6 +201,12 @@ TEST_P(SwatchFromKeyboard, OpensThePickerAsAClickDoes) {
         dialog->accept();
     });
     QTest::keyClick(swatch, GetParam().key, GetParam().modifiers);
+    // Held down, the key repeats: the picker opened once is enough.
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, GetParam().key, GetParam().modifiers, QString(), true);
+        QApplication::sendEvent(swatch, &repeat);
+    }
+    TWindowFixture::Settle();
     EXPECT_TRUE(opened);
     EXPECT_EQ(preset, before);
     EXPECT_EQ(swatch->Color(), clLime);

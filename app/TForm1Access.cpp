@@ -1,0 +1,52 @@
+#include "app/ApplicationInfo.h"
+#include "app/TForm1.h"
+#include "widgets/TControls.h"
+#include "widgets/TImageControl.h"
+#include "widgets/TPageControl.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+namespace skrivel {
+
+namespace {
+// A label's text as a control's name: without the colon and blanks that set it off on screen.
+QString NameFrom(const QLabel* label) {
+    QString name = label->text().trimmed();
+    while (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name.trimmed();
+}
+} // namespace
+
+void TForm1::NameControls() {
+    // The caption spreads its two texts with blanks; a screen reader hears them once.
+    setAccessibleName(tr("%1 - %2").arg(kApplicationTitle, Attribution()));
+
+    const std::pair<TLabel*, QWidget*> buddies[] = {
+        {Label7, ColorRect},     {Label8, WidthUD},       {Label1, FillColorRect},
+        {Label4, RotateDegUD},   {Label3, RotateTimesUD}, {Label5, MirrorStartUD},
+        {Label6, MirrorAngleUD}};
+    for (const auto& [label, control] : buddies) {
+        label->setBuddy(control);
+        control->setAccessibleName(NameFrom(label));
+    }
+    // The first label says only "Color": the swatch sets the pen's.
+    ColorRect->setAccessibleName(tr("Pen color"));
+    ColorRect->setAccessibleDescription(tr("Opens the color picker for the pen"));
+    FillColorRect->setAccessibleDescription(
+        tr("Opens the color picker for the fill of right and middle clicks"));
+
+    // Both pages have a box called "Activate": each is named for its page.
+    RotateCheck->setAccessibleName(tr("Activate rotate draw"));
+    KaleidoscopeCheck->setAccessibleName(tr("Activate kaleidoscope"));
+
+    PageControl1->setAccessibleName(tr("Settings"));
+    Image1->setAccessibleName(tr("Canvas"));
+    Image1->setAccessibleDescription(
+        tr("Drag with the left mouse button to draw; click with the right or middle button to "
+           "fill an area"));
+    Memo1->setAccessibleName(tr("Info text"));
+}
+
+} // namespace skrivel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace skrivel {
+
+// Loads the program's catalogue and Qt's own (the dialogs' texts) for the locale, from the
+// folder given or else where the program finds them: installed beside it, or in the build
+// tree. English needs no catalogue. True when the program's catalogue was found.
+bool InstallTranslations(const QLocale& locale = QLocale(), const QString& folder = {});
+
+} // namespace skrivel

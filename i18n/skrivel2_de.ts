@@ -1,0 +1,243 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>skrivel::ApplicationInfo</name>
+    <message>
+        <source>Draw, spin and mirror: a toy for idle hands</source>
+        <translation>Zeichnen, drehen, spiegeln: ein Spielzeug für müßige Hände</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::Errors</name>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>There is no default printer currently selected</source>
+        <translation>Zurzeit ist kein Standarddrucker ausgewählt</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1</source>
+        <translation>Die Datei %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Stream write error</source>
+        <translation>Fehler beim Schreiben der Datei</translation>
+    </message>
+    <message>
+        <source>Not enough memory for a %1 x %2 canvas</source>
+        <translation>Nicht genug Speicher für eine Zeichenfläche von %1 x %2</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::InfoText</name>
+    <message>
+        <source>Welcome to Skrivel 2!
+
+Click and drag to draw.
+
+Select PEN page to change
+pen color and width.  Also set
+color used to fill right clicked
+image areas.
+
+ROTATE DRAW page draws 
+multiple copies of your drawing, 
+each rotated by specified 
+degrees and specified number 
+of times.  Checkbox activates 
+or deactivates.
+
+KALEIDOSCOPE page sets 
+first mirror angle and angle 
+between mirrors for 
+kaleidoscope effect.
+
+Notes:  
+
+Kaleidoscope and rotate draw 
+can both be activated at the 
+same time, but you probably 
+won&apos;t like the result.
+
+Kaleidosope mirrors are 
+&quot;magic&quot; 2-way virtual mirrors so 
+entire drawing is reflected 
+multiple times,  not just the 
+portion between the mirrors.  
+
+Area fill changes color of 
+clicked spot in all directions 
+until a different color is found.  
+Fill is not preserved when 
+image is redrawn so it&apos;s best to 
+save it &apos;til last.   
+
+Have fun!</source>
+        <translation>Willkommen bei Skrivel 2!
+
+Zum Zeichnen klicken und ziehen.
+
+Auf der Seite STIFT stellen Sie Farbe und Breite des Stifts ein, außerdem die Farbe, mit der rechts angeklickte Bildflächen gefüllt werden.
+
+Die Seite DREHEN zeichnet mehrere Kopien Ihrer Zeichnung, jede um die angegebenen Grad und so oft wie angegeben gedreht. Das Kästchen schaltet das Drehen ein oder aus.
+
+Auf der Seite KALEIDOSKOP stellen Sie den Winkel des ersten Spiegels und den Winkel zwischen den Spiegeln für den Kaleidoskop-Effekt ein.
+
+Hinweise:
+
+Kaleidoskop und Drehen lassen sich gleichzeitig einschalten, aber das Ergebnis gefällt Ihnen wahrscheinlich nicht.
+
+Die Kaleidoskop-Spiegel sind „magische“ zweiseitige virtuelle Spiegel: Die ganze Zeichnung wird mehrfach gespiegelt, nicht nur der Teil zwischen den Spiegeln.
+
+Das Füllen färbt die angeklickte Stelle in alle Richtungen um, bis eine andere Farbe kommt. Füllungen gehen beim Neuzeichnen verloren, also füllen Sie am besten zuletzt.
+
+Viel Spaß!</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::TForm1</name>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
+    </message>
+    <message>
+        <source>Undo last draw</source>
+        <translation>Strich zurücknehmen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Drucken</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Neu zeichnen</translation>
+    </message>
+    <message>
+        <source>Pen</source>
+        <translation>Stift</translation>
+    </message>
+    <message>
+        <source>Rotate draw</source>
+        <translation>Drehen</translation>
+    </message>
+    <message>
+        <source>Kaleidoscope</source>
+        <translation>Kaleidoskop</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Color:  </source>
+        <translation>Farbe:  </translation>
+    </message>
+    <message>
+        <source>Width:   </source>
+        <translation>Breite:   </translation>
+    </message>
+    <message>
+        <source>Right click fill color</source>
+        <translation>Rechtsklick-Füllfarbe</translation>
+    </message>
+    <message>
+        <source>Rotate degrees </source>
+        <translation>Drehwinkel </translation>
+    </message>
+    <message>
+        <source>How many times?</source>
+        <translation>Wie oft?</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>Einschalten</translation>
+    </message>
+    <message>
+        <source>First mirror angle from horizontal</source>
+        <translation>Erster Spiegel, Winkel zur Waagerechten</translation>
+    </message>
+    <message>
+        <source>Angle between mirrors:  </source>
+        <translation>Spiegelabstand:  </translation>
+    </message>
+    <message>
+        <source>Show mirrors</source>
+        <translation>Spiegel zeigen</translation>
+    </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation>%1 – %2</translation>
+    </message>
+    <message>
+        <source>Pen color</source>
+        <translation>Stiftfarbe</translation>
+    </message>
+    <message>
+        <source>Opens the color picker for the pen</source>
+        <translation>Öffnet die Farbauswahl für den Stift</translation>
+    </message>
+    <message>
+        <source>Opens the color picker for the fill of right and middle clicks</source>
+        <translation>Öffnet die Farbauswahl für das Füllen mit der rechten und der mittleren Maustaste</translation>
+    </message>
+    <message>
+        <source>Activate rotate draw</source>
+        <translation>Drehen einschalten</translation>
+    </message>
+    <message>
+        <source>Activate kaleidoscope</source>
+        <translation>Kaleidoskop einschalten</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Canvas</source>
+        <translation>Zeichenfläche</translation>
+    </message>
+    <message>
+        <source>Drag with the left mouse button to draw; click with the right or middle button to fill an area</source>
+        <translation>Mit gedrückter linker Maustaste zeichnen; mit der rechten oder mittleren Maustaste eine Fläche füllen</translation>
+    </message>
+    <message>
+        <source>Info text</source>
+        <translation>Infotext</translation>
+    </message>
+    <message>
+        <source>Clear the canvas and forget every stroke</source>
+        <translation>Die Zeichenfläche leeren und alle Striche vergessen</translation>
+    </message>
+    <message>
+        <source>Pen color: click, or press Space, to choose another</source>
+        <translation>Stiftfarbe: Zum Ändern klicken oder die Leertaste drücken</translation>
+    </message>
+    <message>
+        <source>Fill color for right and middle clicks: click, or press Space, to choose another</source>
+        <translation>Füllfarbe für die rechte und die mittlere Maustaste: Zum Ändern klicken oder die Leertaste drücken</translation>
+    </message>
+    <message>
+        <source>Take back the last stroke</source>
+        <translation>Den letzten Strich zurücknehmen</translation>
+    </message>
+    <message>
+        <source>Draw every stroke again with the current settings</source>
+        <translation>Alle Striche mit den aktuellen Einstellungen neu zeichnen</translation>
+    </message>
+    <message>
+        <source>Print the canvas</source>
+        <translation>Die Zeichenfläche drucken</translation>
+    </message>
+    <message>
+        <source>Save the canvas as a BMP file</source>
+        <translation>Die Zeichenfläche als BMP-Datei speichern</translation>
+    </message>
+</context>
+</TS>

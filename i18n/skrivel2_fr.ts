@@ -1,0 +1,243 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>skrivel::ApplicationInfo</name>
+    <message>
+        <source>Draw, spin and mirror: a toy for idle hands</source>
+        <translation>Dessiner, tourner, refléter&#xa0;: un jouet pour mains oisives</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::Errors</name>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>There is no default printer currently selected</source>
+        <translation>Aucune imprimante par défaut n&apos;est sélectionnée</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1</source>
+        <translation>Impossible de créer le fichier %1</translation>
+    </message>
+    <message>
+        <source>Stream write error</source>
+        <translation>Erreur d&apos;écriture dans le fichier</translation>
+    </message>
+    <message>
+        <source>Not enough memory for a %1 x %2 canvas</source>
+        <translation>Mémoire insuffisante pour une zone de dessin de %1 x %2</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::InfoText</name>
+    <message>
+        <source>Welcome to Skrivel 2!
+
+Click and drag to draw.
+
+Select PEN page to change
+pen color and width.  Also set
+color used to fill right clicked
+image areas.
+
+ROTATE DRAW page draws 
+multiple copies of your drawing, 
+each rotated by specified 
+degrees and specified number 
+of times.  Checkbox activates 
+or deactivates.
+
+KALEIDOSCOPE page sets 
+first mirror angle and angle 
+between mirrors for 
+kaleidoscope effect.
+
+Notes:  
+
+Kaleidoscope and rotate draw 
+can both be activated at the 
+same time, but you probably 
+won&apos;t like the result.
+
+Kaleidosope mirrors are 
+&quot;magic&quot; 2-way virtual mirrors so 
+entire drawing is reflected 
+multiple times,  not just the 
+portion between the mirrors.  
+
+Area fill changes color of 
+clicked spot in all directions 
+until a different color is found.  
+Fill is not preserved when 
+image is redrawn so it&apos;s best to 
+save it &apos;til last.   
+
+Have fun!</source>
+        <translation>Bienvenue dans Skrivel 2&#xa0;!
+
+Cliquez et faites glisser pour dessiner.
+
+La page CRAYON règle la couleur et l&apos;épaisseur du crayon, ainsi que la couleur qui remplit les zones cliquées du bouton droit.
+
+La page ROTATION dessine plusieurs copies de votre dessin, chacune tournée du nombre de degrés indiqué, autant de fois qu&apos;indiqué. La case l&apos;active ou la désactive.
+
+La page KALÉIDOSCOPE règle l&apos;angle du premier miroir et l&apos;angle entre les miroirs pour l&apos;effet kaléidoscope.
+
+Remarques&#xa0;:
+
+Le kaléidoscope et la rotation peuvent être activés en même temps, mais le résultat risque fort de ne pas vous plaire.
+
+Les miroirs du kaléidoscope sont des miroirs virtuels «&#xa0;magiques&#xa0;» à deux faces&#xa0;: tout le dessin est reflété plusieurs fois, pas seulement la partie située entre les miroirs.
+
+Le remplissage change la couleur du point cliqué dans toutes les directions, jusqu&apos;à rencontrer une autre couleur. Il n&apos;est pas conservé quand l&apos;image est redessinée&#xa0;: mieux vaut le garder pour la fin.
+
+Amusez-vous bien&#xa0;!</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::TForm1</name>
+    <message>
+        <source>Clear</source>
+        <translation>Effacer</translation>
+    </message>
+    <message>
+        <source>Undo last draw</source>
+        <translation>Annuler le trait</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Imprimer</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Redessiner</translation>
+    </message>
+    <message>
+        <source>Pen</source>
+        <translation>Crayon</translation>
+    </message>
+    <message>
+        <source>Rotate draw</source>
+        <translation>Rotation</translation>
+    </message>
+    <message>
+        <source>Kaleidoscope</source>
+        <translation>Kaléidoscope</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Infos</translation>
+    </message>
+    <message>
+        <source>Color:  </source>
+        <translation>Couleur&#xa0;:  </translation>
+    </message>
+    <message>
+        <source>Width:   </source>
+        <translation>Épaisseur&#xa0;:   </translation>
+    </message>
+    <message>
+        <source>Right click fill color</source>
+        <translation>Remplir (clic droit)</translation>
+    </message>
+    <message>
+        <source>Rotate degrees </source>
+        <translation>Angle en degrés </translation>
+    </message>
+    <message>
+        <source>How many times?</source>
+        <translation>Combien de fois&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>Activer</translation>
+    </message>
+    <message>
+        <source>First mirror angle from horizontal</source>
+        <translation>Angle du premier miroir avec l&apos;horizontale</translation>
+    </message>
+    <message>
+        <source>Angle between mirrors:  </source>
+        <translation>Angle entre miroirs&#xa0;:  </translation>
+    </message>
+    <message>
+        <source>Show mirrors</source>
+        <translation>Afficher les miroirs</translation>
+    </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation>%1 – %2</translation>
+    </message>
+    <message>
+        <source>Pen color</source>
+        <translation>Couleur du crayon</translation>
+    </message>
+    <message>
+        <source>Opens the color picker for the pen</source>
+        <translation>Ouvre le choix de la couleur du crayon</translation>
+    </message>
+    <message>
+        <source>Opens the color picker for the fill of right and middle clicks</source>
+        <translation>Ouvre le choix de la couleur de remplissage des clics droit et du milieu</translation>
+    </message>
+    <message>
+        <source>Activate rotate draw</source>
+        <translation>Activer la rotation</translation>
+    </message>
+    <message>
+        <source>Activate kaleidoscope</source>
+        <translation>Activer le kaléidoscope</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Réglages</translation>
+    </message>
+    <message>
+        <source>Canvas</source>
+        <translation>Zone de dessin</translation>
+    </message>
+    <message>
+        <source>Drag with the left mouse button to draw; click with the right or middle button to fill an area</source>
+        <translation>Faites glisser avec le bouton gauche pour dessiner&#xa0;; cliquez avec le bouton droit ou du milieu pour remplir une zone</translation>
+    </message>
+    <message>
+        <source>Info text</source>
+        <translation>Texte d&apos;information</translation>
+    </message>
+    <message>
+        <source>Clear the canvas and forget every stroke</source>
+        <translation>Effacer la zone de dessin et oublier tous les traits</translation>
+    </message>
+    <message>
+        <source>Pen color: click, or press Space, to choose another</source>
+        <translation>Couleur du crayon&#xa0;: cliquez, ou appuyez sur Espace, pour en choisir une autre</translation>
+    </message>
+    <message>
+        <source>Fill color for right and middle clicks: click, or press Space, to choose another</source>
+        <translation>Couleur de remplissage des clics droit et du milieu&#xa0;: cliquez, ou appuyez sur Espace, pour en choisir une autre</translation>
+    </message>
+    <message>
+        <source>Take back the last stroke</source>
+        <translation>Annuler le dernier trait</translation>
+    </message>
+    <message>
+        <source>Draw every stroke again with the current settings</source>
+        <translation>Redessiner tous les traits avec les réglages actuels</translation>
+    </message>
+    <message>
+        <source>Print the canvas</source>
+        <translation>Imprimer la zone de dessin</translation>
+    </message>
+    <message>
+        <source>Save the canvas as a BMP file</source>
+        <translation>Enregistrer la zone de dessin dans un fichier BMP</translation>
+    </message>
+</context>
+</TS>
