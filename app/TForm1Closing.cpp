@@ -57,8 +57,13 @@ bool TForm1::MayDiscardDrawing() {
 }
 
 bool TForm1::SessionEnding(bool mayAsk) {
-    // Without leave to ask, nothing can be saved now; the session goes on ending.
-    return !mayAsk || MayDiscardDrawing();
+    // Without leave to ask, nothing can be saved now; the session goes on ending, and the
+    // drawing is offered for recovery at the next start.
+    if (!mayAsk) return true;
+    if (!MayDiscardDrawing()) return false;
+    // Answered: the session may end the program without closing the window.
+    EndRecovery();
+    return true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

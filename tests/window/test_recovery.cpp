@@ -130,6 +130,20 @@ TEST_F(Recovery, TheDrawingIsWrittenAfterEachChangeAndACleanCloseRemovesIt) {
     EXPECT_TRUE(RecoveryFiles(folder()).isEmpty());
 }
 
+TEST_F(Recovery, TheSessionEndingKeepsTheFileUnlessTheQuestionWasAnswered) {
+    Open();
+    form->Drag({{40, 40}, {120, 60}});
+    ASSERT_TRUE(WaitWritten());
+    EXPECT_TRUE((*form)->SessionEnding(/*mayAsk=*/false));
+    EXPECT_EQ(RecoveryFiles(folder()).size(), 1) << "not asked: kept for the next start";
+    TModalWatch watch;
+    watch.Next([](QWidget* modal) {
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Discard)->click();
+    });
+    EXPECT_TRUE((*form)->SessionEnding(/*mayAsk=*/true));
+    EXPECT_TRUE(RecoveryFiles(folder()).isEmpty());
+}
+
 TEST_F(Recovery, TwoWindowsKeepFilesOfTheirOwnAndALiveOnesFileIsNotOffered) {
     Open();
     form->Drag({{40, 40}, {120, 60}});
