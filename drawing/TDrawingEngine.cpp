@@ -123,7 +123,8 @@ void TDrawingEngine::BeginStroke(int x, int y) {
     } catch (const std::bad_alloc&) {
         // No stroke without its first point; the drag draws nothing.
         if (!strokes_.empty() && strokes_.back().Points.empty()) strokes_.pop_back();
-        throw ENotEnoughMemory("Not enough memory for a new stroke");
+        throw ENotEnoughMemory(
+            QT_TRANSLATE_NOOP("skrivel::Errors", "Not enough memory for a new stroke"));
     }
     drawing_ = true;
 }
@@ -139,7 +140,8 @@ void TDrawingEngine::AddPoint(int x, int y) {
         // The stroke ends where memory ran out; the drawing so far stays, and later moves of
         // this drag add nothing.
         drawing_ = false;
-        throw ENotEnoughMemory("Not enough memory to go on with this stroke");
+        throw ENotEnoughMemory(
+            QT_TRANSLATE_NOOP("skrivel::Errors", "Not enough memory to go on with this stroke"));
     }
 }
 

@@ -217,7 +217,8 @@ TSafeReplace::TSafeReplace(const QString& fileName) : fileName_(fileName) {
     const bool exists = ::stat(target_.constData(), &st) == 0;
     if (!exists && errno != ENOENT) CannotCreate(Reason(errno));
     if (exists && S_ISDIR(st.st_mode)) CannotCreate(Reason(EISDIR));
-    if (exists && !S_ISREG(st.st_mode)) CannotCreate(QStringLiteral("Not a regular file"));
+    if (exists && !S_ISREG(st.st_mode))
+        CannotCreate(QCoreApplication::translate("skrivel::Errors", "Not a regular file"));
     // A read-only file is not replaced although its folder would allow it.
     if (exists && faccessat(AT_FDCWD, target_.constData(), W_OK, AT_EACCESS) != 0)
         CannotCreate(Reason(errno));
@@ -245,7 +246,7 @@ TSafeReplace::TSafeReplace(const QString& fileName) : fileName_(fileName) {
         if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, st)) {
             ::close(fd_);
             fd_ = -1;
-            CannotCreate(QStringLiteral("Not a regular file"));
+            CannotCreate(QCoreApplication::translate("skrivel::Errors", "Not a regular file"));
         }
         inPlace_ = true;
     }

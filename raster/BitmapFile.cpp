@@ -109,11 +109,12 @@ std::int64_t Bitmap24FileSize(std::int64_t w, std::int64_t h) {
 void CheckBitmap24Size(std::int64_t w, std::int64_t h) {
     // Past this the size fields would wrap and readers would take the file for another.
     if (Bitmap24FileSize(w, h) > kBitmapMaxFileSize)
-        throw EFormatLimit(
-            QStringLiteral("The picture of %1 x %2 pixels is too large for a BMP file, which "
-                           "holds at most 4 GiB")
-                .arg(w)
-                .arg(h));
+        throw EFormatLimit(QCoreApplication::translate("skrivel::Errors",
+                                                       "The picture of %1 x %2 pixels is too "
+                                                       "large for a BMP file, which holds at "
+                                                       "most 4 GiB")
+                               .arg(w)
+                               .arg(h));
 }
 
 QByteArray EncodeBitmap24(const QImage& image) {

@@ -57,8 +57,9 @@ void TApplication::HandleException() {
     } catch (const std::bad_alloc& e) {
         // Before anything that needs memory, the text included.
         ReleaseReserve();
-        message = dynamic_cast<const ENotEnoughMemory*>(&e) ? QString::fromLatin1(e.what())
-                                                            : QStringLiteral("Not enough memory");
+        message = QCoreApplication::translate(
+            "skrivel::Errors",
+            dynamic_cast<const ENotEnoughMemory*>(&e) ? e.what() : "Not enough memory");
     } catch (const Exception& e) {
         message = e.Message();
     } catch (const std::exception& e) {

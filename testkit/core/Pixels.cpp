@@ -89,14 +89,17 @@ QImage UntouchedImage(int width, int height) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return {};
-    return QImage(
-        static_cast<uchar*>(p), width, height, qsizetype(width) * 4, QImage::Format_RGB32,
-        [](void* info) {
-            auto* m = static_cast<TMapping*>(info);
-            munmap(m->start, m->bytes);
-            delete m;
-        },
-        new TMapping{p, bytes});
+    const auto release = [](void* info) {
+        auto* m = static_cast<TMapping*>(info);
+        munmap(m->start, m->bytes);
+        delete m;
+    };
+    auto* mapping = new TMapping{p, bytes};
+    QImage image(static_cast<uchar*>(p), width, height, qsizetype(width) * 4,
+                 QImage::Format_RGB32, release, mapping);
+    // An image too large for QImage never takes the mapping over.
+    if (image.isNull()) release(mapping);
+    return image;
 }
 
 } // namespace skrivel

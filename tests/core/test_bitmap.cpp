@@ -244,9 +244,9 @@ TEST(BitmapStream, AnImageTooLargeForTheFormatIsRefusedBeforeAnythingIsWritten) 
             continue;
         }
         EXPECT_THROW(CheckBitmap24Size(t.w, t.h), EFormatLimit);
-        const QImage image = UntouchedImage(t.w, t.h);
         // An image row holds at most 2 GiB.
         if (t.h == 1) continue;
+        const QImage image = UntouchedImage(t.w, t.h);
         ASSERT_FALSE(image.isNull());
         for (const TWriter& writer : kWriters) {
             TRecordingDevice device;
