@@ -131,6 +131,9 @@ public:
     // it, its settings shown in the controls. Throws EDrawingFileError, changing nothing, when
     // the file cannot be read.
     void OpenDrawing(const QString& fileName);
+    // Opens the drawing once the start-up (which clears the drawing) has run, as for a file
+    // named on the command line.
+    void OpenWhenStartedUp(const QString& fileName);
 
     // ---- recovery after a crash ----
     // Keeps the unsaved drawing in `folder` a short while after each change, and offers at the

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QUrl>
 
 namespace skrivel {
@@ -73,6 +74,19 @@ void TForm1::OpenDrawing(const QString& fileName) {
     OpenDialog1.FileName = fileName;
     // The drawing is its file's until it changes.
     DrawingSaved();
+}
+
+void TForm1::OpenWhenStartedUp(const QString& fileName) {
+    auto* wait = new QTimer(this);
+    wait->setInterval(10);
+    connect(wait, &QTimer::timeout, this, [this, wait, fileName] {
+        if (!startedUp_) return;
+        wait->stop();
+        wait->deleteLater();
+        // After what the start-up itself left queued.
+        QTimer::singleShot(0, this, [this, fileName] { Guarded([&] { OpenDrawing(fileName); }); });
+    });
+    wait->start();
 }
 
 void TForm1::ShowSettings(const TDrawSettings& s) {

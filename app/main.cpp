@@ -5,7 +5,6 @@
 #include "app/Translations.h"
 #include "widgets/TApplication.h"
 
-#include <QTimer>
 
 int main(int argc, char** argv) {
     using namespace skrivel;
@@ -31,12 +30,8 @@ int main(int argc, char** argv) {
     form.show();
     // Without a window manager nobody else gives the new window the focus.
     form.activateWindow();
-    if (!command.Drawing.isEmpty()) {
-        // From the event loop, so that a file that cannot be read is reported in the window's
-        // own way and the program goes on with an empty drawing.
-        QTimer::singleShot(0, &form, [&form, file = command.Drawing] {
-            Guarded([&] { form.OpenDrawing(file); });
-        });
-    }
+    // From the event loop, so that a file that cannot be read is reported in the window's own
+    // way and the program goes on with an empty drawing.
+    if (!command.Drawing.isEmpty()) form.OpenWhenStartedUp(command.Drawing);
     return application.exec();
 }

@@ -160,9 +160,13 @@ void DrawingLoad(benchmark::State& state) {
 }
 
 void DrawingOpen(benchmark::State& state) {
-    const QString file = Folder().filePath("ours.skrivel");
+    // Without its picture, so that opening redraws.
+    const QString file = Folder().filePath("strokes.skrivel");
     TDrawn& d = Big();
-    SaveDrawingToFile(file, d.Engine.Document());
+    TDrawingDocument doc = d.Engine.Document();
+    doc.Picture = QImage();
+    SaveDrawingToFile(file, doc);
+    doc = {};
     d.Engine.RedrawAll();
     const QImage redrawn = d.Canvas->Image().copy();
     RunPairs(

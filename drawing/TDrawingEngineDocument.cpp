@@ -47,6 +47,10 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     }
     // The strokes about to go may be in a snapshot's hands.
     QuietSnapshots();
+    // A canvas not laid out yet takes the document's size, so that the resize that lays it out
+    // fits the drawing as it fits any other.
+    if ((canvas_->Width() == 0 || canvas_->Height() == 0) && doc.Width > 0 && doc.Height > 0)
+        canvas_->SetSize(doc.Width, doc.Height);
     const int w = canvas_->Width(), h = canvas_->Height();
     const bool sameSize = doc.Width == w && doc.Height == h;
 

@@ -77,6 +77,16 @@ TEST_F(Document, AtAnotherSizeGivesWhatAResizeGives) {
     EXPECT_EQ(canvasB->Image(), canvasA->Image());
 }
 
+TEST_F(Document, OnACanvasNotLaidOutYetTheLayoutFitsItAsAResizeWould) {
+    const TDrawingDocument doc = a.Document();
+    b.OpenDocument(doc);
+    EXPECT_EQ(canvasB->Image(), canvasA->Image());
+    b.CanvasResized(450, 170);
+    a.CanvasResized(450, 170);
+    EXPECT_TRUE(SameStrokes(a, b));
+    EXPECT_EQ(canvasB->Image(), canvasA->Image());
+}
+
 TEST_F(Document, ReplacesTheDrawingAndEndsADrag) {
     b.CanvasResized(300, 200);
     Draw(b, HeavySettings(), 3);

@@ -193,6 +193,20 @@ TEST_F(DrawingWindow, AtAnotherCanvasSizeTheDrawingIsWhatAResizeWouldGive) {
     EXPECT_EQ(other.Picture(), resized);
 }
 
+// As for `skrivel2 FILE`: the start-up, which clears the drawing, does not undo the opening.
+TEST_F(DrawingWindow, AFileNamedAtStartOpensOnceTheWindowIsUp) {
+    DrawSomething();
+    const QString name = folder + "/start.skrivel";
+    SaveDrawingToFile(name, form->Engine().Document());
+    TWindowFixture other;
+    other->OpenWhenStartedUp(name);
+    ASSERT_TRUE(other.Show());
+    for (int i = 0; i < 50 && other->Engine().StrokeCount() == 0; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(other->Engine().StrokeCount(), 2);
+    EXPECT_EQ(other->CurrentSettings(), form->CurrentSettings());
+}
+
 TEST_F(DrawingWindow, ABadFileIsReportedAndChangesNothing) {
     DrawSomething();
     const QImage drawn = form.Picture();
