@@ -46,6 +46,8 @@ bool TForm1::MayDiscardDrawing() {
     }
     if (answer != QMessageBox::Save) return false;
     try {
+        // Saved as a drawing unless the user picks another type: only that keeps every stroke.
+        SaveDialog1.FilterIndex = int(TSaveFormat::Drawing) + 1;
         return SaveDrawing();
     } catch (...) {
         // The save failed: the report says why, and the drawing stays open.

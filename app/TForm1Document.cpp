@@ -55,6 +55,7 @@ void TForm1::SaveAs(const QString& fileName, TSaveFormat format) {
         SaveDrawingToFile(fileName, engine_.Document());
         break;
     }
+    DrawingSaved();
 }
 
 void TForm1::OpenClick() {
@@ -63,12 +64,15 @@ void TForm1::OpenClick() {
 }
 
 void TForm1::OpenDrawing(const QString& fileName) {
+    if (!MayDiscardDrawing()) return;
     THourGlass hourGlass;
     // Read whole first: a file that cannot be read changes nothing.
     const TDrawingDocument doc = LoadDrawingFromFile(fileName);
     ShowSettings(doc.Settings);
     engine_.OpenDocument(doc);
     OpenDialog1.FileName = fileName;
+    // The drawing is its file's until it changes.
+    DrawingSaved();
 }
 
 void TForm1::ShowSettings(const TDrawSettings& s) {

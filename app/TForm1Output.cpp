@@ -10,10 +10,8 @@ void TForm1::SaveBtnClick() {
 }
 
 bool TForm1::SaveDrawing() {
-    // TODO(drawing file): choose the drawing type here once the dialog offers it.
     if (!SaveDialog1.Execute(this)) return false;
     SaveAs(SaveDialog1.FileName, ChooseSaveFormat(SaveDialog1.FileName, SaveDialog1.FilterIndex));
-    DrawingSaved();
     return true;
 }
 

@@ -109,18 +109,7 @@ void TForm1::OfferRecovery() {
 }
 
 void TForm1::OpenRecovered(const TDrawingDocument& document) {
-    // The controls show the drawing's settings; each change reaches the engine as usual.
-    const TDrawSettings& s = document.Settings;
-    ColorRect->SetColor(s.Pen.Color);
-    FillColorRect->SetColor(s.Pen.FillColor);
-    WidthUD->setValue(s.Pen.Width);
-    RotateDegUD->setValue(s.Rotation.Degrees);
-    RotateTimesUD->setValue(s.Rotation.Times);
-    RotateCheck->setChecked(s.Rotation.Active);
-    MirrorStartUD->setValue(s.Kaleidoscope.FirstMirror);
-    MirrorAngleUD->setValue(s.Kaleidoscope.MirrorAngle);
-    KaleidoscopeCheck->setChecked(s.Kaleidoscope.Active);
-    Showborders->setChecked(s.Guides.ShowMirrors);
+    ShowSettings(document.Settings);
     THourGlass hourGlass;
     engine_.OpenDocument(document);
     // Unsaved still: it is written to this process's file, and the old one goes after that.

@@ -584,7 +584,32 @@ void RedrawCase() {
         Row("redraw_speedup_" + std::to_string(threads), speedup, threads, speedup / threads, "x",
             target, speedup >= 0.6 * threads);
     }
+    // All cores against one.
+    {
+        const TPaired p = Paired(2 * reps + 1, redrawWith(1), redrawWith(0));
+        const double speedup = p.ours / p.baseline;
+        const int concurrency = TWorkerPool::Shared().Concurrency();
+        char target[32];
+        std::snprintf(target, sizeof target, ">= %.1f", 0.4 * concurrency);
+        Row("redraw_scaling", speedup, concurrency, speedup / concurrency, "x", target,
+            speedup >= 0.4 * concurrency);
+    }
+    // After a second of idleness, when the workers sleep, against back to back.
     b.engine.SetRedrawThreads(0);
+    const TPaired idle = Paired(
+        5,
+        [&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            return Time([&] { b.engine.RedrawAll(); });
+        },
+        [&] {
+            b.engine.RedrawAll();
+            return Time([&] { b.engine.RedrawAll(); });
+        });
+    Row("redraw_after_idle", idle.ours * 1e3, idle.baseline * 1e3, idle.ratio, "ms",
+        "ratio <= 1.3", idle.ratio <= 1.3);
+    std::printf("  (baselines: redraw_scaling the pool's threads, redraw_after_idle the same "
+                "redraw right after another)\n");
 }
 
 // ---- rescale ----

@@ -13,11 +13,15 @@ TBandLayout::TBandLayout(int height, int threads)
         bandOfRow_[std::size_t(y)] = std::int32_t(std::int64_t(y) * bands_ / height);
 }
 
-// Consecutive segments of one stroke, drawn with its pen: their lines once worked out, and for
-// each band of rows the lines that reach into it, in order.
+// Consecutive segments drawn with one pen, from segment FirstSegment of stroke FirstStroke to
+// before segment EndSegment of stroke LastStroke (strokes of one pen in a row are taken
+// together, so that short strokes cost little more than their lines): their lines once worked
+// out, and for each band of rows the lines that reach into it, in order.
 struct TBandedRedraw::TPiece {
-    std::size_t Stroke = 0;
+    std::size_t Pen = 0;
+    std::size_t FirstStroke = 0, LastStroke = 0;
     std::int32_t FirstSegment = 0, EndSegment = 0;
+    std::int32_t Segments = 0;
     std::vector<TLine> Lines;
     std::vector<std::uint32_t> BandStart; // band b's lines are BandLines[BandStart[b]...[b + 1])
     std::vector<std::uint32_t> BandLines;
@@ -27,9 +31,15 @@ TBandedRedraw::TBandedRedraw(const TFastGeometry& geometry, std::span<const TSeg
                              TWorkerPool& pool, int threads)
     : geometry_(geometry), strokes_(strokes), pool_(pool), threads_(threads),
       linesPerSegment_(LinesPerSegment(geometry.Context())) {
-    pens_.reserve(strokes_.size());
-    for (const TSegments& stroke : strokes_)
-        pens_.emplace_back(stroke.PenWidth, ColorToRgb(stroke.Color));
+    // One pen for each run of strokes drawn alike.
+    penOf_.resize(strokes_.size());
+    for (std::size_t i = 0; i < strokes_.size(); ++i) {
+        const TSegments& stroke = strokes_[i];
+        if (pens_.empty() || pens_.back().Width() != stroke.PenWidth ||
+            pens_.back().Color() != ColorToRgb(stroke.Color))
+            pens_.emplace_back(stroke.PenWidth, ColorToRgb(stroke.Color));
+        penOf_[i] = pens_.size() - 1;
+    }
 }
 
 void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TCanvas& observed) {
@@ -43,12 +53,26 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
     std::vector<TPiece> batch;
     std::int64_t batchLines = 0;
     bool first = true;
+    // Segments go into the open piece while its pen stays and it has room.
+    std::int32_t openSegments = 0;
     for (std::size_t i = 0; i < strokes_.size(); ++i) {
         const std::int32_t last = strokes_[i].LastIndex();
-        for (std::int32_t k = 1; k <= last; k += segmentsPerPiece) {
-            const std::int32_t end = std::min(last + 1, k + segmentsPerPiece);
-            batch.push_back({i, k, end, {}, {}, {}});
-            batchLines += std::int64_t(end - k) * linesPerSegment_;
+        for (std::int32_t k = 1; k <= last;) {
+            if (batch.empty() || batch.back().Pen != penOf_[i] || openSegments == segmentsPerPiece) {
+                TPiece& piece = batch.emplace_back();
+                piece.Pen = penOf_[i];
+                piece.FirstStroke = i;
+                piece.FirstSegment = k;
+                openSegments = 0;
+            }
+            const std::int32_t n = std::min(last + 1 - k, segmentsPerPiece - openSegments);
+            TPiece& piece = batch.back();
+            piece.LastStroke = i;
+            piece.EndSegment = k + n;
+            piece.Segments += n;
+            openSegments += n;
+            k += n;
+            batchLines += std::int64_t(n) * linesPerSegment_;
             if (batchLines >= kBatchLines) {
                 DrawBatch(batch, rows, bands, guides, observed, first);
                 batchLines = 0;
@@ -81,17 +105,20 @@ void TBandedRedraw::DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows
 }
 
 void TBandedRedraw::WorkOutLines(TPiece& piece) const {
-    const TSegments& stroke = strokes_[piece.Stroke];
-    piece.Lines.reserve(std::size_t(piece.EndSegment - piece.FirstSegment) *
-                        std::size_t(linesPerSegment_));
-    for (std::int32_t k = piece.FirstSegment; k < piece.EndSegment; ++k)
-        geometry_.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
-                                     stroke.Points[std::size_t(k)], piece.Lines);
+    piece.Lines.reserve(std::size_t(piece.Segments) * std::size_t(linesPerSegment_));
+    for (std::size_t s = piece.FirstStroke; s <= piece.LastStroke; ++s) {
+        const TSegments& stroke = strokes_[s];
+        const std::int32_t first = s == piece.FirstStroke ? piece.FirstSegment : 1;
+        const std::int32_t end = s == piece.LastStroke ? piece.EndSegment : stroke.LastIndex() + 1;
+        for (std::int32_t k = first; k < end; ++k)
+            geometry_.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                         stroke.Points[std::size_t(k)], piece.Lines);
+    }
 }
 
 void TBandedRedraw::SortIntoBands(TPiece& piece, const TBandLayout& bands) const {
     // A counting sort of the lines into the bands they reach, keeping their order.
-    const TLinePen& pen = pens_[piece.Stroke];
+    const TLinePen& pen = pens_[piece.Pen];
     const std::size_t count = std::size_t(bands.Count());
     piece.BandStart.assign(count + 1, 0);
     for (const TLine& line : piece.Lines)
@@ -113,7 +140,7 @@ void TBandedRedraw::Observe(const std::vector<TPiece>& batch, const TGuides& gui
     if (!observed.HasLineObserver()) return;
     if (first) observed.ObserveLines(guides.Lines, guides.Pen);
     for (const TPiece& piece : batch) {
-        const TSegments& stroke = strokes_[piece.Stroke];
+        const TSegments& stroke = strokes_[piece.FirstStroke];
         observed.ObserveLines(piece.Lines, {stroke.PenWidth, stroke.Color});
     }
 }
@@ -146,7 +173,7 @@ void TBandedRedraw::DrawBand(const std::vector<TPiece>& batch, const TPixelRows&
     }
     const std::size_t band = std::size_t(b);
     for (const TPiece& piece : batch) {
-        const TLinePen& pen = pens_[piece.Stroke];
+        const TLinePen& pen = pens_[piece.Pen];
         if (bands.Count() == 1) {
             for (const TLine& line : piece.Lines)
                 pen.Draw(rows, top, bottom, line);

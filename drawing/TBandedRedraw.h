@@ -71,7 +71,8 @@ private:
     TWorkerPool& pool_;
     int threads_;
     std::int64_t linesPerSegment_;
-    std::vector<TLinePen> pens_; // one a stroke
+    std::vector<TLinePen> pens_;        // one a run of strokes drawn alike
+    std::vector<std::size_t> penOf_;    // each stroke's pen
     std::optional<TLinePen> guidePen_;
 };
 

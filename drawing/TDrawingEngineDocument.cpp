@@ -1,5 +1,7 @@
 #include "drawing/TDrawingEngine.h"
 
+#include "base/TWorkerPool.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,9 +15,11 @@ TDrawingDocument TDrawingEngine::Document() const {
     doc.CentreY = centreY_;
     doc.Settings = settings_;
     doc.Fan = fan_;
-    doc.Strokes.reserve(strokes_.size());
-    for (const TSegments& stroke : strokes_) {
-        TStrokeRecord& record = doc.Strokes.emplace_back();
+    // A stroke a piece: copying a large drawing is memory-bound, and the cores share it out.
+    doc.Strokes.resize(strokes_.size());
+    pool_->Run(strokes_.size(), [&](std::size_t i) {
+        const TSegments& stroke = strokes_[i];
+        TStrokeRecord& record = doc.Strokes[i];
         record.Color = stroke.Color;
         record.PenWidth = stroke.PenWidth;
         record.Points.reserve(stroke.Points.size());
@@ -23,7 +27,7 @@ TDrawingDocument TDrawingEngine::Document() const {
             const std::span<const TOffset> chunk = stroke.Points.Chunk(c);
             record.Points.insert(record.Points.end(), chunk.begin(), chunk.end());
         }
-    }
+    });
     // Shared with the canvas until either changes.
     if (!canvas_->Image().isNull()) doc.Picture = canvas_->Image();
     return doc;

@@ -1,5 +1,6 @@
 #include "output/DrawingFile.h"
 
+#include "base/TWorkerPool.h"
 #include "output/TSafeReplace.h"
 
 #include <QBuffer>
@@ -11,6 +12,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <limits>
 
 namespace skrivel {
@@ -41,8 +44,8 @@ constexpr char kPicture[4] = {'P', 'I', 'C', 'T'};
 constexpr char kEnd[4] = {'E', 'N', 'D', ' '};
 
 constexpr std::size_t kHeadSize = 67;
-// Colour, width, point count, encoding.
-constexpr std::size_t kStrokeHeaderSize = 13;
+// Colour, width, point count, encoding, the points' byte count.
+constexpr std::size_t kStrokeHeaderSize = 21;
 // The point encodings of a stroke.
 constexpr std::uint8_t kWholeDeltas = 0; // whole-pixel offsets: zigzag varint steps
 constexpr std::uint8_t kRawDoubles = 1;  // any offsets: two doubles a point
@@ -82,6 +85,18 @@ public:
     }
     void MaybeFlush() {
         if (buffer_.size() >= kPiece) Flush();
+    }
+    // Bytes of a section whose CRC-32 is known already, written as they are.
+    void Summed(const char* data, std::size_t n, uLong crc) {
+        Flush();
+        crc_ = crc32_combine(crc_, crc, z_off_t(n));
+        sectionBytes_ += n;
+        while (n > 0) {
+            const std::size_t take = std::min<std::size_t>(n, std::size_t(1) << 30);
+            if (device_.write(data, qint64(take)) != qint64(take)) WriteError();
+            data += take;
+            n -= take;
+        }
     }
 
     void BeginSection(const char (&tag)[4]) {
@@ -183,42 +198,79 @@ void WriteHead(TWriter& w, const TDrawingDocument& doc) {
     w.EndSection();
 }
 
+// One stroke's points as the file stores them, with their checksum.
+struct TEncodedPoints {
+    std::unique_ptr<char[]> Data;
+    std::size_t Size = 0;
+    uLong Crc = 0;
+    std::uint8_t Encoding = kWholeDeltas;
+};
+
+char* PutVarint(char* p, std::uint64_t v) {
+    while (v >= 0x80) {
+        *p++ = char(v | 0x80);
+        v >>= 7;
+    }
+    *p++ = char(v);
+    return p;
+}
+
+TEncodedPoints EncodePoints(const std::vector<TOffset>& points) {
+    TEncodedPoints e;
+    if (AllWhole(points)) {
+        // Two varints of at most 5 bytes each: steps between int32 values fit in 33 bits.
+        e.Data.reset(new char[points.size() * 10 + 1]);
+        char* p = e.Data.get();
+        std::int64_t px = 0, py = 0;
+        for (const TOffset& pt : points) {
+            const std::int64_t x = std::int32_t(pt.X), y = std::int32_t(pt.Y);
+            p = PutVarint(p, ZigZag(x - px));
+            p = PutVarint(p, ZigZag(y - py));
+            px = x;
+            py = y;
+        }
+        e.Size = std::size_t(p - e.Data.get());
+    } else {
+        e.Encoding = kXorDoubles;
+        e.Data.reset(new char[points.size() * 17 + 8]);
+        char* p = e.Data.get();
+        std::uint64_t px = 0, py = 0;
+        for (const TOffset& pt : points) {
+            const std::uint64_t x = std::bit_cast<std::uint64_t>(pt.X);
+            const std::uint64_t y = std::bit_cast<std::uint64_t>(pt.Y);
+            const std::uint64_t dx = x ^ px, dy = y ^ py;
+            const int nx = (64 - std::countl_zero(dx) + 7) / 8;
+            const int ny = (64 - std::countl_zero(dy) + 7) / 8;
+            // Whole words, of which the bytes beyond the lengths are written over next.
+            *p = char(nx << 4 | ny);
+            std::memcpy(p + 1, &dx, 8);
+            std::memcpy(p + 1 + nx, &dy, 8);
+            p += 1 + nx + ny;
+            px = x;
+            py = y;
+        }
+        e.Size = std::size_t(p - e.Data.get());
+    }
+    e.Crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(e.Data.get()), e.Size);
+    return e;
+}
+
 void WriteStrokes(TWriter& w, const TDrawingDocument& doc) {
     w.BeginSection(kStrokes);
     w.Value<std::uint32_t>(std::uint32_t(doc.Strokes.size()));
-    for (const TStrokeRecord& stroke : doc.Strokes) {
+    // Each stroke is encoded and summed on a thread of its own; the disk sets the pace.
+    std::vector<TEncodedPoints> encoded(doc.Strokes.size());
+    TWorkerPool::Shared().Run(encoded.size(),
+                              [&](std::size_t i) { encoded[i] = EncodePoints(doc.Strokes[i].Points); });
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        const TStrokeRecord& stroke = doc.Strokes[i];
         w.Value<std::uint32_t>(stroke.Color);
         w.Value<std::int32_t>(stroke.PenWidth);
         w.Value<std::uint32_t>(std::uint32_t(stroke.Points.size()));
-        if (AllWhole(stroke.Points)) {
-            w.U8(kWholeDeltas);
-            std::int64_t px = 0, py = 0;
-            for (const TOffset& p : stroke.Points) {
-                const std::int64_t x = std::int32_t(p.X), y = std::int32_t(p.Y);
-                w.Varint(ZigZag(x - px));
-                w.Varint(ZigZag(y - py));
-                px = x;
-                py = y;
-                w.MaybeFlush();
-            }
-        } else {
-            w.U8(kXorDoubles);
-            std::uint64_t px = 0, py = 0;
-            for (const TOffset& p : stroke.Points) {
-                const std::uint64_t x = std::bit_cast<std::uint64_t>(p.X);
-                const std::uint64_t y = std::bit_cast<std::uint64_t>(p.Y);
-                const std::uint64_t dx = x ^ px, dy = y ^ py;
-                const int nx = (64 - std::countl_zero(dx) + 7) / 8;
-                const int ny = (64 - std::countl_zero(dy) + 7) / 8;
-                char out[17];
-                out[0] = char(nx << 4 | ny);
-                std::memcpy(out + 1, &dx, 8);
-                std::memcpy(out + 1 + nx, &dy, 8);
-                w.Bytes(out, std::size_t(1 + nx + ny));
-                px = x;
-                py = y;
-            }
-        }
+        w.U8(encoded[i].Encoding);
+        w.Value<std::uint64_t>(encoded[i].Size);
+        w.Summed(encoded[i].Data.get(), encoded[i].Size, encoded[i].Crc);
+        encoded[i] = {};
     }
     w.EndSection();
 }
@@ -337,10 +389,61 @@ void ReadHead(TReader r, std::size_t length, TDrawingDocument& doc) {
         Damaged(Tr("a mirror angle is out of range"));
 }
 
+// Decodes one stroke's points from exactly their bytes.
+void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::vector<TOffset>& out) {
+    out.resize(points);
+    if (encoding == kWholeDeltas) {
+        std::int64_t x = 0, y = 0;
+        for (TOffset& p : out) {
+            x += UnZigZag(r.Varint());
+            y += UnZigZag(r.Varint());
+            if (x < std::numeric_limits<std::int32_t>::min() ||
+                x > std::numeric_limits<std::int32_t>::max() ||
+                y < std::numeric_limits<std::int32_t>::min() ||
+                y > std::numeric_limits<std::int32_t>::max())
+                Damaged(Tr("a point is out of range"));
+            p = {double(x), double(y)};
+        }
+    } else if (encoding == kRawDoubles) {
+        std::memcpy(out.data(), r.Here(), std::size_t(points) * sizeof(TOffset));
+        r.Skip(std::size_t(points) * sizeof(TOffset));
+        for (const TOffset& p : out)
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+                Damaged(Tr("a point is not a finite number"));
+    } else {
+        std::uint64_t x = 0, y = 0;
+        for (TOffset& p : out) {
+            const std::uint8_t lengths = r.U8();
+            const int nx = lengths >> 4, ny = lengths & 15;
+            if (nx > 8 || ny > 8) Damaged(Tr("a point is stored in an unknown way"));
+            r.Need(std::size_t(nx + ny));
+            std::uint64_t dx = 0, dy = 0;
+            std::memcpy(&dx, r.Here(), std::size_t(nx));
+            std::memcpy(&dy, r.Here() + nx, std::size_t(ny));
+            r.Skip(std::size_t(nx + ny));
+            x ^= dx;
+            y ^= dy;
+            p = {std::bit_cast<double>(x), std::bit_cast<double>(y)};
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+                Damaged(Tr("a point is not a finite number"));
+        }
+    }
+    if (r.Left() != 0) Damaged(Tr("a stroke's points do not fill their bytes"));
+}
+
 void ReadStrokes(TReader r, TDrawingDocument& doc) {
     const std::uint32_t count = r.Value<std::uint32_t>();
     // Every stroke takes at least its header and one point's bytes.
-    if (count > r.Left() / (kStrokeHeaderSize + 2)) CutShort();
+    if (count > r.Left() / (kStrokeHeaderSize + 1)) CutShort();
+    // The headers first, each checked against the bytes it claims; then the points of every
+    // stroke are decoded on threads of their own.
+    struct TPending {
+        std::uint8_t Encoding;
+        std::uint32_t Points;
+        TReader Bytes;
+    };
+    std::vector<TPending> pending;
+    pending.reserve(count);
     doc.Strokes.resize(count);
     for (TStrokeRecord& stroke : doc.Strokes) {
         stroke.Color = Color(r.Value<std::uint32_t>(), "a stroke's colour");
@@ -348,53 +451,32 @@ void ReadStrokes(TReader r, TDrawingDocument& doc) {
         const std::uint32_t points = r.Value<std::uint32_t>();
         if (points == 0) Damaged(Tr("a stroke has no points"));
         const std::uint8_t encoding = r.U8();
-        if (encoding == kWholeDeltas) {
-            if (points > r.Left() / 2) CutShort();
-            stroke.Points.resize(points);
-            std::int64_t x = 0, y = 0;
-            for (TOffset& p : stroke.Points) {
-                x += UnZigZag(r.Varint());
-                y += UnZigZag(r.Varint());
-                if (x < std::numeric_limits<std::int32_t>::min() ||
-                    x > std::numeric_limits<std::int32_t>::max() ||
-                    y < std::numeric_limits<std::int32_t>::min() ||
-                    y > std::numeric_limits<std::int32_t>::max())
-                    Damaged(Tr("a point is out of range"));
-                p = {double(x), double(y)};
-            }
-        } else if (encoding == kRawDoubles) {
-            if (points > r.Left() / sizeof(TOffset)) CutShort();
-            stroke.Points.resize(points);
-            std::memcpy(stroke.Points.data(), r.Here(), points * sizeof(TOffset));
-            r.Skip(points * sizeof(TOffset));
-            for (const TOffset& p : stroke.Points)
-                if (!std::isfinite(p.X) || !std::isfinite(p.Y))
-                    Damaged(Tr("a point is not a finite number"));
-        } else if (encoding == kXorDoubles) {
-            // At least the lengths' byte a point.
-            if (points > r.Left()) CutShort();
-            stroke.Points.resize(points);
-            std::uint64_t x = 0, y = 0;
-            for (TOffset& p : stroke.Points) {
-                const std::uint8_t lengths = r.U8();
-                const int nx = lengths >> 4, ny = lengths & 15;
-                if (nx > 8 || ny > 8) Damaged(Tr("a point is stored in an unknown way"));
-                r.Need(std::size_t(nx + ny));
-                std::uint64_t dx = 0, dy = 0;
-                std::memcpy(&dx, r.Here(), std::size_t(nx));
-                std::memcpy(&dy, r.Here() + nx, std::size_t(ny));
-                r.Skip(std::size_t(nx + ny));
-                x ^= dx;
-                y ^= dy;
-                p = {std::bit_cast<double>(x), std::bit_cast<double>(y)};
-                if (!std::isfinite(p.X) || !std::isfinite(p.Y))
-                    Damaged(Tr("a point is not a finite number"));
-            }
-        } else {
+        const std::uint64_t bytes = r.Value<std::uint64_t>();
+        if (encoding != kWholeDeltas && encoding != kRawDoubles && encoding != kXorDoubles)
             Damaged(Tr("a stroke's points are stored in an unknown way"));
-        }
+        if (bytes > r.Left()) CutShort();
+        // The fewest bytes a point takes in each encoding bounds the count.
+        const std::uint64_t least = encoding == kWholeDeltas  ? 2
+                                    : encoding == kRawDoubles ? sizeof(TOffset)
+                                                              : 1;
+        if (points > bytes / least) Damaged(Tr("a stroke has more points than bytes for them"));
+        pending.push_back({encoding, points, TReader(r.Here(), std::size_t(bytes))});
+        r.Skip(std::size_t(bytes));
     }
     if (r.Left() != 0) Damaged(Tr("the strokes section has bytes left over"));
+
+    // The first stroke's fault is the one reported, whatever the order the threads finish in.
+    std::vector<std::exception_ptr> faults(count);
+    TWorkerPool::Shared().Run(count, [&](std::size_t i) {
+        try {
+            DecodePoints(pending[i].Bytes, pending[i].Encoding, pending[i].Points,
+                         doc.Strokes[i].Points);
+        } catch (...) {
+            faults[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& fault : faults)
+        if (fault) std::rethrow_exception(fault);
 }
 
 void ReadPicture(TReader r, TDrawingDocument& doc) {
@@ -428,6 +510,21 @@ void ReadPicture(TReader r, TDrawingDocument& doc) {
         }
     }
     doc.Picture = std::move(image);
+}
+
+// The CRC-32 continued over the bytes, pieces of them summed on the pool's threads.
+uLong ParallelCrc(uLong crc, const uchar* p, std::size_t n) {
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    if (n <= 2 * kPiece) return crc32_z(crc, p, n);
+    const std::size_t pieces = (n + kPiece - 1) / kPiece;
+    std::vector<uLong> sums(pieces);
+    TWorkerPool::Shared().Run(pieces, [&](std::size_t i) {
+        const std::size_t at = i * kPiece;
+        sums[i] = crc32_z(crc32(0, nullptr, 0), p + at, std::min(kPiece, n - at));
+    });
+    for (std::size_t i = 0; i < pieces; ++i)
+        crc = crc32_combine(crc, sums[i], z_off_t(std::min(kPiece, n - i * kPiece)));
+    return crc;
 }
 
 bool TagIs(const uchar* tag, const char (&name)[4]) {
@@ -494,8 +591,7 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
             if (tag[i] < 0x20 || tag[i] > 0x7E) Damaged(Tr("a section has no name"));
         const QString name = QString::fromLatin1(reinterpret_cast<const char*>(tag), 4).trimmed();
         if (checkSums) {
-            uLong crc = crc32(0, tag, 4);
-            crc = crc32_z(crc, payload, std::size_t(length));
+            const uLong crc = ParallelCrc(crc32(0, tag, 4), payload, std::size_t(length));
             if (std::uint32_t(crc) != stored)
                 Damaged(Tr("the %1 section fails its checksum").arg(name));
         }

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstring>
@@ -123,8 +124,15 @@ void WritePng(QIODevice& device, const QImage& source) {
         ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
         Check(spng_set_ihdr(ctx, &ihdr));
     }
-    // Chosen by bench_output: at least as small as the toolkit's writer and several times faster.
-    Check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 6));
+    // Chosen by bench_output: on a drawing's palette indices, runs only (Z_RLE) are four times
+    // faster than the usual search at level 6 and still smaller than the toolkit's file; true
+    // colour keeps the search, at a middling level.
+    if (indexed) {
+        Check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 6));
+        Check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE));
+    } else {
+        Check(spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 3));
+    }
     Check(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
                             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
 

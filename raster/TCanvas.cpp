@@ -239,9 +239,15 @@ void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
     // row of tiles it lies within `reach` of the part of the line in that row widened by
     // `reach` above and below. Worked out in double: end points may be anywhere in the int
     // range, and a pixel of slack covers the rounding.
-    const double reach = std::max(width, 1) / 2 + 2;
+    const double reach = double(PenReach(width) + 1);
     const int w = image_.width(), h = image_.height();
-    QRect bounds;
+    int boundsLeft = w, boundsRight = -1, boundsTop = h, boundsBottom = -1;
+    const auto extend = [&](int l, int t, int r, int b) {
+        boundsLeft = std::min(boundsLeft, l);
+        boundsTop = std::min(boundsTop, t);
+        boundsRight = std::max(boundsRight, r);
+        boundsBottom = std::max(boundsBottom, b);
+    };
     for (const TLine& line : lines) {
         const double ax = line.From.x(), ay = line.From.y();
         const double bx = line.To.x(), by = line.To.y();
@@ -249,6 +255,17 @@ void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
         const double bottom = std::min(std::max(ay, by) + reach, double(h - 1));
         if (top > bottom) continue;
         const int firstRow = int(top) / kDirtyTile, lastRow = int(bottom) / kDirtyTile;
+        if (std::min(std::abs(bx - ax), std::abs(by - ay)) <= 2 * kDirtyTile) {
+            // Short, level or upright: its box holds few tiles that its path would not, and is
+            // much cheaper to mark, as most lines of a move are short.
+            const double l = std::max(std::floor(std::min(ax, bx) - reach), 0.0);
+            const double r = std::min(std::ceil(std::max(ax, bx) + reach), double(w - 1));
+            if (l > r) continue;
+            for (int ty = firstRow; ty <= lastRow; ++ty)
+                MarkTiles(ty, int(l) / kDirtyTile, int(r) / kDirtyTile);
+            extend(int(l), int(top), int(r), int(bottom));
+            continue;
+        }
         int left = w, right = -1, upper = h, lower = -1;
         for (int ty = firstRow; ty <= lastRow; ++ty) {
             // The line's x over the rows [y0, y1] of this tile row, widened by reach.
@@ -270,10 +287,10 @@ void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
             upper = std::min(upper, std::max(ty * kDirtyTile, int(top)));
             lower = std::max(lower, std::min(ty * kDirtyTile + kDirtyTile - 1, int(bottom)));
         }
-        if (right >= left) bounds |= QRect(QPoint(left, upper), QPoint(right, lower));
+        if (right >= left) extend(left, upper, right, lower);
     }
-    if (bounds.isEmpty()) return;
-    dirty_ |= bounds;
+    if (boundsRight < boundsLeft) return;
+    dirty_ |= QRect(QPoint(boundsLeft, boundsTop), QPoint(boundsRight, boundsBottom));
     if (wasClean && onChanged_) onChanged_();
 }
 

@@ -80,6 +80,7 @@ TEST(Canvas, ChangedTilesHoldEveryDrawnPixelAndLittleElse) {
         {{100, -1'000'000'000}, {101, 1'000'000'000}},   // nearly vertical, far off
         {{-2'000'000'000, -5}, {2'000'000'000, 2'000}},  // shallow, far off
         {{64, 64}, {64, 64}},                            // a dot on a tile corner
+        {{57, 41}, {47, 56}},                            // short, across tiles
         {{0, 159}, {199, 159}},                          // along the last row
         {{-30, -30}, {-3, -3}},                          // just off, wide pens reach in
     };

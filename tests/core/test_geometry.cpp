@@ -244,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, Rescale,
 struct TDrawingCase {
     std::uint32_t seed;
     bool rotation, kaleidoscope, guides;
+    bool onePen = false; // every stroke with the same pen: strokes are drawn together
 };
 
 void Draw(TDrawingEngine& engine, const TDrawingCase& c) {
@@ -254,8 +255,8 @@ void Draw(TDrawingEngine& engine, const TDrawingCase& c) {
     settings.Guides.ShowMirrors = c.guides;
     const TColor colors[] = {clBlue, clRed, clBlack, clLime, clGray, 0x123456};
     for (int s = 0; s < 40; ++s) {
-        settings.Pen.Color = colors[gen() % 6];
-        settings.Pen.Width = 1 + int(gen() % 10);
+        settings.Pen.Color = c.onePen ? clRed : colors[gen() % 6];
+        settings.Pen.Width = c.onePen ? 3 : 1 + int(gen() % 10);
         engine.SetSettings(settings);
         engine.DeriveMirrorFan();
         int x = int(gen() % 300), y = int(gen() % 200);
@@ -275,7 +276,9 @@ TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
     const TDrawingCase cases[] = {{1, false, false, false},
                                   {2, true, false, true},
                                   {3, false, true, true},
-                                  {4, true, true, false}};
+                                  {4, true, true, false},
+                                  {5, false, false, true, true},
+                                  {6, true, false, false, true}};
     for (const TDrawingCase& c : cases) {
         SCOPED_TRACE(c.seed);
         // The sequential picture: every segment drawn one after the other on this thread.

@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "output/DrawingFile.h"
 #include "testkit/window/TModalWatch.h"
 #include "testkit/window/TWindowFixture.h"
 
@@ -82,6 +83,7 @@ protected:
         watch.Next([this](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
+            savedType = dialog->selectedNameFilter();
             dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
             dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
                 ->button(QDialogButtonBox::Save)
@@ -92,6 +94,7 @@ protected:
     TWindowFixture form;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("drawing.bmp"));
+    QString savedType;
 };
 
 TEST_P(CloseQuestion, AsksOnlyWithUnsavedChangesAndDoesWhatTheAnswerSays) {
@@ -187,6 +190,9 @@ TEST_P(CloseQuestion, AsksOnlyWithUnsavedChangesAndDoesWhatTheAnswerSays) {
                                     .button(QMessageBox::Cancel)
                                     ->text());
     }
+    if (c.reply == Reply::SaveAndName) {
+        EXPECT_TRUE(savedType.startsWith(QLatin1String("Skrivel drawing"))) << savedType.toStdString();
+    }
     EXPECT_EQ(form->isVisible(), !c.closes);
     EXPECT_EQ(QFile::exists(path), c.saves);
     EXPECT_EQ(form->Engine().StrokeCount(), strokes) << "the drawing is kept as it was";
@@ -230,6 +236,35 @@ TEST(CloseQuestionSave, AFailedSaveReportsAndKeepsTheWindow) {
     ASSERT_EQ(watch.Texts.size(), 1);
     EXPECT_TRUE(watch.Texts[0].startsWith(QStringLiteral("Cannot create file")))
         << watch.Texts[0].toStdString();
+}
+
+TEST(CloseQuestionOpen, OpeningAnotherDrawingAsksFirst) {
+    TWindowFixture form;
+    ASSERT_TRUE(form.Show());
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.skrivel"));
+    TDrawingDocument doc = form->Engine().Document();
+    doc.Picture = {};
+    doc.Strokes.push_back({clRed, 3, {{0, 0}, {30, 40}}});
+    doc.Strokes.push_back({clBlue, 2, {{-10, 5}, {20, -40}}});
+    SaveDrawingToFile(other, doc);
+    form.Drag({{40, 40}, {120, 60}});
+
+    TModalWatch watch(/*rejectOthers=*/true);
+    const auto answer = [&](QMessageBox::StandardButton button) {
+        watch.Next([button](QWidget* modal) {
+            qobject_cast<QMessageBox*>(modal)->button(button)->click();
+        });
+    };
+    answer(QMessageBox::Cancel);
+    form->OpenDrawing(other);
+    EXPECT_EQ(form->Engine().StrokeCount(), 1) << "Cancel keeps the drawing";
+    answer(QMessageBox::Discard);
+    form->OpenDrawing(other);
+    EXPECT_EQ(form->Engine().StrokeCount(), 2);
+    EXPECT_FALSE(form->Modified()) << "an opened drawing is its file's";
+    EXPECT_TRUE(watch.Texts.isEmpty());
+    EXPECT_TRUE(watch.OtherDialogs.isEmpty());
 }
 
 } // namespace

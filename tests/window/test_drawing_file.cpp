@@ -225,7 +225,13 @@ const TDamagedCase kDamaged[] = {
      "the file is cut short"},
     {"HugePointCount",
      [] { return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("STRK"), 12, 0xFFFFFFF0); }); },
+     "the file is damaged (a stroke has more points than bytes for them)"},
+    {"HugeStrokeLength",
+     [] { return Parts([](TFileParts& p) { Put<std::uint64_t>(p.Payload("STRK"), 17, ~std::uint64_t(0)); }); },
      "the file is cut short"},
+    {"FewerPointsThanBytes",
+     [] { return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("STRK"), 12, 3); }); },
+     "the file is damaged (a stroke's points do not fill their bytes)"},
     {"SectionLongerThanTheFile",
      [] {
          QByteArray b = Sample();

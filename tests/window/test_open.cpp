@@ -86,8 +86,17 @@ protected:
         watch.Next([=, this](QWidget* modal) { ChooseInFileDialog(modal, folder, name, type); });
         form->SaveBtn->click();
     }
-    void Open(const QString& name) {
+    // The answer to the question opening asks when the drawing has unsaved changes.
+    void DiscardChanges() {
+        watch.Next([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            box->button(QMessageBox::Discard)->click();
+        });
+    }
+    void Open(const QString& name, bool unsaved = false) {
         watch.Next([=, this](QWidget* modal) { ChooseInFileDialog(modal, folder, name); });
+        if (unsaved) DiscardChanges();
         // Where the keyboard is, as the user presses it.
         // A desktop gives the window back its focus when a dialog closes; the bare platform
         // does not.
@@ -156,7 +165,7 @@ TEST_F(DrawingWindow, ASavedDrawingOpensAgainWithItsPictureAndSettings) {
     ASSERT_NE(form.Picture(), drawn);
 
     ASSERT_TRUE(QFile::exists(folder + "/mine.skrivel"));
-    Open("mine.skrivel");
+    Open("mine.skrivel", /*unsaved=*/true);
     EXPECT_EQ(form->OpenDialog1.FileName, folder + "/mine.skrivel");
     EXPECT_TRUE(watch.Texts.isEmpty()) << watch.Texts.join(" | ").toStdString();
     EXPECT_EQ(form.Picture(), drawn) << "the fill comes back too";
@@ -193,7 +202,7 @@ TEST_F(DrawingWindow, ABadFileIsReportedAndChangesNothing) {
     bad.write(EncodeDrawing(form->Engine().Document()).left(300));
     bad.close();
 
-    Open("bad.skrivel");
+    Open("bad.skrivel", /*unsaved=*/true);
     ASSERT_EQ(watch.Texts.size(), 1);
     EXPECT_EQ(watch.Texts[0], "Cannot open drawing " + folder + "/bad.skrivel: the file is cut short");
     EXPECT_EQ(watch.Icons[0], QMessageBox::Critical);
@@ -216,6 +225,7 @@ TEST_F(DrawingWindow, ADrawingDroppedOnTheWindowOpens) {
     QCoreApplication::sendEvent(&form.Form(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    DiscardChanges();
     QCoreApplication::sendEvent(&form.Form(), &drop);
     EXPECT_EQ(form.Picture(), drawn);
 
