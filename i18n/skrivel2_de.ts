@@ -30,6 +30,26 @@
         <source>Not enough memory for a %1 x %2 canvas</source>
         <translation>Nicht genug Speicher für eine Zeichenfläche von %1 x %2</translation>
     </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>Not enough memory</source>
+        <translation>Nicht genug Speicher</translation>
+    </message>
+    <message>
+        <source>Not enough memory to go on with this stroke</source>
+        <translation>Nicht genug Speicher, um diesen Strich fortzusetzen</translation>
+    </message>
+    <message>
+        <source>Not enough memory for a new stroke</source>
+        <translation>Nicht genug Speicher für einen neuen Strich</translation>
+    </message>
+    <message>
+        <source>The picture of %1 x %2 pixels is too large for a BMP file, which holds at most 4 GiB</source>
+        <translation>Das Bild von %1 x %2 Pixeln ist zu groß für eine BMP-Datei, die höchstens 4 GiB fasst</translation>
+    </message>
 </context>
 <context>
     <name>skrivel::InfoText</name>

@@ -30,6 +30,26 @@
         <source>Not enough memory for a %1 x %2 canvas</source>
         <translation>Mémoire insuffisante pour une zone de dessin de %1 x %2</translation>
     </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Ce n&apos;est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>Not enough memory</source>
+        <translation>Mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>Not enough memory to go on with this stroke</source>
+        <translation>Mémoire insuffisante pour poursuivre ce trait</translation>
+    </message>
+    <message>
+        <source>Not enough memory for a new stroke</source>
+        <translation>Mémoire insuffisante pour un nouveau trait</translation>
+    </message>
+    <message>
+        <source>The picture of %1 x %2 pixels is too large for a BMP file, which holds at most 4 GiB</source>
+        <translation>L&apos;image de %1 x %2 pixels est trop grande pour un fichier BMP, qui ne peut dépasser 4 Gio</translation>
+    </message>
 </context>
 <context>
     <name>skrivel::InfoText</name>

@@ -21,7 +21,7 @@ void SaveBitmapToFile(const QString& fileName, const QImage& image) {
         });
     } catch (const EWriteError&) {
         // The file knows why the writing stopped.
-        throw EWriteError(file.WriteErrorText());
+        file.RethrowWithReason();
     }
     file.Commit();
 }

@@ -632,7 +632,11 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
 void SaveDrawingToFile(const QString& fileName, const TDrawingDocument& doc) {
     TSafeReplace file(fileName);
     // A throw leaves the temporary file to the replace, which removes it.
-    WriteDrawing(file.Device(), doc);
+    try {
+        WriteDrawing(file.Device(), doc);
+    } catch (const EWriteError&) {
+        file.RethrowWithReason();
+    }
     file.Commit();
 }
 

@@ -180,7 +180,11 @@ QByteArray EncodePng(const QImage& image) {
 void SavePngToFile(const QString& fileName, const QImage& image) {
     TSafeReplace file(fileName);
     // A throw leaves the temporary file to the replace, which removes it.
-    WritePng(file.Device(), image);
+    try {
+        WritePng(file.Device(), image);
+    } catch (const EWriteError&) {
+        file.RethrowWithReason();
+    }
     file.Commit();
 }
 

@@ -107,7 +107,11 @@ QByteArray EncodeSvg(const TDrawingEngine& engine) {
 
 void SaveSvgToFile(const QString& fileName, const TDrawingEngine& engine) {
     TSafeReplace file(fileName);
-    WriteSvg(file.Device(), engine);
+    try {
+        WriteSvg(file.Device(), engine);
+    } catch (const EWriteError&) {
+        file.RethrowWithReason();
+    }
     file.Commit();
 }
 

@@ -306,17 +306,27 @@ void TSafeReplace::CannotCreate(const QString& reason) const {
         QStringLiteral(": ") + reason);
 }
 
-QString TSafeReplace::WriteErrorText() {
-    const QString text = StreamWriteError();
-    if (file_.error() != QFileDevice::NoError)
-        return text + QStringLiteral(": ") + file_.errorString();
-    if (fd_ < 0) return text;
+QString TSafeReplace::WriteFailure() {
+    if (file_.error() != QFileDevice::NoError) return file_.errorString();
+    if (fd_ < 0) return {};
     // A write that stopped short says nothing; the next one tells why (a full disk, a size
     // limit). Its byte goes to a file that is being discarded or is already half overwritten.
     (void)file_.flush();
     const char zero = 0;
-    if (::write(fd_, &zero, 1) < 0) return text + QStringLiteral(": ") + Reason(errno);
-    return text;
+    if (::write(fd_, &zero, 1) < 0) return Reason(errno);
+    return {};
+}
+
+QString TSafeReplace::WriteErrorText() {
+    const QString reason = WriteFailure();
+    return reason.isEmpty() ? StreamWriteError()
+                            : StreamWriteError() + QStringLiteral(": ") + reason;
+}
+
+void TSafeReplace::RethrowWithReason() {
+    const QString reason = WriteFailure();
+    if (reason.isEmpty()) throw;
+    throw EWriteError(StreamWriteError() + QStringLiteral(": ") + reason);
 }
 
 void TSafeReplace::Commit() {
@@ -355,7 +365,8 @@ void TSafeReplace::Commit() {
     temp_.clear();
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
+    if (::close(fd) != 0)
+        throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
     // So that the new name survives a power cut as well as the contents.
     const int folder = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

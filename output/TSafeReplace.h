@@ -46,12 +46,17 @@ public:
     // "Stream write error" with the system's reason (a full disk, a size limit), for a writer to
     // throw when Device() took less than it was given. Call before Commit; it may write.
     QString WriteErrorText();
+    // For a catch block of a write error from writing to Device(): throws it again, as
+    // WriteErrorText when the system has a reason, else as it was.
+    [[noreturn]] void RethrowWithReason();
 
     // Tests set this to act as on a file system without unnamed files.
     static inline bool NamedTemporaryOnly = false;
 
 private:
     [[noreturn]] void CannotCreate(const QString& reason) const;
+    // Why the last write failed, as the system says; empty when it does not say.
+    QString WriteFailure();
     // An unnamed temporary file, or a named one where there are none; -1 with errno.
     int CreateTemporary();
     void Discard();

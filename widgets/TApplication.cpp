@@ -57,9 +57,10 @@ void TApplication::HandleException() {
     } catch (const std::bad_alloc& e) {
         // Before anything that needs memory, the text included.
         ReleaseReserve();
-        message = QCoreApplication::translate(
-            "skrivel::Errors",
-            dynamic_cast<const ENotEnoughMemory*>(&e) ? e.what() : "Not enough memory");
+        const char* text = dynamic_cast<const ENotEnoughMemory*>(&e)
+                               ? e.what()
+                               : QT_TRANSLATE_NOOP("skrivel::Errors", "Not enough memory");
+        message = QCoreApplication::translate("skrivel::Errors", text);
     } catch (const Exception& e) {
         message = e.Message();
     } catch (const std::exception& e) {
