@@ -2,9 +2,10 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
+#include "base/Exceptions.h"
+#include "output/TRecovery.h"
 #include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
-#include "base/Exceptions.h"
 #include "widgets/TApplication.h"
 #include "widgets/TColors.h"
 #include "widgets/TControls.h"
@@ -115,6 +116,7 @@ TForm1::TForm1(QWidget* parent)
     CreateControls();
     WireEvents();
     WireDesktop();
+    WireClosing();
     NameControls();
     // Qt delivers resize events before the first activation: the proportions must be in place
     // before the first one is handled.
@@ -125,7 +127,12 @@ TForm1::TForm1(QWidget* parent)
     connect(frameSettle_, &QTimer::timeout, this, [this] { Guarded([this] { FrameSettled(); }); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The window closes only after the engine and canvas are gone, and closing moves the focus
+    // out of its controls: their handlers must not run then.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TForm1::CreateControls() {
     // Created in the design's row order, which is also the tab order.
@@ -302,6 +309,8 @@ void TForm1::FormActivate() {
     // known once the window system has answered the maximise and gone quiet.
     captionPending_ = true;
     frameSettle_->start();
+    // Asked once the window is up and maximised.
+    QTimer::singleShot(0, this, [this] { Guarded([this] { OfferRecovery(); }); });
 }
 
 void TForm1::BuildCaption() {
@@ -383,6 +392,8 @@ void TForm1::ImageMouseDown(Qt::MouseButton button, int x, int y) {
         engine_.DeriveMirrorFan();
         // Leaving a rotation or kaleidoscope box redraws the drawing here, before the stroke.
         RefreshBtn->setFocus(Qt::MouseFocusReason);
+        // Taken again if the last report of memory running out used it.
+        TApplication::KeepReserve();
         engine_.BeginStroke(x, y);
     } else if (button == Qt::RightButton || button == Qt::MiddleButton) {
         engine_.FillAt(x, y);
@@ -414,6 +425,10 @@ void TForm1::RefreshBtnClick() {
 void TForm1::UndoBtnClick() {
     THourGlass hourGlass;
     engine_.Undo();
+}
+void TForm1::RedoClick() {
+    THourGlass hourGlass;
+    engine_.Redo();
 }
 void TForm1::ResetBtnClick() {
     engine_.Clear();

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "drawing/TDrawingEngine.h"
+#include "output/SaveFormat.h"
 #include "raster/TCanvas.h"
 #include "widgets/TColorDialog.h"
+#include "widgets/TOpenDialog.h"
 #include "widgets/TPrintDialog.h"
 #include "widgets/TSaveDialog.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -15,6 +19,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class QDragEnterEvent;
+class QDropEvent;
 
 namespace skrivel {
 
@@ -22,6 +28,7 @@ class TImageControl;
 class TLabel;
 class TPageControl;
 class TPanel;
+class TRecovery;
 class TSpinEdit;
 
 // The main window: the canvas on the right, the settings pages and the command buttons on the
@@ -80,7 +87,8 @@ public:
     QCheckBox* Showborders;
     QPlainTextEdit* Memo1;
     TColorDialog ColorDialog1;
-    TSaveDialog SaveDialog1{QStringLiteral("bmp"), QStringLiteral("bmp|*.bmp")};
+    TSaveDialog SaveDialog1{QStringLiteral("bmp"), kSaveFilter};
+    TOpenDialog OpenDialog1{QStringLiteral("Skrivel drawing|*.skrivel|All files|*")};
     TPrintDialog PrintDialog1;
 
     // The settings the controls show now.
@@ -95,14 +103,52 @@ public:
     void PenColorBtnClick(QObject* sender);
     void RefreshBtnClick();
     void UndoBtnClick();
+    // Makes again what Undo took back; reached by its keys only.
+    void RedoClick();
+    static QList<QKeySequence> RedoKeys();
     void ResetBtnClick();
     void ShowbordersClick();
     void SaveBtnClick();
     void PrintBtnClick();
 
+    // ---- not losing the drawing ----
+    // Changed since it was last saved (in any format), or since the window opened.
+    bool Modified() const;
+    // Before the drawing goes (the window closes, another drawing opens, the session ends):
+    // with unsaved changes, asks whether to save them first. Returns whether to go on: after
+    // Save that saved, or Discard; not after Cancel or a Save that did not happen.
+    bool MayDiscardDrawing();
+    // The desktop session is ending; returns false to ask it not to.
+    bool SessionEnding(bool mayAsk);
+    // Opens the Save dialog and saves; returns whether it saved.
+    bool SaveDrawing();
+    // ---- the drawing as a file (app/TForm1Document.cpp) ----
+    // Writes the canvas (bitmap, PNG), the lines (SVG) or the drawing itself.
+    void SaveAs(const QString& fileName, TSaveFormat format);
+    // Ctrl+O: the open dialog, then OpenDrawing.
+    void OpenClick();
+    // Reads a drawing file and makes it the drawing, fitted to the canvas as a resize would fit
+    // it, its settings shown in the controls. Throws EDrawingFileError, changing nothing, when
+    // the file cannot be read.
+    void OpenDrawing(const QString& fileName);
+
+    // ---- recovery after a crash ----
+    // Keeps the unsaved drawing in `folder` a short while after each change, and offers at the
+    // first activation a drawing a process that is gone left there. Off unless enabled.
+    void EnableRecovery(const QString& folder);
+    TRecovery* Recovery() { return recovery_.get(); }
+    // What the window said when recovery went off, if it did.
+    QString RecoveryNotice;
+    // How long after a failed write recovery waits before it tries again.
+    int RecoveryRetryMs = 15000;
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // A drawing file dropped on the window is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // The frame round the window as the window manager reports it now; empty until it has
     // framed the window. Tests present a frame here where the platform draws none.
     virtual QMargins WindowFrame() const;
@@ -112,6 +158,19 @@ private:
     void WireEvents();
     // What a desktop user expects besides the design: shortcuts, hints, the window icon.
     void WireDesktop();
+    void WireClosing();
+    void CheckRecovery();
+    void WriteRecovery();
+    void RecoveryWritten(const QString& failure);
+    void OfferRecovery();
+    void OpenRecovered(const TDrawingDocument& document);
+    // A clean end: the recovery file goes.
+    void EndRecovery();
+    void DrawingSaved();
+    // Opening drawings: the shortcut and dropped files.
+    void WireDocument();
+    // Sets the controls to the settings without a redraw.
+    void ShowSettings(const TDrawSettings& settings);
     // Names and roles for screen readers; the labels become their controls' buddies.
     void NameControls();
     void CaptureLayoutRatios();
@@ -135,6 +194,17 @@ private:
     // The frame the design size was last fitted to.
     QMargins designFrame_;
     bool startedUp_ = false;
+    // The engine's revision when the drawing was last saved, and when the user last chose to
+    // let its changes go.
+    std::uint64_t savedRevision_ = 0;
+    std::uint64_t discardedRevision_ = 0;
+    std::unique_ptr<TRecovery> recovery_;
+    QTimer* recoveryDelay_ = nullptr;
+    // The revision last handed to the writer; whether this process's file exists.
+    std::uint64_t recoveryRevision_ = 0;
+    bool recoveryWritten_ = false;
+    bool recoveryOffShown_ = false;
+    qint64 recoveryRetryAt_ = 0;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
     // The width and frame the caption was last spread over.

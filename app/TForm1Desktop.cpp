@@ -3,16 +3,22 @@
 #include "app/ApplicationInfo.h"
 #include "widgets/TControls.h"
 
+#include "widgets/TApplication.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QShortcut>
 
 namespace skrivel {
 
+QList<QKeySequence> TForm1::RedoKeys() {
+    return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
+}
+
 void TForm1::WireDesktop() {
     setWindowIcon(ApplicationIcon());
 
-    ResetBtn->setToolTip(tr("Clear the canvas and forget every stroke"));
+    ResetBtn->setToolTip(tr("Clear the canvas; Undo brings the strokes back"));
     ColorRect->setToolTip(tr("Pen color: click, or press Space, to choose another"));
     FillColorRect->setToolTip(
         tr("Fill color for right and middle clicks: click, or press Space, to choose "
@@ -30,11 +36,23 @@ void TForm1::WireDesktop() {
         button->setToolTip(QStringLiteral("%1 (%2)").arg(
             hint, shortcut->key().toString(QKeySequence::NativeText)));
     };
-    command(UndoBtn, QKeySequence::Undo, tr("Take back the last stroke"));
+    command(UndoBtn, QKeySequence::Undo,
+            tr("Take back the last stroke or Clear; Ctrl+Shift+Z or Ctrl+Y brings it "
+                           "back"));
+    // Redo has no button of the design's: both of the desktops' usual keys reach it.
+    for (const QKeySequence& key : RedoKeys()) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!QApplication::activeModalWidget()) Guarded([this] { RedoClick(); });
+        });
+    }
     command(RefreshBtn, QKeySequence::Refresh,
             tr("Draw every stroke again with the current settings"));
     command(PrintBtn, QKeySequence::Print, tr("Print the canvas"));
-    command(SaveBtn, QKeySequence::Save, tr("Save the canvas as a BMP file"));
+    command(SaveBtn, QKeySequence::Save,
+            tr("Save the canvas as a BMP or PNG file, the lines as SVG, or the "
+                           "drawing to open again"));
+    WireDocument();
 }
 
 } // namespace skrivel

@@ -1,15 +1,18 @@
 #include "app/TForm1.h"
 
-#include "output/BitmapSave.h"
 #include "output/PrintCanvas.h"
 #include "widgets/TPrinter.h"
 
 namespace skrivel {
 
 void TForm1::SaveBtnClick() {
-    if (!SaveDialog1.Execute(this)) return;
-    // The canvas bitmap is kept at the control's client size, so it is saved whole.
-    SaveBitmapToFile(SaveDialog1.FileName, canvas_->Image());
+    SaveDrawing();
+}
+
+bool TForm1::SaveDrawing() {
+    if (!SaveDialog1.Execute(this)) return false;
+    SaveAs(SaveDialog1.FileName, ChooseSaveFormat(SaveDialog1.FileName, SaveDialog1.FilterIndex));
+    return true;
 }
 
 void TForm1::PrintBtnClick() {

@@ -1,10 +1,21 @@
 #include "app/ApplicationInfo.h"
+#include "app/CommandLine.h"
 #include "app/TForm1.h"
+#include "output/TRecovery.h"
 #include "app/Translations.h"
 #include "widgets/TApplication.h"
 
+#include <QTimer>
+
 int main(int argc, char** argv) {
     using namespace skrivel;
+    // Help, the version and exports need no window, so no display: no application object.
+    if (WantsNoWindow(argc, argv)) {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        return RunWithoutWindow(ParseCommandLine(arguments));
+    }
     TApplication application(argc, argv);
     TApplication::setApplicationName(QStringLiteral("skrivel2"));
     // Ties the windows to the menu entry of the same id, and gives the dialogs the icon too.
@@ -12,9 +23,20 @@ int main(int argc, char** argv) {
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::Title = kApplicationTitle;
     InstallTranslations();
+    // Qt has taken its own options out by now.
+    const TCommandLine command = ParseCommandLine(TApplication::arguments().mid(1));
+    if (command.Action != TCommandLine::TAction::Window) return RunWithoutWindow(command);
     TForm1 form;
+    form.EnableRecovery(TRecovery::DefaultFolder());
     form.show();
     // Without a window manager nobody else gives the new window the focus.
     form.activateWindow();
+    if (!command.Drawing.isEmpty()) {
+        // From the event loop, so that a file that cannot be read is reported in the window's
+        // own way and the program goes on with an empty drawing.
+        QTimer::singleShot(0, &form, [&form, file = command.Drawing] {
+            Guarded([&] { form.OpenDrawing(file); });
+        });
+    }
     return application.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,23 @@ public:
 class EOutOfMemory : public Exception {
 public:
     using Exception::Exception;
+};
+
+// The picture does not fit the file format's fields.
+class EFormatLimit : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Memory ran out part-way through a piece of work. The text is fixed, so raising and showing
+// it takes no memory of its own.
+class ENotEnoughMemory : public std::bad_alloc {
+public:
+    explicit ENotEnoughMemory(const char* text) noexcept : text_(text) {}
+    const char* what() const noexcept override { return text_; }
+
+private:
+    const char* text_;
 };
 
 class EPrinter : public Exception {

@@ -1,19 +1,74 @@
 #include "base/TWorkerPool.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace skrivel {
 
-TWorkerPool::TWorkerPool(int threads) {
+namespace {
+
+// The pools whose pieces this thread is running, innermost first.
+struct TRunning {
+    const TWorkerPool* Pool;
+    const TRunning* Outer;
+};
+thread_local const TRunning* tRunning = nullptr;
+
+class TRunningGuard {
+public:
+    explicit TRunningGuard(const TWorkerPool* pool) : entry_{pool, tRunning} { tRunning = &entry_; }
+    ~TRunningGuard() { tRunning = entry_.Outer; }
+    TRunningGuard(const TRunningGuard&) = delete;
+    TRunningGuard& operator=(const TRunningGuard&) = delete;
+
+private:
+    TRunning entry_;
+};
+
+// How long a worker that has run out of pieces watches for the next Run before it sleeps: a
+// redraw runs its phases back to back, and a wake from sleep costs far more than this.
+constexpr auto kSpin = std::chrono::microseconds(100);
+
+void Pause() {
+#ifdef __SSE2__
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+} // namespace
+
+TWorkerPool::TWorkerPool(int threads, const TThreadMaker& makeThread) {
     if (threads < 0) threads = std::max(1, int(std::thread::hardware_concurrency())) - 1;
-    for (int i = 0; i < threads; ++i)
-        workers_.emplace_back([this] { Work(); });
+    // Without a bound every thread gets an allocator arena of its own, each reserving address
+    // space and keeping freed memory apart. The pieces allocate little; a few arenas do.
+    mallopt(M_ARENA_MAX, 4);
+    workers_.reserve(std::size_t(threads));
+    for (int i = 0; i < threads; ++i) {
+        try {
+            if (makeThread)
+                workers_.push_back(makeThread([this] { Work(); }));
+            else
+                workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones there are do the work
+        }
+    }
 }
 
 TWorkerPool::~TWorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        ++generation_;
     }
     wake_.notify_all();
     for (std::thread& t : workers_)
@@ -21,13 +76,20 @@ TWorkerPool::~TWorkerPool() {
 }
 
 TWorkerPool& TWorkerPool::Shared() {
-    static TWorkerPool pool;
-    return pool;
+    static TWorkerPool* const pool = new TWorkerPool;
+    return *pool;
+}
+
+bool TWorkerPool::RunningHere() const {
+    for (const TRunning* r = tRunning; r; r = r->Outer)
+        if (r->Pool == this) return true;
+    return false;
 }
 
 void TWorkerPool::TakePieces() {
     // Called with mutex_ held; returns with it held.
     std::unique_lock lock(mutex_, std::adopt_lock);
+    const TRunningGuard running(this);
     while (next_ < count_) {
         const std::size_t i = next_++;
         lock.unlock();
@@ -48,7 +110,19 @@ void TWorkerPool::Work() {
     std::unique_lock lock(mutex_);
     unsigned seen = generation_;
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && helpersWanted_ > 0); });
+        if (!stopping_ && (generation_ == seen || helpersWanted_ == 0)) {
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kSpin;
+            for (int n = 1; generation_.load(std::memory_order_relaxed) == seen; ++n) {
+                Pause();
+                if (n % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+            }
+            lock.lock();
+            ++sleeping_;
+            wake_.wait(lock,
+                       [&] { return stopping_ || (generation_ != seen && helpersWanted_ > 0); });
+            --sleeping_;
+        }
         if (stopping_) return;
         seen = generation_;
         --helpersWanted_;
@@ -59,12 +133,24 @@ void TWorkerPool::Work() {
     }
 }
 
+void TWorkerPool::RunHere(std::size_t count, const std::function<void(std::size_t)>& piece) {
+    const TRunningGuard running(this);
+    for (std::size_t i = 0; i < count; ++i)
+        piece(i);
+}
+
 void TWorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& piece, int limit) {
     if (count == 0) return;
-    std::lock_guard runLock(runMutex_);
     int helpers = int(workers_.size());
     if (limit > 0) helpers = std::min(helpers, limit - 1);
     helpers = int(std::min<std::size_t>(std::size_t(helpers), count - 1));
+    // Within one of our own pieces the pool is busy with the outer Run: waiting for it would
+    // never end.
+    if (helpers == 0 || RunningHere()) {
+        RunHere(count, piece);
+        return;
+    }
+    std::lock_guard runLock(runMutex_);
     std::unique_lock lock(mutex_);
     piece_ = &piece;
     count_ = count;
@@ -72,7 +158,8 @@ void TWorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>&
     error_ = nullptr;
     helpersWanted_ = helpers;
     ++generation_;
-    if (helpers > 0) wake_.notify_all();
+    // Workers still watching see the new generation for themselves.
+    if (sleeping_ > 0) wake_.notify_all();
     lock.release();
     TakePieces();
     lock = std::unique_lock(mutex_, std::adopt_lock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -14,34 +15,43 @@ namespace skrivel {
 // per core, the calling thread working too. Run blocks until every piece is done.
 class TWorkerPool {
 public:
-    // Workers beside the calling thread; by default one less than the machine's cores.
-    explicit TWorkerPool(int threads = -1);
+    // Starts a thread running the given body; the default is std::thread. It may throw, as
+    // std::thread does when the system has no thread to give.
+    using TThreadMaker = std::function<std::thread(std::function<void()>)>;
+
+    // Workers beside the calling thread; by default one less than the machine's cores. Workers
+    // that cannot be had are done without, down to none: the caller then works alone.
+    explicit TWorkerPool(int threads = -1, const TThreadMaker& makeThread = {});
     ~TWorkerPool();
     TWorkerPool(const TWorkerPool&) = delete;
     TWorkerPool& operator=(const TWorkerPool&) = delete;
 
-    // The pool the program shares.
+    // The pool the program shares. It is never destroyed, so that a redraw still running on
+    // another thread while the program ends finds its pool in place.
     static TWorkerPool& Shared();
 
     // Threads that take part in Run, the caller included.
     int Concurrency() const { return int(workers_.size()) + 1; }
 
-    // Calls piece(i) for every i in [0, count), spread over the threads, each i exactly once.
-    // At most `limit` threads take part (0: all). What a piece throws is passed on once all
-    // pieces have stopped.
+    // Calls piece(i) for every i in [0, count), spread over the threads, each i at most once.
+    // At most `limit` threads take part (0: all). Once a piece has thrown no further piece is
+    // started; what it threw is passed on, once, when the pieces under way have stopped. A Run
+    // from within one of this pool's own pieces does its pieces on the calling thread.
     void Run(std::size_t count, const std::function<void(std::size_t)>& piece, int limit = 0);
 
 private:
     void Work();
     void TakePieces();
+    void RunHere(std::size_t count, const std::function<void(std::size_t)>& piece);
+    bool RunningHere() const;
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     const std::function<void(std::size_t)>* piece_ = nullptr;
     std::size_t count_ = 0, next_ = 0;
-    int helpersWanted_ = 0, helpersBusy_ = 0;
-    unsigned generation_ = 0;
+    int helpersWanted_ = 0, helpersBusy_ = 0, sleeping_ = 0;
+    std::atomic<unsigned> generation_ = 0; // changed under mutex_; read without it to spin
     bool stopping_ = false;
     std::exception_ptr error_;
     std::mutex runMutex_; // one Run at a time

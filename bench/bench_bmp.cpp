@@ -3,12 +3,13 @@
 // the toolkit's own BMP writer made as durable. The files go to a folder on the disk of the
 // build folder, not to a memory file system.
 
+#include "base/Exceptions.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
 #include "output/BitmapSave.h"
 #include "raster/BitmapFile.h"
-#include "base/Exceptions.h"
 #include "raster/TCanvas.h"
 #include "testkit/core/Paths.h"
 
@@ -225,20 +226,14 @@ void SaveVsToolkit(benchmark::State& state) {
     if (!ok) Fail(state, "bmp_save_vs_qimage", "a save failed");
 }
 
-} // namespace
-} // namespace skrivel
-
-int main(int argc, char** argv) {
-    using namespace skrivel;
-    TakeSummaryFlag(argc, argv);
-    UseOffscreenUnlessSet();
-    QGuiApplication app(argc, argv);
+void RegisterCases(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
     RegisterPaired("BmpSave/vs-raw-write", kPairs, SaveVsRaw);
     RegisterPaired("BmpSave/vs-toolkit", kPairs, SaveVsToolkit);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+}
 
+void Summarise() {
     std::printf("\nSummary: %dx%d, %lld bytes, medians of paired runs, each side written, "
                 "synced, renamed over its file and its folder synced\n",
                 kWidth, kHeight, static_cast<long long>(3LL * kWidth * kHeight + 54));
@@ -257,7 +252,19 @@ int main(int argc, char** argv) {
     };
     row("bmp_save", 1.1);
     row("bmp_save_vs_qimage", 0.5);
-    benchmark::Shutdown();
-    WriteSummaryRows();
-    return 0;
+}
+
+} // namespace
+} // namespace skrivel
+
+int main(int argc, char** argv) {
+    using namespace skrivel;
+    // The thread sanitizer's run: the saved bytes checked, nothing timed.
+    if (HasFlag(argc, argv, "--checks_only")) {
+        const std::string& problem = Setup().problem;
+        std::printf("check: %s\n", problem.empty() ? "the saved file is the expected bytes"
+                                                     : problem.c_str());
+        return problem.empty() ? 0 : 1;
+    }
+    return BenchMain(argc, argv, {RegisterCases, nullptr, Summarise});
 }

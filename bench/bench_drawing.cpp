@@ -4,13 +4,14 @@
 // Before timing, each case checks that both sides agree: the geometry with the long double
 // formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
+#include "base/TWorkerPool.h"
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
-#include "base/TWorkerPool.h"
 #include "raster/TCanvas.h"
 #include "raster/TLineRasteriser.h"
 #include "raster/TLineRule.h"
@@ -28,10 +29,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <numbers>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +62,12 @@ TPaired Paired(int reps, const std::function<double()>& ours,
     return {t.MedianOurs(), t.MedianBaseline(), t.MedianRatio()};
 }
 
+std::string Number(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
 void Row(const std::string& name, double ours, double baseline, double ratio,
          const std::string& unit, const std::string& target, bool met) {
     AddSummaryRow({name, ours, baseline, ratio, unit, target, met});
@@ -67,8 +77,14 @@ void Row(const std::string& name, double ours, double baseline, double ratio,
     std::fflush(stdout);
 }
 
+// With --checks_only each case checks its results and times nothing (the thread sanitizer's
+// run); a failed check makes the program fail.
+bool gChecksOnly = false;
+int gFailedChecks = 0;
+
 bool Fail(const char* what) {
     std::fprintf(stderr, "CHECK FAILED: %s\n", what);
+    ++gFailedChecks;
     return false;
 }
 
@@ -103,27 +119,44 @@ void PaintRuns(QImage& image, const std::vector<TRun>& runs) {
 }
 
 #ifdef SKRIVEL_HAVE_CAIRO
-void CairoRuns(QImage& image, const std::vector<TRun>& runs) {
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        image.bits(), CAIRO_FORMAT_RGB24, image.width(), image.height(), int(image.bytesPerLine()));
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (const TRun& run : runs) {
-        cairo_set_line_width(cr, std::max(run.width, 1));
-        cairo_set_source_rgb(cr, GetRValue(run.color) / 255.0, GetGValue(run.color) / 255.0,
-                             GetBValue(run.color) / 255.0);
-        for (const TLine& l : run.lines) {
-            cairo_move_to(cr, l.From.x() + 0.5, l.From.y() + 0.5);
-            cairo_line_to(cr, l.To.x() + 0.5, l.To.y() + 0.5);
-            cairo_stroke(cr);
+// Cairo as its users draw a move: one context kept over the image, the move's lines one path
+// stroked once per pen.
+class TCairoPeer {
+public:
+    explicit TCairoPeer(QImage& image)
+        : surface_(cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_RGB24,
+                                                       image.width(), image.height(),
+                                                       int(image.bytesPerLine()))),
+          cr_(cairo_create(surface_)) {
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    }
+    ~TCairoPeer() {
+        cairo_destroy(cr_);
+        cairo_surface_flush(surface_);
+        cairo_surface_destroy(surface_);
+    }
+    TCairoPeer(const TCairoPeer&) = delete;
+    TCairoPeer& operator=(const TCairoPeer&) = delete;
+
+    void Draw(const std::vector<TRun>& runs) {
+        for (const TRun& run : runs) {
+            cairo_set_line_width(cr_, std::max(run.width, 1));
+            cairo_set_source_rgb(cr_, GetRValue(run.color) / 255.0, GetGValue(run.color) / 255.0,
+                                 GetBValue(run.color) / 255.0);
+            for (const TLine& l : run.lines) {
+                cairo_move_to(cr_, l.From.x() + 0.5, l.From.y() + 0.5);
+                cairo_line_to(cr_, l.To.x() + 0.5, l.To.y() + 0.5);
+            }
+            cairo_stroke(cr_);
         }
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-}
+
+private:
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+};
 #endif
 
 // Our pixels for the runs agree with the per-pixel rule, looked at around every line.
@@ -149,18 +182,86 @@ bool RasterMatchesRule(const std::vector<TRun>& runs) {
 
 // ---- one move ----
 
-void MoveCase(const std::string& name, const TDrawSettings& settings, double maxMicroseconds,
-              bool withParts) {
+// Fast flicks: 30 to 120 pixels a move in any direction, kept on the canvas.
+std::vector<QPoint> FlickPath(std::size_t count) {
+    std::mt19937 gen(kSeed + 7);
+    const auto uniform = [&gen] { return gen() / 4294967296.0; };
+    const QRect inner = QRect(QPoint(0, 0), kCanvas).adjusted(20, 20, -20, -20);
+    QPoint p = inner.center();
+    std::vector<QPoint> path{p};
+    while (path.size() < count) {
+        const double heading = uniform() * 2 * std::numbers::pi, step = 30 + 90 * uniform();
+        const QPoint next(int(std::lround(p.x() + std::cos(heading) * step)),
+                          int(std::lround(p.y() + std::sin(heading) * step)));
+        if (!inner.contains(next)) continue;
+        path.push_back(p = next);
+    }
+    return path;
+}
+
+// Jumps from corner to corner: every move crosses the canvas, a few pixels of jitter apart.
+std::vector<QPoint> JumpPath(std::size_t count) {
+    std::mt19937 gen(kSeed + 8);
+    const int w = kCanvas.width() - 1, h = kCanvas.height() - 1;
+    const QPoint corners[] = {{0, 0}, {w, h}, {w, 0}, {0, h}};
+    std::vector<QPoint> path;
+    for (std::size_t i = 0; i < count; ++i) {
+        const QPoint c = corners[i % 4];
+        const int dx = int(gen() % 8), dy = int(gen() % 8);
+        path.emplace_back(c.x() ? c.x() - dx : dx, c.y() ? c.y() - dy : dy);
+    }
+    return path;
+}
+
+struct TMoveTarget {
+    double maxMicroseconds = 0; // when set, a bound on ours
+    double maxRatio = 0;        // otherwise a bound on ours / baseline
+};
+
+// The pixels a move inks, each once, as runs of rows: the least a move can store.
+struct TSpan {
+    int y, left, right;
+};
+std::vector<TSpan> InkSpans(const std::vector<TLine>& lines, int width) {
+    TCanvas canvas(kCanvas.width(), kCanvas.height());
+    canvas.SetPenWidth(width);
+    canvas.SetPenColor(clBlack);
+    for (const TLine& l : lines) {
+        canvas.MoveTo(l.From.x(), l.From.y());
+        canvas.LineTo(l.To.x(), l.To.y());
+    }
+    std::vector<TSpan> spans;
+    const QImage& image = canvas.Image();
+    const int w = image.width();
+    const QRgb white = ColorToRgb(clWhite);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w;) {
+            if (row[x] == white) {
+                ++x;
+                continue;
+            }
+            const int left = x;
+            while (x < w && row[x] != white)
+                ++x;
+            spans.push_back({y, left, x});
+        }
+    }
+    return spans;
+}
+
+void MoveCase(const std::string& name, const TDrawSettings& settings,
+              const std::vector<QPoint>& path, TMoveTarget target, bool withParts,
+              int movesPerRep) {
     std::printf("\n%s: one move on %dx%d, %d lines a segment\n", name.c_str(), kCanvas.width(),
                 kCanvas.height(), LinesPerSegment(settings));
-    const auto path = WanderingPath(4001, QRect(QPoint(0, 0), kCanvas), kSeed);
-    const int movesPerRep = withParts ? 200 : 2000;
     const int reps = 15;
 
     // The lines of every move as the engine draws them, and the same by the reference formulas.
     TBench capture(settings);
     std::vector<std::vector<TLine>> moves;
-    capture.canvas->SetLineObserver([&](QPoint a, QPoint b) { moves.back().push_back({a, b}); });
+    capture.canvas->SetLineObserver(
+        [&](const TLine& line, const TPen&) { moves.back().push_back(line); });
     capture.engine.BeginStroke(path[0].x(), path[0].y());
     for (std::size_t i = 1; i < path.size(); ++i) {
         moves.emplace_back();
@@ -223,8 +324,33 @@ void MoveCase(const std::string& name, const TDrawSettings& settings, double max
                movesPerRep * 1e6;
     };
     const TPaired move = Paired(reps, oursMoves, oldMoves);
-    Row(name, move.ours, move.baseline, move.ratio, "us",
-        "<= " + std::to_string(int(maxMicroseconds)) + " us", move.ours <= maxMicroseconds);
+    if (target.maxMicroseconds > 0)
+        Row(name, move.ours, move.baseline, move.ratio, "us",
+            "<= " + std::to_string(int(target.maxMicroseconds)) + " us",
+            move.ours <= target.maxMicroseconds);
+    else
+        Row(name, move.ours, move.baseline, move.ratio, "us", "ratio <= " + Number(target.maxRatio),
+            move.ratio <= target.maxRatio);
+
+    // The floor: the ink of each move stored as spans, every pixel once, no geometry and no
+    // overdraw. Paired with ours again.
+    std::vector<std::vector<TSpan>> ink;
+    for (std::size_t i = 0; i < std::min<std::size_t>(moves.size(), 100); ++i)
+        ink.push_back(InkSpans(moves[i], settings.Pen.Width));
+    std::size_t f = 0;
+    const auto floorMoves = [&] {
+        const QRgb colour = ColorToRgb(settings.Pen.Color);
+        return Time([&] {
+                   for (int i = 0; i < movesPerRep; ++i)
+                       for (const TSpan& span : ink[f++ % ink.size()]) {
+                           QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(span.y));
+                           std::fill(row + span.left, row + span.right, colour);
+                       }
+               }) /
+               movesPerRep * 1e6;
+    };
+    const TPaired floor = Paired(reps, oursMoves, floorMoves);
+    Row(name + "_floor", floor.ours, floor.baseline, floor.ratio, "us", "none: the floor", true);
     if (!withParts) return;
 
     // Rasterising alone: the same line lists through our canvas, a painter, Cairo.
@@ -237,14 +363,13 @@ void MoveCase(const std::string& name, const TDrawSettings& settings, double max
             return;
         }
     TCanvas canvas(kCanvas.width(), kCanvas.height());
-    canvas.SetPenWidth(settings.Pen.Width);
-    canvas.SetPenColor(settings.Pen.Color);
+    const TPen pen{settings.Pen.Width, settings.Pen.Color};
     std::size_t m = 0;
     const auto oursRaster = [&] {
         const std::size_t first = m;
         return Time([&] {
                    for (int i = 0; i < movesPerRep; ++i) {
-                       canvas.DrawLines(moves[(first + i) % moves.size()]);
+                       canvas.DrawLines(moves[(first + i) % moves.size()], pen);
                        canvas.TakeDirty();
                    }
                }) /
@@ -263,12 +388,13 @@ void MoveCase(const std::string& name, const TDrawSettings& settings, double max
     Row(name + "_raster", raster.ours, raster.baseline, raster.ratio, "us", "ratio <= 0.2",
         raster.ratio <= 0.2);
 #ifdef SKRIVEL_HAVE_CAIRO
+    TCairoPeer cairoPeer(image);
     const auto cairoRaster = [&] {
         const std::size_t first = m;
         m += movesPerRep;
         return Time([&] {
                    for (int i = 0; i < movesPerRep; ++i)
-                       CairoRuns(image, runs[(first + i) % runs.size()]);
+                       cairoPeer.Draw(runs[(first + i) % runs.size()]);
                }) /
                movesPerRep * 1e6;
     };
@@ -306,6 +432,73 @@ void MoveCase(const std::string& name, const TDrawSettings& settings, double max
 
 // ---- the full redraw ----
 
+// QPainter drawing the same bands on all threads, as a peer would spread a redraw: the lines
+// sorted into bands of 64 rows by the rows they can reach, each band painted by one thread
+// through a painter over its own rows, its lines in their original order.
+class TParallelPainter {
+public:
+    TParallelPainter(const std::vector<TRun>& runs, int threads) : threads_(threads) {
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            for (const TLine& l : runs[r].lines)
+                lines_.push_back({l, runs[r].width, runs[r].color});
+    }
+
+    void Redraw(QImage& image) {
+        constexpr int kBand = 64;
+        const int bands = (image.height() + kBand - 1) / kBand;
+        bandLines_.resize(std::size_t(bands));
+        for (auto& b : bandLines_)
+            b.clear();
+        for (std::uint32_t i = 0; i < lines_.size(); ++i) {
+            const TPenLine& p = lines_[i];
+            const int reach = std::max(p.width, 1) / 2 + 1;
+            const int top = std::min(p.line.From.y(), p.line.To.y()) - reach;
+            const int bottom = std::max(p.line.From.y(), p.line.To.y()) + reach;
+            for (int b = std::max(top / kBand, 0); b <= std::min(bottom / kBand, bands - 1); ++b)
+                bandLines_[std::size_t(b)].push_back(i);
+        }
+        std::atomic<int> next{0};
+        const auto work = [&] {
+            for (int b; (b = next.fetch_add(1)) < bands;) {
+                const int y0 = b * kBand, h = std::min(kBand, image.height() - y0);
+                QImage band(image.scanLine(y0), image.width(), h, image.bytesPerLine(),
+                            QImage::Format_RGB32);
+                band.fill(Qt::white);
+                QPainter painter(&band);
+                painter.translate(0, -y0);
+                int width = -1;
+                TColor color = 0;
+                for (const std::uint32_t i : bandLines_[std::size_t(b)]) {
+                    const TPenLine& p = lines_[i];
+                    if (p.width != width || p.color != color) {
+                        width = p.width;
+                        color = p.color;
+                        painter.setPen(QPen(ColorToQColor(color), std::max(width, 1),
+                                            Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    }
+                    painter.drawLine(p.line.From, p.line.To);
+                }
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads_; ++t)
+            pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool)
+            t.join();
+    }
+
+private:
+    struct TPenLine {
+        TLine line;
+        int width;
+        TColor color;
+    };
+    int threads_;
+    std::vector<TPenLine> lines_;
+    std::vector<std::vector<std::uint32_t>> bandLines_;
+};
+
 void RedrawCase() {
     const TDrawSettings settings = RosetteKaleidoscopeSettings();
     TBench b(settings);
@@ -318,12 +511,10 @@ void RedrawCase() {
     }
     // The lines a redraw draws, pen by pen, for the painter to draw the same.
     std::vector<TRun> runs;
-    b.canvas->SetLineObserver([&](QPoint from, QPoint to) {
-        const int width = b.canvas->PenWidth();
-        const TColor color = b.canvas->PenColor();
-        if (runs.empty() || runs.back().width != width || runs.back().color != color)
-            runs.push_back({width, color, {}});
-        runs.back().lines.push_back({from, to});
+    b.canvas->SetLineObserver([&](const TLine& line, const TPen& pen) {
+        if (runs.empty() || runs.back().width != pen.Width || runs.back().color != pen.Color)
+            runs.push_back({pen.Width, pen.Color, {}});
+        runs.back().lines.push_back(line);
     });
     b.engine.RedrawAll();
     b.canvas->SetLineObserver(nullptr);
@@ -346,6 +537,7 @@ void RedrawCase() {
         Fail("the parallel redraw differs from the sequential one");
         return;
     }
+    if (gChecksOnly) return;
 
     QImage image(kCanvas, QImage::Format_RGB32);
     const auto painter = [&] {
@@ -367,6 +559,21 @@ void RedrawCase() {
     const TPaired all = Paired(reps, redrawWith(0), painter);
     Row("redraw_all", all.ours * 1e3, all.baseline * 1e3, all.ratio, "ms", "ratio <= 0.02",
         all.ratio <= 0.02);
+    // Against the same bands painted on all threads by QPainter.
+    TParallelPainter parallelPainter(runs, cores);
+    QImage parallelImage(kCanvas, QImage::Format_RGB32);
+    parallelPainter.Redraw(parallelImage);
+    image.fill(Qt::white);
+    PaintRuns(image, runs);
+    if (DifferingPixels(parallelImage, image) != 0) {
+        Fail("the parallel painter differs from one painter");
+        return;
+    }
+    const TPaired vsParallel = Paired(reps, redrawWith(0), [&] {
+        return Time([&] { parallelPainter.Redraw(parallelImage); });
+    });
+    Row("redraw_all_vs_parallel_qpainter", vsParallel.ours * 1e3, vsParallel.baseline * 1e3,
+        vsParallel.ratio, "ms", "ratio <= 0.06", vsParallel.ratio <= 0.06);
     // Speed-up over one thread, paired again so that both run under the same conditions.
     for (const int threads : {2, 4, 8}) {
         if (threads > cores) break;
@@ -377,7 +584,32 @@ void RedrawCase() {
         Row("redraw_speedup_" + std::to_string(threads), speedup, threads, speedup / threads, "x",
             target, speedup >= 0.6 * threads);
     }
+    // All cores against one.
+    {
+        const TPaired p = Paired(2 * reps + 1, redrawWith(1), redrawWith(0));
+        const double speedup = p.ours / p.baseline;
+        const int concurrency = TWorkerPool::Shared().Concurrency();
+        char target[32];
+        std::snprintf(target, sizeof target, ">= %.1f", 0.4 * concurrency);
+        Row("redraw_scaling", speedup, concurrency, speedup / concurrency, "x", target,
+            speedup >= 0.4 * concurrency);
+    }
+    // After a second of idleness, when the workers sleep, against back to back.
     b.engine.SetRedrawThreads(0);
+    const TPaired idle = Paired(
+        5,
+        [&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            return Time([&] { b.engine.RedrawAll(); });
+        },
+        [&] {
+            b.engine.RedrawAll();
+            return Time([&] { b.engine.RedrawAll(); });
+        });
+    Row("redraw_after_idle", idle.ours * 1e3, idle.baseline * 1e3, idle.ratio, "ms",
+        "ratio <= 1.3", idle.ratio <= 1.3);
+    std::printf("  (baselines: redraw_scaling the pool's threads, redraw_after_idle the same "
+                "redraw right after another)\n");
 }
 
 // ---- rescale ----
@@ -395,27 +627,56 @@ void FillStrokes(TDrawingEngine& engine, std::size_t points) {
     }
 }
 
+// An engine holding `points` points on a canvas kept small, so that making it draws little.
+struct TRescaleBench {
+    std::shared_ptr<TCanvas> canvas = std::make_shared<TCanvas>(16, 16);
+    TDrawingEngine engine{canvas};
+    std::vector<TOffset> copy; // the same points, one array
+
+    explicit TRescaleBench(std::size_t points) {
+        engine.CanvasResized(1920, 1080);
+        canvas->SetSize(16, 16);
+        FillStrokes(engine, points);
+        copy = StoredPoints();
+    }
+    std::vector<TOffset> StoredPoints() const {
+        std::vector<TOffset> all;
+        for (std::int32_t i = 0; i < engine.StrokeCount(); ++i)
+            for (std::size_t j = 0; j < engine.Stroke(i).Points.size(); ++j)
+                all.push_back(engine.Stroke(i).Points[j]);
+        return all;
+    }
+};
+
+// The engine's rescale must give the rule's doubles, bit for bit, on one thread and on all.
+bool RescaleMatchesRule() {
+    TRescaleBench b(300'000);
+    for (const int threads : {1, 0}) {
+        b.engine.SetRedrawThreads(threads);
+        const double sx = threads ? 0.7 : 1.3, sy = threads ? 1.1 : 0.9;
+        b.engine.ScaleStrokes(sx, sy);
+        for (TOffset& o : b.copy)
+            o = {ReferenceScale(o.X, sx), ReferenceScale(o.Y, sy)};
+        const std::vector<TOffset> got = b.StoredPoints();
+        if (std::memcmp(got.data(), b.copy.data(), got.size() * sizeof(TOffset)) != 0)
+            return Fail("the rescale differs from the long double rule");
+    }
+    return true;
+}
+
 double RescaleNsPerPoint(std::size_t points, double* referenceNs) {
-    auto canvas = std::make_shared<TCanvas>(16, 16);
-    TDrawingEngine engine(canvas);
-    engine.CanvasResized(1920, 1080);
-    canvas->SetSize(16, 16); // keep the drawing of the strokes cheap
-    FillStrokes(engine, points);
-    std::vector<TOffset> copy;
-    for (std::int32_t i = 0; i < engine.StrokeCount(); ++i)
-        for (std::size_t j = 0; j < engine.Stroke(i).Points.size(); ++j)
-            copy.push_back(engine.Stroke(i).Points[j]);
+    TRescaleBench b(points);
     // Growing and shrinking by turns keeps the values where they are.
     bool grow = true;
     const auto ours = [&] {
         const double s = grow ? 1.25 : 0.8;
         grow = !grow;
-        return Time([&] { engine.ScaleStrokes(s, s); }) / double(points) * 1e9;
+        return Time([&] { b.engine.ScaleStrokes(s, s); }) / double(points) * 1e9;
     };
     const auto reference = [&] {
         const double s = grow ? 0.8 : 1.25;
         return Time([&] {
-                   for (TOffset& o : copy)
+                   for (TOffset& o : b.copy)
                        o = {ReferenceScale(o.X, s), ReferenceScale(o.Y, s)};
                }) /
                double(points) * 1e9;
@@ -425,8 +686,36 @@ double RescaleNsPerPoint(std::size_t points, double* referenceNs) {
     return p.ours;
 }
 
+// One thread of the exact rescale against the plainest loop there is: each double multiplied
+// once, rounded once, which is not the rule but is the floor of any rescale.
+void RescaleOneThread() {
+    constexpr std::size_t kPoints = 2'000'000;
+    TRescaleBench b(kPoints);
+    b.engine.SetRedrawThreads(1);
+    bool grow = true;
+    const auto ours = [&] {
+        const double s = grow ? 1.25 : 0.8;
+        grow = !grow;
+        return Time([&] { b.engine.ScaleStrokes(s, s); }) / double(kPoints) * 1e9;
+    };
+    const auto plain = [&] {
+        const double s = grow ? 0.8 : 1.25;
+        return Time([&] {
+                   for (TOffset& o : b.copy) {
+                       o.X *= s;
+                       o.Y *= s;
+                   }
+                   benchmark::DoNotOptimize(b.copy.data());
+               }) /
+               double(kPoints) * 1e9;
+    };
+    const TPaired p = Paired(15, ours, plain);
+    Row("rescale_1thread", p.ours, p.baseline, p.ratio, "ns/pt", "ratio <= 3", p.ratio <= 3);
+}
+
 void RescaleCase() {
     std::printf("\nrescale: all stored points scaled on a resize\n");
+    if (!RescaleMatchesRule() || gChecksOnly) return;
     double referenceBig = 0, referenceSmall = 0;
     const double big = RescaleNsPerPoint(10'000'000, &referenceBig);
     const double small = RescaleNsPerPoint(100'000, &referenceSmall);
@@ -435,6 +724,31 @@ void RescaleCase() {
         small <= 10);
     Row("rescale_linearity", big / small, 1, big / small, "x", "10M/100k <= 1.5",
         big / small <= 1.5);
+    RescaleOneThread();
+    std::printf("  (baseline of rescale_1thread: one plain double product per value, one thread)\n");
+}
+
+// ---- resize ----
+
+// Growing a big canvas with a drawing on it: the new canvas, the rescale and the redraw that
+// paints all of it, against that redraw alone on a canvas of the final size.
+void ResizeCase() {
+    constexpr int kW = 7680, kH = 4320;
+    constexpr std::size_t kPoints = 1'000'000;
+    std::printf("\nresize: %zu points in strokes of 100,000, no rotation or mirrors, to %dx%d\n",
+                kPoints, kW, kH);
+    auto canvas = std::make_shared<TCanvas>(kW, kH);
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(kW, kH);
+    FillStrokes(engine, kPoints);
+    const auto resize = [&] {
+        engine.CanvasResized(kW - 640, kH - 360);
+        return Time([&] { engine.CanvasResized(kW, kH); });
+    };
+    const auto redraw = [&] { return Time([&] { engine.RedrawAll(); }); };
+    const TPaired p = Paired(7, resize, redraw);
+    Row("resize_8k", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 1.4", p.ratio <= 1.4);
+    std::printf("  (baseline of resize_8k: the redraw alone at the final size)\n");
 }
 
 // ---- memory ----
@@ -478,28 +792,129 @@ void MemoryCase() {
     std::printf("  (baseline column of memory: growth of the resident set per point)\n");
 }
 
+// A million points drawn move by move in strokes of one length: what each point holds once
+// strokes are short, against the 16 bytes of its two coordinates.
+void StrokeLengthCase() {
+    constexpr std::size_t kPoints = 1'000'000;
+    std::printf("\nmemory by stroke length: %zu points drawn move by move on %dx%d\n", kPoints,
+                kCanvas.width(), kCanvas.height());
+    const auto path = WanderingPath(100'000, QRect(QPoint(0, 0), kCanvas), kSeed);
+    for (const std::size_t length : {50, 200, 1'000, 10'000}) {
+        std::size_t bytes = 0;
+        {
+            TBench b(PlainSettings());
+            std::size_t made = 0, at = 0;
+            while (made < kPoints) {
+                const QPoint& start = path[at++ % path.size()];
+                b.engine.BeginStroke(start.x(), start.y());
+                ++made;
+                for (std::size_t i = 1; i < length && made < kPoints; ++i, ++made) {
+                    const QPoint& p = path[at++ % path.size()];
+                    b.engine.AddPoint(p.x(), p.y());
+                    b.canvas->TakeDirty();
+                }
+                b.engine.EndStroke();
+            }
+            bytes = b.engine.StoredBytes();
+        }
+        const double perPoint = double(bytes) / kPoints;
+        const double bound = length <= 50 ? 24 : 32;
+        Row("memory_strokes_" + std::to_string(length), perPoint, 2 * sizeof(double),
+            perPoint / (2 * sizeof(double)), "B/pt", "<= " + Number(bound) + " B/pt",
+            perPoint <= bound);
+    }
+    std::printf("  (baseline column: the two coordinates of a point)\n");
+}
+
+// ---- short strokes ----
+
+// 1 M points of one wandering path cut into strokes of `length` points each.
+void DrawCutInto(TDrawingEngine& engine, std::size_t length) {
+    constexpr std::size_t kPoints = 1'000'000;
+    const auto path = WanderingPath(100'000, QRect(QPoint(0, 0), kCanvas), kSeed + 7);
+    for (std::size_t made = 0; made < kPoints;) {
+        const QPoint& p0 = path[made % path.size()];
+        engine.BeginStroke(p0.x(), p0.y());
+        ++made;
+        for (std::size_t i = 1; i < length && made < kPoints; ++i, ++made) {
+            const QPoint& p = path[made % path.size()];
+            engine.AddPoint(p.x(), p.y());
+        }
+        engine.EndStroke();
+    }
+}
+
+void ShortStrokesCase() {
+    constexpr std::size_t kPoints = 1'000'000;
+    std::printf("\nshort strokes: 1 M points in strokes of 50, against strokes of 10,000\n");
+    const double before = ResidentBytes();
+    TBench shortOnes(PlainSettings());
+    shortOnes.canvas->SetSize(16, 16); // what is measured is the store, not the drawing
+    DrawCutInto(shortOnes.engine, 50);
+    const double resident = (ResidentBytes() - before) / double(kPoints);
+    const double stored = double(shortOnes.engine.StoredBytes()) / double(kPoints);
+    Row("memory_short_strokes", resident, stored, resident / stored, "B/pt", "<= 24 B/pt",
+        resident <= 24);
+    std::printf("  (ours: growth of the resident set per point; baseline column: bytes the "
+                "strokes hold per point)\n");
+    shortOnes.canvas->SetSize(kCanvas.width(), kCanvas.height());
+    TBench longOnes(PlainSettings());
+    longOnes.canvas->SetSize(16, 16);
+    DrawCutInto(longOnes.engine, 10'000);
+    longOnes.canvas->SetSize(kCanvas.width(), kCanvas.height());
+    const TPaired p = Paired(
+        9, [&] { return Time([&] { shortOnes.engine.RedrawAll(); }); },
+        [&] { return Time([&] { longOnes.engine.RedrawAll(); }); });
+    Row("redraw_short_strokes", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 1.5",
+        p.ratio <= 1.5);
+    std::printf("  (baseline of redraw_short_strokes: the same points in strokes of 10,000)\n");
+}
+
+
+// Runs every case, or the one named with --only=NAME.
+void RunCases(int argc, char** argv) {
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+        if (std::strcmp(argv[i], "--checks_only") == 0) gChecksOnly = true;
+    }
+    const auto want = [&](const char* name) { return only.empty() || only == name; };
+    std::printf("bench_drawing: %u cores, medians of paired repetitions\n",
+                std::thread::hardware_concurrency());
+    if (gChecksOnly) {
+        RedrawCase();
+        RescaleCase();
+        std::printf("%d checks failed\n", gFailedChecks);
+        std::exit(gFailedChecks ? 1 : 0);
+    }
+    if (want("move")) {
+        const QRect area(QPoint(0, 0), kCanvas);
+        MoveCase("move_worst", HeavySettings(), WanderingPath(4001, area, kSeed), {100, 0}, true,
+                 200);
+        MoveCase("move_default", RosetteKaleidoscopeSettings(), WanderingPath(4001, area, kSeed),
+                 {10, 0}, false, 2000);
+        MoveCase("move_flick_worst", HeavySettings(), FlickPath(4001), {0, 0.3}, false, 200);
+        MoveCase("move_jump_worst", HeavySettings(), JumpPath(401), {0, 0.85}, false, 20);
+    }
+    // Before the cases that free much memory, which a later stroke would take up again.
+    if (want("memory")) {
+        MemoryCase();
+        StrokeLengthCase();
+    }
+    if (want("short")) ShortStrokesCase();
+    if (want("redraw")) RedrawCase();
+    if (want("rescale")) RescaleCase();
+    if (want("resize")) ResizeCase();
+    if (gFailedChecks) {
+        WriteSummaryRows();
+        std::exit(1);
+    }
+}
+
 } // namespace
 } // namespace skrivel
 
 int main(int argc, char** argv) {
     using namespace skrivel;
-    TakeSummaryFlag(argc, argv);
-    UseOffscreenUnlessSet();
-    QGuiApplication app(argc, argv);
-    std::string only;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
-    const auto want = [&](const char* name) { return only.empty() || only == name; };
-    std::printf("bench_drawing: %u cores, medians of paired repetitions\n",
-                std::thread::hardware_concurrency());
-    if (want("move")) {
-        MoveCase("move_worst", HeavySettings(), 100, true);
-        MoveCase("move_default", RosetteKaleidoscopeSettings(), 10, false);
-    }
-    // Before the cases that free much memory, which a later stroke would take up again.
-    if (want("memory")) MemoryCase();
-    if (want("redraw")) RedrawCase();
-    if (want("rescale")) RescaleCase();
-    WriteSummaryRows();
-    return 0;
+    return BenchMain(argc, argv, {nullptr, RunCases, nullptr});
 }

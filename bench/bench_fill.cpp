@@ -2,12 +2,14 @@
 // vision library, on the same pixels in the same run: a blank canvas, drawings, noise, a maze
 // and a spiral. Both must colour the same pixels before anything is timed.
 
+#include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "bench/NaiveQueueFill.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
 #include "raster/TCanvas.h"
 #include "testkit/core/Paths.h"
+#include "testkit/core/Pixels.h"
 
 #include <QGuiApplication>
 
@@ -171,7 +173,7 @@ void Load(TCanvas& canvas, const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            if (row[x] != kWhite) canvas.SetPixel(x, y, RgbToColor(row[x]));
+            if (row[x] != kWhite) SetPixelAt(canvas, x, y, RgbToColor(row[x]));
     }
     canvas.TakeDirty();
 }
@@ -246,23 +248,17 @@ const TCase kCases[] = {
     {"fill_spiral", "1-pixel spiral", Spiral},
 };
 
-} // namespace
-} // namespace skrivel
-
-int main(int argc, char** argv) {
-    using namespace skrivel;
-    TakeSummaryFlag(argc, argv);
-    UseOffscreenUnlessSet();
-    QGuiApplication app(argc, argv);
+void RegisterCases(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
     for (const TCase& c : kCases) {
         const std::string name = c.name;
         RegisterPaired("Fill/" + name.substr(5), kPairs,
                        [name, make = c.make](benchmark::State& st) { FillCase(st, name, make); });
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+}
 
+void Summarise() {
     std::printf("\nSummary: %dx%d, medians of paired runs, ours / library's floodFill\n", kWidth,
                 kHeight);
     for (const TCase& c : kCases) {
@@ -285,7 +281,12 @@ int main(int argc, char** argv) {
             AddFloorRow("fill_blank_gpxs", ours, theirs, "Gpx/s", 1.5);
         }
     }
-    benchmark::Shutdown();
-    WriteSummaryRows();
-    return 0;
+}
+
+} // namespace
+} // namespace skrivel
+
+int main(int argc, char** argv) {
+    using namespace skrivel;
+    return BenchMain(argc, argv, {RegisterCases, nullptr, Summarise});
 }

@@ -26,7 +26,7 @@ public:
     virtual ~ICaptionMetricsSource() = default;
 
     // Empty when the metrics cannot be had for this window.
-    virtual std::optional<TCaptionMetrics> CaptionMetrics(const QWidget& Form) const = 0;
+    virtual std::optional<TCaptionMetrics> CaptionMetrics(const QWidget& form) const = 0;
 };
 
 } // namespace skrivel

@@ -10,15 +10,15 @@
 
 namespace skrivel {
 
-std::optional<TCaptionMetrics> TSystemCaptionMetrics::CaptionMetrics(const QWidget& Form) const {
-    const QRect outer = Form.frameGeometry();
-    const QRect inner = Form.geometry();
+std::optional<TCaptionMetrics> TSystemCaptionMetrics::CaptionMetrics(const QWidget& form) const {
+    const QRect outer = form.frameGeometry();
+    const QRect inner = form.geometry();
     const QMargins frame =
         frame_.value_or(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
                                  outer.right() - inner.right(), outer.bottom() - inner.bottom()));
     TCaptionMetrics metrics;
     if (!SetFrameWidths(metrics, frame)) return std::nullopt;
-    const QScreen* screen = Form.screen();
+    const QScreen* screen = form.screen();
     if (!screen) return std::nullopt;
     if (!SetCaptionFont(metrics, QFontDatabase::systemFont(QFontDatabase::TitleFont),
                         screen->logicalDotsPerInchY()))

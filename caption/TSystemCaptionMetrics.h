@@ -17,7 +17,7 @@ public:
     TSystemCaptionMetrics() = default;
     explicit TSystemCaptionMetrics(const QMargins& Frame) : frame_(Frame) {}
 
-    std::optional<TCaptionMetrics> CaptionMetrics(const QWidget& Form) const override;
+    std::optional<TCaptionMetrics> CaptionMetrics(const QWidget& form) const override;
 
 private:
     std::optional<QMargins> frame_;

@@ -14,50 +14,50 @@ namespace skrivel {
 
 namespace {
 
-void SetCanvasFont(QPainter& Canvas, const TCaptionMetrics& Metrics) {
-    QFont font(Metrics.FaceName); // a height of 0 keeps the default size
-    if (Metrics.Height < 0) {
-        font.setPixelSize(-Metrics.Height);
-    } else if (Metrics.Height > 0) {
+void SetCanvasFont(QPainter& painter, const TCaptionMetrics& metrics) {
+    QFont font(metrics.FaceName); // a height of 0 keeps the default size
+    if (metrics.Height < 0) {
+        font.setPixelSize(-metrics.Height);
+    } else if (metrics.Height > 0) {
         // A cell height includes the leading: scale the size so ascent plus descent come to it.
-        font.setPixelSize(Metrics.Height);
-        const int cell = QFontMetrics(font, Canvas.device()).height();
+        font.setPixelSize(metrics.Height);
+        const int cell = QFontMetrics(font, painter.device()).height();
         if (cell > 0)
             font.setPixelSize(
-                std::max(1, int(std::lrint(double(Metrics.Height) * Metrics.Height / cell))));
+                std::max(1, int(std::lrint(double(metrics.Height) * metrics.Height / cell))));
     }
     // Any weight but 700 is regular: a semi-bold weight handed to Qt would pick the bold face
     // of a family that has no semi-bold one.
-    font.setBold(Metrics.Weight == 700);
-    if (Metrics.Italic) font.setItalic(true);
-    Canvas.setFont(font);
+    font.setBold(metrics.Weight == 700);
+    if (metrics.Italic) font.setItalic(true);
+    painter.setFont(font);
 }
 
 } // namespace
 
-void MakeCaption(const QString& Title, const QString& Attribution, QWidget* Form) {
-    MakeCaption(Title, Attribution, Form, TSystemCaptionMetrics());
+void MakeCaption(const QString& title, const QString& attribution, QWidget* form) {
+    MakeCaption(title, attribution, form, TSystemCaptionMetrics());
 }
 
-void MakeCaption(const QString& Title, const QString& Attribution, QWidget* Form,
-                 const ICaptionMetricsSource& Metrics) {
+void MakeCaption(const QString& title, const QString& attribution, QWidget* form,
+                 const ICaptionMetricsSource& source) {
     QImage scratch(1, 1, QImage::Format_RGB32);
-    const std::optional<TCaptionMetrics> metrics = Metrics.CaptionMetrics(*Form);
+    const std::optional<TCaptionMetrics> metrics = source.CaptionMetrics(*form);
     if (!metrics) return;
     QPainter canvas(&scratch);
     SetCanvasFont(canvas, *metrics);
     const QFontMetrics measure = canvas.fontMetrics();
 
     const int available =
-        Form->width() - 4 * metrics->CaptionButtonWidth - 4 * metrics->BorderWidth;
+        form->width() - 4 * metrics->CaptionButtonWidth - 4 * metrics->BorderWidth;
     const int blankWidth = measure.horizontalAdvance(QLatin1Char(' '));
-    const int textWidth = measure.horizontalAdvance(Title + Attribution);
+    const int textWidth = measure.horizontalAdvance(title + attribution);
     // A font whose blank has no width cannot spread anything.
     const int blanks = blankWidth > 0 ? (available - textWidth) / blankWidth : 0;
     if (blanks > 3)
-        Form->setWindowTitle(Title + QString(blanks, QLatin1Char(' ')) + Attribution);
+        form->setWindowTitle(title + QString(blanks, QLatin1Char(' ')) + attribution);
     else
-        Form->setWindowTitle(Title + QLatin1Char(' ') + Attribution);
+        form->setWindowTitle(title + QLatin1Char(' ') + attribution);
 }
 
 } // namespace skrivel

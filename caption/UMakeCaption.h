@@ -7,11 +7,11 @@ namespace skrivel {
 
 class ICaptionMetricsSource;
 
-// Sets the window's caption to Title on the left and Attribution pushed to the right end of
-// the title bar by blanks, measured in the title-bar font. The caption stays as it was when
-// the metrics cannot be had.
-void MakeCaption(const QString& Title, const QString& Attribution, QWidget* Form);
-void MakeCaption(const QString& Title, const QString& Attribution, QWidget* Form,
-                 const ICaptionMetricsSource& Metrics);
+// Sets the caption of the window `form` to `title` on the left and `attribution` pushed to the
+// right end of the title bar by blanks, measured in the title-bar font. The caption stays as it
+// was when the metrics cannot be had.
+void MakeCaption(const QString& title, const QString& attribution, QWidget* form);
+void MakeCaption(const QString& title, const QString& attribution, QWidget* form,
+                 const ICaptionMetricsSource& source);
 
 } // namespace skrivel

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "drawing/TDrawSettings.h"
+#include "drawing/TDrawingDocument.h"
+#include "drawing/TDrawingHistory.h"
+#include "drawing/TDrawingSnapshot.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TSegments.h"
 #include "raster/TCanvas.h"
-#include "raster/TLineRasteriser.h"
+#include "raster/TLine.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,17 +56,22 @@ public:
     bool Drawing() const { return drawing_; }
     QPoint Centre() const { return {centreX_, centreY_}; }
     const TMirrorFan& MirrorFan() const { return fan_; }
-    // Memory held by the strokes.
+    // The finished strokes and the settings now, for another thread to read (TDrawingSnapshot):
+    // cheap, nothing copied. A stroke being drawn is left out until it is finished.
+    TDrawingSnapshot Snapshot() const;
+    // Memory held by the strokes, those Undo and Redo can bring back included.
     std::size_t StoredBytes() const;
 
     // ---- layout: the canvas keeps its design fractions of the window's outer size ----
     void CaptureLayoutRatios(const QRect& designCanvas, QSize designWindow);
     // Where the canvas goes in a window of this outer size; never below 1 x 1.
-    QRect CanvasPlace(QSize outer) const;
+    [[nodiscard]] QRect CanvasPlace(QSize outer) const;
 
     // ---- pointer input, in canvas pixels ----
     // No strokes.
     void InitStrokes();
+    // When memory runs out, the stroke ends where it did and ENotEnoughMemory is thrown; what
+    // was drawn stays and the rest of the drag adds nothing.
     void BeginStroke(int x, int y);
     void AddPoint(int x, int y);
     void EndStroke();
@@ -77,17 +86,22 @@ public:
     // them one by one in order, on as many threads as the pool has.
     void RedrawAll();
     void DrawMirrors();
-    void Undo();
-    void Clear();
+    // Undo takes back the newest stroke or, with none drawn since the last Clear, that Clear,
+    // bringing its strokes back; it redraws also when there was nothing to take back. Redo makes
+    // again what Undo took back, in order; a new stroke or a Clear empties what Redo can bring
+    // back. Each returns whether the strokes changed.
+    bool Undo();
+    bool Redo();
+    // Empties the drawing; Undo brings it back.
+    bool Clear();
+    bool CanUndo() const { return !strokes_.empty() || history_.CanUndoClear(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    // Counts the changes to the drawing a file would hold: strokes, fills, Undo, Redo, Clear.
+    std::uint64_t Revision() const { return revision_; }
 
     // ---- kaleidoscope ----
     // Derives the mirror fan from the kaleidoscope settings.
     void DeriveMirrorFan();
-    TMirrorSector FindMirrorSector(const TStrokePoint& P) const;
-    // The images of A and B in mirror J (offsets only); draws the line between them.
-    TSegmentImage ReflectSegment(std::int32_t J, const TStrokePoint& A, const TStrokePoint& B);
-    // The end offset (dx, dy up) of a guide ray at angle a on a canvas of w x h.
-    QPoint RayEnd(double a, int w, int h) const;
 
     // The canvas has become w x h: resize the bitmap, move the centre, scale the strokes about
     // it and redraw. Throws EOutOfMemory, changing nothing, when the bitmap cannot be had.
@@ -95,27 +109,49 @@ public:
     // Scales every point of every stroke about the centre, sx across and sy down.
     void ScaleStrokes(double sx, double sy);
 
-private:
-    TSegmentContext Context() const;
-    void DrawLines(std::span<const TLine> lines, int width, TColor color);
-    // The guide lines DrawMirrors draws, with their pen; none when they are not shown.
-    struct TGuides {
+    // ---- the drawing as a plain value (drawing/TDrawingEngineDocument.cpp) ----
+    // The canvas size, centre, settings, fan, strokes and a copy of the canvas picture.
+    TDrawingDocument Document() const;
+    // Takes the document's strokes, settings and fan, fitted to the current canvas as a resize
+    // from the document's size would fit them, and redraws; when the sizes match and the
+    // document has a picture, the canvas shows that picture (fills included) instead. Ends a
+    // drag. The settings it takes are Settings() afterwards, for the window to show.
+    void OpenDocument(const TDrawingDocument& doc);
+
+    // Lines with the pen that draws them.
+    struct TLineGroup {
         int Width = 1;
         TColor Color = clBlack;
         std::vector<TLine> Lines;
     };
-    TGuides MirrorGuides() const;
-    // Every segment of every stroke, in bands of rows on `threads` threads. With more than one
-    // band, each band first clears its rows and draws the guides; with one, the caller does.
-    void DrawStrokes(const TPixelRows& rows, int threads, const TGuides& guides);
+    // The guide lines a redraw draws now, with their pen; no lines when they are not shown.
+    TLineGroup GuideLines() const;
+    // Hands `sink` each stroke in order with every line a redraw draws for it, its rotated
+    // copies and mirror images included, in drawing order: the same geometry as RedrawAll.
+    void ForEachStrokeLines(
+        const std::function<void(std::int32_t stroke, const TLineGroup& lines)>& sink) const;
+
+private:
+    TSegmentContext Context() const;
+    // The guide lines DrawMirrors draws, with their pen; none when they are not shown.
+    TGuides Guides() const;
     const TFastGeometry& Geometry() const;
-    void Line(long double x0, long double y0, long double x1, long double y1);
 
     std::shared_ptr<TCanvas> canvas_;
     TWorkerPool* pool_;
     int redrawThreads_ = 0;
     TDrawSettings settings_;
     std::vector<TSegments> strokes_;
+    TDrawingHistory history_;
+    // Shared with every snapshot out; see TDrawingSnapshot.
+    mutable std::shared_ptr<TDrawingSnapshot::TGuard> snapshotGuard_ =
+        std::make_shared<TDrawingSnapshot::TGuard>();
+    bool SnapshotOut() const;
+    // Before finished strokes change or go: calls the snapshots out off and waits for them.
+    void QuietSnapshots();
+    // Frees what Redo can no longer bring back, unless a snapshot may be reading it.
+    void FreeDiscarded();
+    std::uint64_t revision_ = 0;
     bool drawing_ = false;
     std::int32_t centreX_ = 0;
     std::int32_t centreY_ = 0;

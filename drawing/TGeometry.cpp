@@ -1,7 +1,6 @@
 #include "drawing/TGeometry.h"
 
 #include "base/Numerics.h"
-#include "base/FloatBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +10,12 @@ namespace skrivel {
 
 namespace {
 
-// A canvas coordinate from a whole-pixel sum, saturated as the drawing's coordinates are.
-std::int32_t Saturate(std::int64_t v) {
-    return std::int32_t(std::clamp<std::int64_t>(v, -kCoordLimit, kCoordLimit));
+// A point at the angle and radius from the centre (y up), in canvas pixels: how a rotated copy
+// is placed.
+QPoint RotatedPixel(QPoint centre, double angle, double radius) {
+    return QPoint(
+        SaturateToCoordRange(centre.x() + RoundHalfEven(std::cos(LongDouble(angle)) * radius)),
+        SaturateToCoordRange(centre.y() - RoundHalfEven(std::sin(LongDouble(angle)) * radius)));
 }
 
 double Ulp(double v) {
@@ -21,6 +23,23 @@ double Ulp(double v) {
 }
 
 } // namespace
+
+TMirrorFan MirrorFanOf(const TKaleidoscopeSettings& k) {
+    TMirrorFan fan;
+    fan.FirstMirrorAngle = k.FirstMirror > 0 ? double(DegToRad(k.FirstMirror)) : 0.0;
+    if (k.MirrorAngle > 0) {
+        fan.MirrorCount = 360 / k.MirrorAngle;
+        fan.MirrorStep = double(DegToRad(k.MirrorAngle));
+    }
+    return fan;
+}
+
+std::int64_t LinesPerSegment(const TSegmentContext& context) {
+    std::int64_t lines = 1;
+    if (context.Rotation.Active) lines += std::max(context.Rotation.Times, 0);
+    if (context.Kaleidoscope) lines += 2 * (std::max(context.Fan.MirrorCount, 0) / 2);
+    return lines;
+}
 
 TStrokePoint WholePoint(const TOffset& offset) {
     TStrokePoint p;
@@ -33,7 +52,7 @@ TStrokePoint WholePoint(const TOffset& offset) {
 // ---- the reference formulas ----
 
 QPoint TReferenceGeometry::Pixel(std::int64_t x, std::int64_t y) const {
-    return {Saturate(c_.Centre.x() + x), Saturate(c_.Centre.y() + y)};
+    return {SaturateToCoordRange(c_.Centre.x() + x), SaturateToCoordRange(c_.Centre.y() + y)};
 }
 
 TMirrorSector TReferenceGeometry::FindMirrorSector(const TStrokePoint& P) const {
@@ -54,7 +73,7 @@ TSegmentImage TReferenceGeometry::ReflectSegment(std::int32_t J, const TStrokePo
     const double twice = double(2 * c_.Fan.MirrorAngle(J));
     TSegmentImage image{A, B};
     for (TStrokePoint* p : {&image.A, &image.B}) {
-        const long double phi = twice - (long double)p->Angle;
+        const long double phi = twice - LongDouble(p->Angle);
         p->X = RoundToCoord(std::cos(phi) * p->Radius);
         // Rounding halves to even is symmetric, so this is -round(sin * r).
         p->Y = -RoundToCoord(std::sin(phi) * p->Radius);
@@ -73,15 +92,10 @@ void TReferenceGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1
         // Angles are advanced in double and never reduced.
         double a1 = p0.Angle, a2 = p1.Angle;
         for (int t = 0; t < rotation.Times; ++t) {
-            a1 = double(a1 + (long double)R);
-            a2 = double(a2 + (long double)R);
-            const auto at = [this](double a, double radius) {
-                return QPoint(
-                    SaturateCoord(c_.Centre.x() + RoundHalfEven(std::cos((long double)a) * radius)),
-                    SaturateCoord(c_.Centre.y() -
-                                  RoundHalfEven(std::sin((long double)a) * radius)));
-            };
-            lines.push_back({at(a1, p0.Radius), at(a2, p1.Radius)});
+            a1 = double(a1 + LongDouble(R));
+            a2 = double(a2 + LongDouble(R));
+            lines.push_back(
+                {RotatedPixel(c_.Centre, a1, p0.Radius), RotatedPixel(c_.Centre, a2, p1.Radius)});
         }
     }
 
@@ -104,6 +118,61 @@ void TReferenceGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1
             if (--sector.Lower < 0) sector.Lower += mirrors;
         }
     }
+}
+
+// ---- the guides ----
+
+QPoint RayEnd(double a, QPoint centre, QSize size) {
+    long double A = a;
+    // At or a rounding error below 2*pi the ray lies on the +x axis; the bottom-edge case
+    // would put its end out of any coordinate range.
+    if (A >= 2 * Pi - 1e-12L) A = 0;
+    // The ray ends on the canvas border: half the size in whole pixels one way (a whole-number
+    // division, cut towards zero), the other way the distance along the ray, cut to whole pixels.
+    const int halfWidth = size.width() / 2, halfHeight = size.height() / 2;
+    const long double cx = centre.x(), cy = centre.y();
+    long double ex, ey;
+    if (A < Pi / 4) {
+        ex = halfWidth;
+        ey = std::trunc(std::sin(A) * std::fabs(cx / std::cos(A)));
+    } else if (A < 3 * Pi / 4) {
+        ey = halfHeight;
+        ex = std::trunc(std::cos(A) * std::fabs(cy / std::sin(A)));
+    } else if (A < 5 * Pi / 4) {
+        ex = -halfWidth;
+        ey = std::trunc(std::sin(A) * std::fabs(cx / std::cos(A)));
+    } else {
+        ey = -halfHeight;
+        ex = std::trunc(std::cos(A) * std::fabs(cy / std::sin(A)));
+    }
+    return QPoint(SaturateToCoordRange(ex), SaturateToCoordRange(ey));
+}
+
+TGuides MirrorGuides(const TMirrorFan& fan, QPoint centre, QSize size) {
+    TGuides guides;
+    const int w = size.width(), h = size.height();
+    const auto line = [&guides](long double x0, long double y0, long double x1, long double y1) {
+        guides.Lines.push_back({QPoint(SaturateToCoordRange(x0), SaturateToCoordRange(y0)),
+                                QPoint(SaturateToCoordRange(x1), SaturateToCoordRange(y1))});
+    };
+    if (fan.MirrorCount == 0) {
+        // The axes through the canvas's middle pixel row and column.
+        const int middleX = w / 2, middleY = h / 2;
+        guides.Pen = {1, clBlack};
+        line(0, middleY, w, middleY);
+        line(middleX, 0, middleX, h);
+        return guides;
+    }
+    guides.Pen = {4, clGray};
+    double a = fan.FirstMirrorAngle;
+    for (std::int32_t i = 0; i < fan.MirrorCount; ++i) {
+        const QPoint d = RayEnd(a, centre, size);
+        line(centre.x(), centre.y(), LongDouble(centre.x()) + d.x(),
+             LongDouble(centre.y()) - d.y());
+        a = double(a + LongDouble(fan.MirrorStep));
+        if (a > 2 * Pi) a = double(a - 2 * Pi);
+    }
+    return guides;
 }
 
 // ---- the fast path ----
@@ -132,7 +201,7 @@ TFastPoint FastPoint(std::int64_t x, std::int64_t y) {
     const double r = std::sqrt(double(S));
     // The reference rounds the square root worked out in long double; both agree unless the
     // root lies next to a half-way value.
-    const double radius = RoundEven(r);
+    const double radius = RoundHalfEven(r);
     if (!(std::fabs(r - radius) < 0.5 - 1.0 / (1 << 24))) {
         p.Slow = true;
         return p;
@@ -146,7 +215,7 @@ TFastPoint FastPoint(std::int64_t x, std::int64_t y) {
 
 // The reference's rounding of v, or false when v is too near a half-way value to be sure.
 bool FastRound(double v, double guard, std::int64_t& n) {
-    const double whole = RoundEven(v);
+    const double whole = RoundHalfEven(v);
     // |v - whole| is at most a half; clear of it by more than the guard.
     if (!(std::fabs(v - whole) < 0.5 - guard)) return false;
     n = std::int64_t(whole);
@@ -155,7 +224,8 @@ bool FastRound(double v, double guard, std::int64_t& n) {
 
 } // namespace
 
-TFastGeometry::TFastGeometry(const TSegmentContext& context) : reference_(context) {
+TFastGeometry::TFastGeometry(const TSegmentContext& context)
+    : reference_(context), linesPerSegment_(LinesPerSegment(context)) {
     const TRotationSettings& rotation = context.Rotation;
     if (rotation.Active && rotation.Times > 0) {
         rotationStep_ = double(DegToRad(rotation.Degrees));
@@ -177,8 +247,8 @@ TFastGeometry::TFastGeometry(const TSegmentContext& context) : reference_(contex
             const double twice = double(2 * m);
             mirrorAngle_.push_back(m);
             mirrorTwice_.push_back(twice);
-            mirrorCos_.push_back(double(std::cos((long double)twice)));
-            mirrorSin_.push_back(double(std::sin((long double)twice)));
+            mirrorCos_.push_back(double(std::cos(LongDouble(twice))));
+            mirrorSin_.push_back(double(std::sin(LongDouble(twice))));
         }
     }
 }
@@ -188,11 +258,11 @@ void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
     const TSegmentContext& c = reference_.Context();
     const std::int64_t cx = c.Centre.x(), cy = c.Centre.y();
     const auto pixel = [cx, cy](std::int64_t x, std::int64_t y) {
-        return QPoint(Saturate(cx + x), Saturate(cy + y));
+        return QPoint(SaturateToCoordRange(cx + x), SaturateToCoordRange(cy + y));
     };
     // Written in place: every line of the segment is known to come.
     std::size_t out = lines.size();
-    lines.resize(out + 1 + rotationCos_.size() + 2 * (mirrorAngle_.size() / 2));
+    lines.resize(out + std::size_t(linesPerSegment_));
     const std::int64_t x0 = RoundToCoord(o0.X), y0 = RoundToCoord(o0.Y);
     const std::int64_t x1 = RoundToCoord(o1.X), y1 = RoundToCoord(o1.Y);
     lines[out++] = {pixel(x0, y0), pixel(x1, y1)};
@@ -218,12 +288,8 @@ void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
                 ch.advanced = 0;
             }
             for (; ch.advanced < t; ++ch.advanced)
-                ch.angle = double(ch.angle + (long double)rotationStep_);
-            return QPoint(
-                SaturateCoord(c.Centre.x() +
-                              RoundHalfEven(std::cos((long double)ch.angle) * ch.polar.Radius)),
-                SaturateCoord(c.Centre.y() -
-                              RoundHalfEven(std::sin((long double)ch.angle) * ch.polar.Radius)));
+                ch.angle = double(ch.angle + LongDouble(rotationStep_));
+            return RotatedPixel(c.Centre, ch.angle, ch.polar.Radius);
         };
         const auto copyOf = [&](TChain& ch, int t) {
             const TFastPoint& f = ch.f;

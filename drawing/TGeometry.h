@@ -1,10 +1,12 @@
 #pragma once
 
+#include "base/Numerics.h"
 #include "drawing/TDrawSettings.h"
 #include "drawing/TSegments.h"
 #include "raster/TLine.h"
 
 #include <QPoint>
+#include <QSize>
 
 #include <cstdint>
 #include <vector>
@@ -20,7 +22,7 @@ struct TMirrorFan {
 
     // Angle of mirror j, unreduced.
     long double MirrorAngle(std::int32_t j) const {
-        return j * (long double)MirrorStep + FirstMirrorAngle;
+        return j * LongDouble(MirrorStep) + FirstMirrorAngle;
     }
     bool operator==(const TMirrorFan&) const = default;
 };
@@ -46,8 +48,26 @@ struct TSegmentContext {
     bool operator==(const TSegmentContext&) const = default;
 };
 
+// The mirror fan of the kaleidoscope settings: what the window's left press fixes.
+[[nodiscard]] TMirrorFan MirrorFanOf(const TKaleidoscopeSettings& kaleidoscope);
+
+// The lines one segment draws in the context: itself, its rotated copies, its mirror images.
+[[nodiscard]] std::int64_t LinesPerSegment(const TSegmentContext& context);
+
 // The point as drawn: its offsets rounded to whole pixels, and their polar form.
-TStrokePoint WholePoint(const TOffset& offset);
+[[nodiscard]] TStrokePoint WholePoint(const TOffset& offset);
+
+// ---- the guides: the mirror lines, or the axes when there are no mirrors ----
+
+// The end offset (dx, dy up) of a guide ray at angle a from the centre of a canvas of the size.
+[[nodiscard]] QPoint RayEnd(double a, QPoint centre, QSize size);
+
+// The guide lines with their pen, for the fan about the centre on a canvas of the size.
+struct TGuides {
+    TPen Pen;
+    std::vector<TLine> Lines;
+};
+[[nodiscard]] TGuides MirrorGuides(const TMirrorFan& fan, QPoint centre, QSize size);
 
 // The lines of one segment, in drawing order: the segment itself, then its rotated copies (when
 // rotation is active), then its mirror images (when the kaleidoscope is active and there are
@@ -62,12 +82,12 @@ public:
 
     void AppendSegmentLines(const TOffset& p0, const TOffset& p1, std::vector<TLine>& lines) const;
 
-    TMirrorSector FindMirrorSector(const TStrokePoint& P) const;
+    [[nodiscard]] TMirrorSector FindMirrorSector(const TStrokePoint& P) const;
     // The images of A and B in mirror J; their offsets only, the polar form is left as it was.
-    TSegmentImage ReflectSegment(std::int32_t J, const TStrokePoint& A,
-                                 const TStrokePoint& B) const;
+    [[nodiscard]] TSegmentImage ReflectSegment(std::int32_t J, const TStrokePoint& A,
+                                               const TStrokePoint& B) const;
     // Canvas pixels of an offset from the centre.
-    QPoint Pixel(std::int64_t x, std::int64_t y) const;
+    [[nodiscard]] QPoint Pixel(std::int64_t x, std::int64_t y) const;
 
 private:
     TSegmentContext c_;
@@ -86,6 +106,7 @@ public:
 
 private:
     TReferenceGeometry reference_;
+    std::int64_t linesPerSegment_ = 1;
     double rotationStep_ = 0;
     std::vector<double> rotationCos_, rotationSin_; // of t * step, for copies t = 1, 2, ...
     std::vector<double> rotationGuard_;             // per copy, relative to the radius

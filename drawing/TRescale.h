@@ -11,6 +11,13 @@ namespace skrivel {
 // redone in long double only where rounding twice could give another double.
 void ScaleOffsets(std::span<TOffset> offsets, double sx, double sy);
 
+// The ways ScaleOffsets can work, for the tests to hold each against the rule: plain double
+// arithmetic on any processor, and four at a time with a fused multiply-add where the
+// processor has AVX2 and FMA. ScaleOffsets takes the best the processor has.
+enum class TRescalePath { Plain, Avx2Fma };
+bool RescalePathAvailable(TRescalePath path);
+void ScaleOffsetsWith(TRescalePath path, std::span<TOffset> offsets, double sx, double sy);
+
 // The rule itself, one product at a time; the tests hold ScaleOffsets against it.
 inline double ReferenceScale(double v, double s) {
     return double((long double)v * s);

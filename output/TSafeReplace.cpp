@@ -5,12 +5,25 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace skrivel {
+
+namespace {
+QString StreamWriteError() {
+    return QCoreApplication::translate("skrivel::Errors", "Stream write error");
+}
+} // namespace
 
 namespace {
 
@@ -36,47 +49,222 @@ QByteArray FollowLinks(QByteArray path) {
         target.truncate(n);
         path = target.startsWith('/') ? target : FolderOf(path) + '/' + target;
     }
+    errno = ELOOP;
     return {};
 }
 
-// A new file with a short name that nothing in the folder has yet: created exclusively, so no
-// other file, nor a link planted under that name, is ever written through.
-int CreateTemporary(const QByteArray& folder, QByteArray& name, mode_t mode) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+// The system's words for an error number, as the C library gives them.
+QString Reason(int error) {
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
+
+constexpr char kPrefix[] = ".skrivel-";
+constexpr int kRandomLetters = 8;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+QByteArray RandomName() {
+    QByteArray name = QByteArrayLiteral(".skrivel-");
+    for (int i = 0; i < kRandomLetters; ++i)
+        name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+    return name;
+}
+
+// A name RandomName gives.
+bool IsTemporaryName(const char* name) {
+    const std::size_t prefix = sizeof kPrefix - 1;
+    if (std::strlen(name) != prefix + kRandomLetters || std::strncmp(name, kPrefix, prefix) != 0)
+        return false;
+    return std::strspn(name + prefix, kLetters) == kRandomLetters;
+}
+
+// The lock a writer holds on its temporary file for as long as it lives: the system lets go of
+// it when the writer dies, however it dies.
+bool Lock(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A new file with a short hidden name that nothing in the folder has yet: created exclusively,
+// so no other file, nor a link planted under that name, is ever written through.
+int CreateNamedTemporary(const QByteArray& folder, QByteArray& name, mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray base = QByteArrayLiteral(".skrivel-");
-        for (int i = 0; i < 8; ++i)
-            base += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        name = folder + '/' + base;
+        name = folder + '/' + RandomName();
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // Another save may have taken the file for a stale one between its creation and the
+        // lock, and removed it.
+        struct stat opened, named;
+        if (Lock(fd) && ::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0 &&
+            SameFile(opened, named))
+            return fd;
+        ::close(fd);
     }
+    errno = EEXIST;
     return -1;
+}
+
+// A new file in the folder without a name, which the system removes when the writer dies.
+int CreateUnnamedTemporary(const QByteArray& folder, mode_t mode) {
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // Nobody else can reach the file yet, so the lock is there at once.
+    if (fd >= 0) (void)Lock(fd);
+    return fd;
+}
+
+// What open() says when the file system or the kernel has no unnamed files.
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR;
+}
+
+// Errors of creating a file in a folder after which writing an existing file there may still
+// work.
+bool FolderRefuses(int error) {
+    return error == EACCES || error == EPERM || error == ENOSPC || error == EDQUOT;
+}
+
+// The names of the extended attributes of a file (by path, or by fd when path is null), access
+// lists included; false when they cannot be read. None where the file system has none.
+bool AttributeNames(const char* path, int fd, std::vector<QByteArray>& names) {
+    names.clear();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const ssize_t size = path ? ::llistxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        QByteArray list(size, '\0');
+        const ssize_t n = path ? ::llistxattr(path, list.data(), std::size_t(size))
+                               : ::flistxattr(fd, list.data(), std::size_t(size));
+        if (n < 0 && errno == ERANGE) continue;
+        if (n < 0) return false;
+        for (const QByteArray& name : list.left(n).split('\0'))
+            if (!name.isEmpty()) names.push_back(name);
+        return true;
+    }
+    return false;
+}
+
+// Gives the new file what the old one has besides its contents: owner, group, permission bits
+// (without set-user-ID and set-group-ID), access lists and other extended attributes. False
+// when any of it cannot be given.
+bool KeepMetadata(int fd, const QByteArray& path, const struct stat& old) {
+    struct stat mine;
+    if (::fstat(fd, &mine) != 0) return false;
+    if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    const mode_t mode = old.st_mode & 01777;
+    // Some file systems have no permission bits to set; what they show must match.
+    if (::fchmod(fd, mode) != 0 && (::fstat(fd, &mine) != 0 || (mine.st_mode & 07777) != mode))
+        return false;
+
+    std::vector<QByteArray> oldNames, newNames;
+    if (!AttributeNames(path.constData(), -1, oldNames)) return false;
+    for (const QByteArray& name : oldNames) {
+        const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
+        if (size < 0) return false;
+        QByteArray value(size, '\0');
+        const ssize_t n =
+            ::lgetxattr(path.constData(), name.constData(), value.data(), std::size_t(size));
+        if (n < 0 || ::fsetxattr(fd, name.constData(), value.constData(), std::size_t(n), 0) != 0)
+            return false;
+    }
+    // What the new file got from its folder (a default access list) and the old one lacks.
+    if (!AttributeNames(nullptr, fd, newNames)) return false;
+    for (const QByteArray& name : newNames)
+        if (std::find(oldNames.begin(), oldNames.end(), name) == oldNames.end() &&
+            ::fremovexattr(fd, name.constData()) != 0)
+            return false;
+    return true;
+}
+
+// Hidden files of our kind in the folder that belong to this user and that no live writer
+// holds: left by a writer that died between naming its file and the rename, or by one on a file
+// system without unnamed files. Best effort; what cannot be read is left alone.
+void RemoveStaleTemporaries(const QByteArray& folder) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    const uid_t me = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        int fd = ::openat(dirFd, entry->d_name, O_RDONLY | kFlags);
+        // A temporary file takes the mode of the file it replaces, which may be write-only.
+        if (fd < 0) fd = ::openat(dirFd, entry->d_name, O_WRONLY | kFlags);
+        if (fd < 0) continue;
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == me &&
+            Lock(fd) && ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(opened, named))
+            (void)::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
 
 TSafeReplace::TSafeReplace(const QString& fileName) : fileName_(fileName) {
     target_ = FollowLinks(QFile::encodeName(fileName));
-    if (target_.isEmpty()) CannotCreate();
+    if (target_.isEmpty()) CannotCreate(Reason(errno));
 
     struct stat st;
     const bool exists = ::stat(target_.constData(), &st) == 0;
-    if (!exists && errno != ENOENT) CannotCreate();
+    if (!exists && errno != ENOENT) CannotCreate(Reason(errno));
+    if (exists && S_ISDIR(st.st_mode)) CannotCreate(Reason(EISDIR));
+    if (exists && !S_ISREG(st.st_mode))
+        CannotCreate(QCoreApplication::translate("skrivel::Errors", "Not a regular file"));
     // A read-only file is not replaced although its folder would allow it.
-    if (exists &&
-        (!S_ISREG(st.st_mode) || faccessat(AT_FDCWD, target_.constData(), W_OK, AT_EACCESS) != 0))
-        CannotCreate();
+    if (exists && faccessat(AT_FDCWD, target_.constData(), W_OK, AT_EACCESS) != 0)
+        CannotCreate(Reason(errno));
 
-    // The kernel applies the umask (or the folder's default access list) to a new file's mode.
-    fd_ = CreateTemporary(FolderOf(target_), temp_, 0666);
-    if (fd_ < 0) CannotCreate();
-    // Best effort: some file systems have no permission bits to set.
-    if (exists) (void)fchmod(fd_, st.st_mode & 07777);
-    if (!file_.open(fd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        Discard();
-        CannotCreate();
+    folder_ = FolderOf(target_);
+    RemoveStaleTemporaries(folder_);
+    // A new file cannot take the place of one that has other names as well.
+    bool inPlace = exists && st.st_nlink > 1;
+    if (!inPlace) {
+        fd_ = CreateTemporary();
+        if (fd_ < 0) {
+            const int error = errno;
+            // The folder takes no new file, but the file itself may be written.
+            if (!exists || !FolderRefuses(error)) CannotCreate(Reason(error));
+            inPlace = true;
+        } else if (exists && !KeepMetadata(fd_, target_, st)) {
+            Discard();
+            inPlace = true;
+        }
     }
+    if (inPlace) {
+        fd_ = ::open(target_.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0) CannotCreate(Reason(errno));
+        struct stat opened;
+        if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, st)) {
+            ::close(fd_);
+            fd_ = -1;
+            CannotCreate(QCoreApplication::translate("skrivel::Errors", "Not a regular file"));
+        }
+        inPlace_ = true;
+    }
+    if (!file_.open(fd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        const QString reason = file_.errorString();
+        Discard();
+        CannotCreate(reason);
+    }
+}
+
+int TSafeReplace::CreateTemporary() {
+    // The kernel applies the umask (or the folder's default access list) to a new file's mode.
+    constexpr mode_t kNewMode = 0666;
+    if (!NamedTemporaryOnly) {
+        const int fd = CreateUnnamedTemporary(folder_, kNewMode);
+        if (fd >= 0 || !NoUnnamedFiles(errno)) return fd;
+    }
+    return CreateNamedTemporary(folder_, temp_, kNewMode);
 }
 
 TSafeReplace::~TSafeReplace() {
@@ -86,38 +274,90 @@ TSafeReplace::~TSafeReplace() {
 void TSafeReplace::Discard() {
     if (fd_ < 0) return;
     // Gone from the folder first; what the buffer still holds then goes nowhere that matters.
-    ::unlink(temp_.constData());
+    if (!temp_.isEmpty()) ::unlink(temp_.constData());
+    temp_.clear();
     file_.close();
     ::close(fd_);
     fd_ = -1;
 }
 
-void TSafeReplace::CannotCreate() const {
-    throw EFCreateError(QCoreApplication::translate("skrivel::Errors", "Cannot create file %1").arg(fileName_));
+bool TSafeReplace::LinkTemporary() {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = folder_ + '/' + RandomName();
+        int linked =
+            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+        // Without /proc, the call that needs a privilege.
+        if (linked != 0 && errno == ENOENT)
+            linked = ::linkat(fd_, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            temp_ = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+void TSafeReplace::CannotCreate(const QString& reason) const {
+    throw EFCreateError(
+        QCoreApplication::translate("skrivel::Errors", "Cannot create file %1").arg(fileName_) +
+        QStringLiteral(": ") + reason);
+}
+
+QString TSafeReplace::WriteErrorText() {
+    const QString text = StreamWriteError();
+    if (file_.error() != QFileDevice::NoError)
+        return text + QStringLiteral(": ") + file_.errorString();
+    if (fd_ < 0) return text;
+    // A write that stopped short says nothing; the next one tells why (a full disk, a size
+    // limit). Its byte goes to a file that is being discarded or is already half overwritten.
+    (void)file_.flush();
+    const char zero = 0;
+    if (::write(fd_, &zero, 1) < 0) return text + QStringLiteral(": ") + Reason(errno);
+    return text;
 }
 
 void TSafeReplace::Commit() {
-    const auto writeError = [this] {
+    const auto writeError = [this](const QString& text) {
         Discard();
-        throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error"));
+        throw EWriteError(text);
     };
-    if (fd_ < 0) writeError();
+    if (fd_ < 0) writeError(StreamWriteError());
     // A full disk shows at any of these, not only at the writes.
-    if (!file_.flush() || file_.error() != QFileDevice::NoError) writeError();
-    if (::fsync(fd_) != 0) writeError();
+    if (!file_.flush() || file_.error() != QFileDevice::NoError) writeError(WriteErrorText());
+    if (inPlace_) {
+        // The old contents were written over, not cut first, so that a picture of the same
+        // size fits on a full disk; what is left of a longer one goes now.
+        if (::ftruncate(fd_, file_.pos()) != 0 || ::fsync(fd_) != 0)
+            writeError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
+        file_.close();
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
+        return;
+    }
+    if (::fsync(fd_) != 0) writeError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
     file_.close();
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        ::unlink(temp_.constData());
-        throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error"));
+    // The file stays open, and locked, until it has the target's name.
+    if (temp_.isEmpty() && !LinkTemporary()) {
+        const int error = errno;
+        Discard();
+        CannotCreate(Reason(error));
     }
     if (::rename(temp_.constData(), target_.constData()) != 0) {
-        ::unlink(temp_.constData());
-        CannotCreate();
+        const int error = errno;
+        Discard();
+        CannotCreate(Reason(error));
     }
+    temp_.clear();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
     // So that the new name survives a power cut as well as the contents.
-    const int folder = ::open(FolderOf(target_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);

@@ -7,20 +7,29 @@
 namespace skrivel {
 
 // Replaces a file, or creates it, without putting the old one at risk: the new contents go to a
-// fresh temporary file with a short name in the target's folder (so a target name of any legal
-// length works), which Commit flushes, syncs and renames over the target. Until then the target
-// is untouched; a replace destroyed before its Commit (a throw, an early return) removes its
-// temporary file.
+// fresh temporary file in the target's folder, which Commit flushes, syncs and renames over the
+// target. Until then the target is untouched.
 //
-// A replaced file keeps its permission bits; a new file gets those the umask leaves of 0666.
+// The temporary file has no name while it is written, so a writer that dies (a throw, an early
+// return, a kill, a power cut) leaves nothing behind; just before the rename it gets a short
+// hidden name (so a target name of any legal length works). Where the file system has no
+// unnamed files, the hidden name is given at once. A writer holds a lock on its temporary file;
+// each replace removes the hidden files of this kind in its folder that no live writer holds.
+//
+// A replaced file keeps its owner, group, permission bits (set-user-ID and set-group-ID
+// excepted), access lists and extended attributes; a new file gets the permission bits the
+// umask leaves of 0666. Where the new file cannot be given them (another user's file), where
+// the file has other hard links, or where the folder takes no new file but the file may be
+// written, the file is written in place instead: then a failure part-way leaves what was
+// written.
 // A symbolic link is followed to the file it points to, also when that file does not exist yet:
 // that file is replaced and the link stays. Only regular files are replaced: a folder, a device
 // or a pipe as the target cannot be created.
 class TSafeReplace {
 public:
-    // Throws EFCreateError ("Cannot create file" with the path) when the target cannot be
-    // replaced or created: a folder, a read-only file, a missing folder or one without write
-    // access.
+    // Throws EFCreateError ("Cannot create file" with the path and the reason) when the target
+    // cannot be replaced or created: a folder, a read-only file, a missing folder or one without
+    // write access.
     explicit TSafeReplace(const QString& fileName);
     TSafeReplace(const TSafeReplace&) = delete;
     TSafeReplace& operator=(const TSafeReplace&) = delete;
@@ -29,19 +38,35 @@ public:
     // Where the new contents go.
     QFile& Device() { return file_; }
 
-    // Makes the new contents the target's. Throws EWriteError ("Stream write error") when they
-    // cannot all be written out, EFCreateError when the target cannot be replaced after all (a
-    // sticky folder where the target is another user's).
+    // Makes the new contents the target's. Throws EWriteError ("Stream write error" and the
+    // reason) when they cannot all be written out, EFCreateError when the target cannot be
+    // replaced after all (a sticky folder where the target is another user's).
     void Commit();
 
+    // "Stream write error" with the system's reason (a full disk, a size limit), for a writer to
+    // throw when Device() took less than it was given. Call before Commit; it may write.
+    QString WriteErrorText();
+
+    // Tests set this to act as on a file system without unnamed files.
+    static inline bool NamedTemporaryOnly = false;
+
 private:
-    [[noreturn]] void CannotCreate() const;
+    [[noreturn]] void CannotCreate(const QString& reason) const;
+    // An unnamed temporary file, or a named one where there are none; -1 with errno.
+    int CreateTemporary();
     void Discard();
+    // Gives the unnamed temporary file a hidden name in the folder; false with errno when it
+    // cannot have one.
+    bool LinkTemporary();
 
     QString fileName_;
+    QByteArray folder_;
+    // The hidden name of the temporary file; empty while it has none.
     QByteArray temp_;
     QByteArray target_;
     int fd_ = -1;
+    // Writing the target itself.
+    bool inPlace_ = false;
     QFile file_;
 };
 

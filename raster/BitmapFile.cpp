@@ -102,6 +102,21 @@ TEncoder BestEncoder() {
 
 } // namespace
 
+std::int64_t Bitmap24FileSize(std::int64_t w, std::int64_t h) {
+    return kHeadersSize + (3 * w + 3) / 4 * 4 * h;
+}
+
+void CheckBitmap24Size(std::int64_t w, std::int64_t h) {
+    // Past this the size fields would wrap and readers would take the file for another.
+    if (Bitmap24FileSize(w, h) > kBitmapMaxFileSize)
+        throw EFormatLimit(QCoreApplication::translate("skrivel::Errors",
+                                                       "The picture of %1 x %2 pixels is too "
+                                                       "large for a BMP file, which holds at "
+                                                       "most 4 GiB")
+                               .arg(w)
+                               .arg(h));
+}
+
 QByteArray EncodeBitmap24(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -112,6 +127,7 @@ QByteArray EncodeBitmap24(const QImage& image) {
 
 void WriteBitmap24(QIODevice& device, const QImage& source, const TParallelFor& parallel) {
     static const TEncoder encode = BestEncoder();
+    CheckBitmap24Size(source.width(), source.height());
     const QImage image = source.format() == QImage::Format_RGB32
                              ? source
                              : source.convertToFormat(QImage::Format_RGB32);

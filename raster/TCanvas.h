@@ -7,10 +7,13 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace skrivel {
 
@@ -19,7 +22,8 @@ namespace skrivel {
 // cover); nothing is antialiased, so flood fill sees exact colours. Every int argument is safe.
 class TCanvas {
 public:
-    TCanvas(int width = 0, int height = 0);
+    explicit TCanvas(int width = 0, int height = 0);
+    ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
@@ -28,21 +32,25 @@ public:
     // Keeps the pixels that still fit; new area is white. Throws EOutOfMemory, leaving the
     // canvas as it was, when a bitmap of that size cannot be had.
     void SetSize(int width, int height);
+    // The same for a caller that paints every pixel next: what the pixels are until then is
+    // undefined, which saves whitening and copying a big canvas.
+    void SetSizeToRepaint(int width, int height);
 
     const QImage& Image() const { return image_; }
 
-    int PenWidth() const { return penWidth_; }
-    void SetPenWidth(int width) { penWidth_ = width; }
-    TColor PenColor() const { return penColor_; }
-    void SetPenColor(TColor color) { penColor_ = color; }
+    // The pen LineTo draws with.
+    int PenWidth() const { return pen_.Width; }
+    void SetPenWidth(int width) { pen_.Width = width; }
+    TColor PenColor() const { return pen_.Color; }
+    void SetPenColor(TColor color) { pen_.Color = color; }
     void SetBrushColor(TColor color) { brushColor_ = color; }
 
     QPoint PenPos() const { return penPos_; }
     void MoveTo(int x, int y) { penPos_ = QPoint(x, y); }
     // Draws from the pen position to (x, y) and moves the pen there.
     void LineTo(int x, int y);
-    // Draws the lines in order with the current pen, as MoveTo and LineTo would.
-    void DrawLines(std::span<const TLine> lines);
+    // Draws the lines in order with the pen, and leaves the pen position at the last line's end.
+    void DrawLines(std::span<const TLine> lines, const TPen& pen);
     // The pixels, for drawing one canvas in bands on several threads at once (TLinePen::Draw,
     // each band its own rows). Call on one thread before the bands start; report the change
     // afterwards with MarkChanged.
@@ -54,35 +62,49 @@ public:
 
     // The colour at (x, y), or CLR_INVALID outside the image.
     static constexpr TColor CLR_INVALID = 0xFFFFFFFF;
-    TColor Pixel(int x, int y) const;
-    void SetPixel(int x, int y, TColor color);
+    [[nodiscard]] TColor Pixel(int x, int y) const;
 
     // Surface fill: the 4-connected area of `color` around (x, y) takes the brush colour.
     void FloodFill(int x, int y, TColor color);
 
-    // Sees every line drawn with its end points, before clipping, in drawing order; for tests
-    // and diagnostics.
-    using TLineObserver = std::function<void(QPoint from, QPoint to)>;
+    // Sees every line drawn with its end points, before clipping, and its pen, in drawing order;
+    // for tests and diagnostics.
+    using TLineObserver = std::function<void(const TLine& line, const TPen& pen)>;
     void SetLineObserver(TLineObserver observer) { lineObserver_ = std::move(observer); }
     bool HasLineObserver() const { return bool(lineObserver_); }
-    void ObserveLines(std::span<const TLine> lines) const;
+    void ObserveLines(std::span<const TLine> lines, const TPen& pen) const;
 
-    // The part of the image changed since the last call; the view repaints only that.
+    // The part of the image changed since the last call, kept as tiles of kDirtyTile pixels
+    // that each line marks along its own path, so a move whose lines spread over the canvas
+    // repaints little more than its ink. TakeDirtyRegion gives the tiles, clipped to the image;
+    // TakeDirty their bounding box. Both start the next change afresh.
+    static constexpr int kDirtyTile = 8;
+    QRegion TakeDirtyRegion();
     QRect TakeDirty();
+    // The changed area as it stands, without taking it.
+    QRegion DirtyRegion() const;
     // Called when the canvas goes from unchanged to changed, so a view can schedule a repaint.
     void SetOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 
     // The bounding box of the pixels a line, or lines, of that width can cover, clipped to the
     // image.
-    QRect LineBounds(const TLine& line, int width) const;
-    QRect LinesBounds(std::span<const TLine> lines, int width) const;
+    [[nodiscard]] QRect LineBounds(const TLine& line, int width) const;
+    [[nodiscard]] QRect LinesBounds(std::span<const TLine> lines, int width) const;
 
 private:
+    struct TBuffer;
     QImage image_;
-    int penWidth_ = 1;
-    TColor penColor_ = clBlack;
+    TPen pen_;
+    TBuffer* buffer_ = nullptr; // ours, when image_ was made by SetSizeToRepaint
     TColor brushColor_ = clWhite;
     QPoint penPos_;
+    // A bit a tile, row by row; dirty_ bounds the marked tiles.
+    void MarkLinesChanged(std::span<const TLine> lines, int width);
+    void MarkTiles(int tileRow, int firstTile, int lastTile);
+    void ResetDirtyTiles();
+    void ClearDirty();
+    int tileColumns_ = 0, tileRows_ = 0, wordsPerTileRow_ = 0;
+    std::vector<std::uint64_t> dirtyTiles_;
     QRect dirty_;
     std::function<void()> onChanged_;
     TLineObserver lineObserver_;

@@ -101,19 +101,42 @@ template <class Ops>
     return QRect(QPoint(minX, minY), QPoint(maxX, maxY));
 }
 
-// Two pixels a 64-bit word, for processors without the vector paths.
-struct TWordOps {
+// What every path shares: the two colours and the pixel-at-a-time ends of a run, which the
+// wider steps leave over.
+struct TPixelOps {
     QRgb target, fill;
+
+    bool IsTarget(QRgb p) const { return p == target; }
+    // Fills from x to the right while the pixels are the target, stopping at end; returns the
+    // first x not filled.
+    int FillRightByPixel(QRgb* row, int x, int end) const {
+        while (x < end && row[x] == target)
+            row[x++] = fill;
+        return x;
+    }
+    // Fills x - 1, x - 2, ... while they are the target; returns the leftmost x filled, or x.
+    int FillLeftByPixel(QRgb* row, int x) const {
+        while (x > 0 && row[x - 1] == target)
+            row[--x] = fill;
+        return x;
+    }
+    // The first x in [x, limit) that is the target, or limit.
+    int FindTargetByPixel(const QRgb* row, int x, int limit) const {
+        while (x < limit && row[x] != target)
+            ++x;
+        return x;
+    }
+};
+
+// Two pixels a 64-bit word, for processors without the vector paths.
+struct TWordOps : TPixelOps {
     std::uint64_t target2, fill2;
 
     TWordOps(QRgb t, QRgb f)
-        : target(t), fill(f), target2(std::uint64_t(t) * 0x100000001u),
+        : TPixelOps{t, f}, target2(std::uint64_t(t) * 0x100000001u),
           fill2(std::uint64_t(f) * 0x100000001u) {}
 
-    bool IsTarget(QRgb p) const { return p == target; }
-
-    // Fills from x to the right while the pixels are the target, stopping at end; returns the
-    // first x not filled.
+    // As FillRightByPixel.
     int FillRight(QRgb* row, int x, int end) const {
         std::uint64_t v;
         while (end - x >= 2) {
@@ -122,12 +145,10 @@ struct TWordOps {
             std::memcpy(row + x, &fill2, 8);
             x += 2;
         }
-        while (x < end && row[x] == target)
-            row[x++] = fill;
-        return x;
+        return FillRightByPixel(row, x, end);
     }
 
-    // Fills x - 1, x - 2, ... while they are the target; returns the leftmost x filled, or x.
+    // As FillLeftByPixel.
     int FillLeft(QRgb* row, int x) const {
         std::uint64_t v;
         while (x >= 2) {
@@ -136,17 +157,13 @@ struct TWordOps {
             std::memcpy(row + x - 2, &fill2, 8);
             x -= 2;
         }
-        while (x > 0 && row[x - 1] == target)
-            row[--x] = fill;
-        return x;
+        return FillLeftByPixel(row, x);
     }
 
     // The first x in [x, limit) that is the target, or some x >= limit when there is none, as
     // the caller stops there anyway. May read up to end.
     int FindTarget(const QRgb* row, int x, int limit, int) const {
-        while (x < limit && row[x] != target)
-            ++x;
-        return x;
+        return FindTargetByPixel(row, x, limit);
     }
 };
 
@@ -157,12 +174,11 @@ struct TWordOps {
 alignas(64) constexpr std::int32_t kLaneMask[24] = {-1, -1, -1, -1, -1, -1, -1, -1, 0,  0,  0,  0,
                                                     0,  0,  0,  0,  -1, -1, -1, -1, -1, -1, -1, -1};
 
-struct TSse2Ops {
-    QRgb target, fill;
+struct TSse2Ops : TPixelOps {
     __m128i t, f;
 
     TSse2Ops(QRgb tc, QRgb fc)
-        : target(tc), fill(fc), t(_mm_set1_epi32(int(tc))), f(_mm_set1_epi32(int(fc))) {}
+        : TPixelOps{tc, fc}, t(_mm_set1_epi32(int(tc))), f(_mm_set1_epi32(int(fc))) {}
 
     static __m128i Load(const QRgb* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -177,8 +193,6 @@ struct TSse2Ops {
     static __m128i Mask(int offset) {
         return Load(reinterpret_cast<const QRgb*>(kLaneMask) + offset);
     }
-
-    bool IsTarget(QRgb p) const { return p == target; }
 
     // All four lanes of the pixels at p are the target.
     bool AllSame(const QRgb* p) const { return Bits(Same(Load(p))) == 0xF; }
@@ -210,9 +224,7 @@ struct TSse2Ops {
             for (; end - x >= 16 && AllSame16(row + x); x += 16)
                 Fill16(row + x);
         }
-        while (x < end && row[x] == target)
-            row[x++] = fill;
-        return x;
+        return FillRightByPixel(row, x, end);
     }
 
     int FillLeft(QRgb* row, int x) const {
@@ -230,9 +242,7 @@ struct TSse2Ops {
             for (; x >= 16 && AllSame16(row + x - 16); x -= 16)
                 Fill16(row + x - 16);
         }
-        while (x > 0 && row[x - 1] == target)
-            row[--x] = fill;
-        return x;
+        return FillLeftByPixel(row, x);
     }
 
     int FindTarget(const QRgb* row, int x, int limit, int end) const {
@@ -241,9 +251,7 @@ struct TSse2Ops {
             if (same) return x + __builtin_ctz(same);
             x += 4;
         }
-        while (x < limit && row[x] != target)
-            ++x;
-        return x;
+        return FindTargetByPixel(row, x, limit);
     }
 };
 
@@ -254,12 +262,11 @@ QRect FillSse2(QRgb* bits, qsizetype stride, int w, int h, int x, int y, QRgb ta
 
 #define SKRIVEL_AVX2 [[gnu::target("avx2")]]
 
-struct TAvx2Ops {
-    QRgb target, fill;
+struct TAvx2Ops : TPixelOps {
     __m256i t, f;
 
     SKRIVEL_AVX2 TAvx2Ops(QRgb tc, QRgb fc)
-        : target(tc), fill(fc), t(_mm256_set1_epi32(int(tc))), f(_mm256_set1_epi32(int(fc))) {}
+        : TPixelOps{tc, fc}, t(_mm256_set1_epi32(int(tc))), f(_mm256_set1_epi32(int(fc))) {}
 
     SKRIVEL_AVX2 static __m256i Load(const QRgb* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -275,8 +282,6 @@ struct TAvx2Ops {
     SKRIVEL_AVX2 static __m256i Mask(int offset) {
         return Load(reinterpret_cast<const QRgb*>(kLaneMask) + offset);
     }
-
-    bool IsTarget(QRgb p) const { return p == target; }
 
     SKRIVEL_AVX2 bool AllSame16(const QRgb* p) const {
         return Bits(_mm256_and_si256(Same(Load(p)), Same(Load(p + 8)))) == 0xFF;
@@ -300,9 +305,7 @@ struct TAvx2Ops {
             for (; end - x >= 16 && AllSame16(row + x); x += 16)
                 Fill16(row + x);
         }
-        while (x < end && row[x] == target)
-            row[x++] = fill;
-        return x;
+        return FillRightByPixel(row, x, end);
     }
 
     SKRIVEL_AVX2 int FillLeft(QRgb* row, int x) const {
@@ -319,9 +322,7 @@ struct TAvx2Ops {
             for (; x >= 16 && AllSame16(row + x - 16); x -= 16)
                 Fill16(row + x - 16);
         }
-        while (x > 0 && row[x - 1] == target)
-            row[--x] = fill;
-        return x;
+        return FillLeftByPixel(row, x);
     }
 
     SKRIVEL_AVX2 int FindTarget(const QRgb* row, int x, int limit, int end) const {
@@ -330,9 +331,7 @@ struct TAvx2Ops {
             if (same) return x + __builtin_ctz(same);
             x += 8;
         }
-        while (x < limit && row[x] != target)
-            ++x;
-        return x;
+        return FindTargetByPixel(row, x, limit);
     }
 };
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "raster/TColor.h"
+
 #include <QPoint>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace skrivel {
 
@@ -10,5 +15,18 @@ struct TLine {
     QPoint To;
     bool operator==(const TLine&) const = default;
 };
+
+// What a line is drawn with.
+struct TPen {
+    int Width = 1;
+    TColor Color = clBlack;
+    bool operator==(const TPen&) const = default;
+};
+
+// How far beyond its end points, along either axis, a line of this width can paint: a bound
+// for clipping and for sorting lines into rows.
+[[nodiscard]] constexpr std::int64_t PenReach(int width) {
+    return std::max(width, 1) / 2 + 1;
+}
 
 } // namespace skrivel

@@ -1,6 +1,6 @@
 #include "raster/TLineRasteriser.h"
 
-#include "base/FloatBits.h"
+#include "base/Numerics.h"
 #include "raster/TLineRule.h"
 
 #include <algorithm>
@@ -26,12 +26,12 @@ constexpr double kGuard = 1.0 / (1 << 20);
 
 // Spans are short, mostly a few pixels to a few dozen: four pixels a store, the last store
 // overlapping the one before rather than finishing pixel by pixel.
-void FillSpan(QRgb* row, std::int64_t first, std::int64_t last, QRgb colour) {
+void FillSpan(QRgb* row, std::int64_t first, std::int64_t last, QRgb color) {
     QRgb* p = row + first;
     const std::int64_t n = last - first + 1;
 #ifdef __SSE2__
     if (n >= 4) {
-        const __m128i four = _mm_set1_epi32(int(colour));
+        const __m128i four = _mm_set1_epi32(int(color));
         QRgb* const end = p + n;
         for (; p + 4 <= end; p += 4)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
@@ -40,18 +40,18 @@ void FillSpan(QRgb* row, std::int64_t first, std::int64_t last, QRgb colour) {
     }
 #endif
     for (std::int64_t i = 0; i < n; ++i)
-        p[i] = colour;
+        p[i] = color;
 }
 
 void RasteriseThin(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
-                   QRgb colour) {
+                   QRgb color) {
     const int top = std::max<std::int64_t>(rowBegin, std::min(a.y(), b.y()));
     const int bottom = std::min<std::int64_t>(rowEnd - 1, std::max(a.y(), b.y()));
     for (int y = top; y <= bottom; ++y) {
         const TPixelRun run = ThinLineRun(y, a, b);
         const std::int64_t first = std::max<std::int64_t>(run.First, 0);
         const std::int64_t last = std::min<std::int64_t>(run.Last, rows.Width - 1);
-        if (first <= last) FillSpan(rows.Row(y), first, last, colour);
+        if (first <= last) FillSpan(rows.Row(y), first, last, color);
     }
 }
 
@@ -68,7 +68,7 @@ bool ClipAxis(long double p, long double d, long double lo, long double hi, long
 
 // Any wide line: the part within reach of the rows is cut out first.
 void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
-                          int width, QRgb colour) {
+                          int width, QRgb color) {
     const double r = width / 2.0;
     // Only the part of the segment within reach of the rows matters; the rest is cut off so
     // that the span arithmetic below works on small numbers.
@@ -79,7 +79,7 @@ void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoi
     const bool inside = std::min(ax, bx) >= boxLeft && std::max(ax, bx) <= boxRight &&
                         std::min(ay, by) >= boxTop && std::max(ay, by) <= boxBottom;
     if (!inside) {
-        const long double dx = (long double)b.x() - a.x(), dy = (long double)b.y() - a.y();
+        const long double dx = LongDouble(b.x()) - a.x(), dy = LongDouble(b.y()) - a.y();
         long double t0 = 0, t1 = 1;
         if (!ClipAxis(a.x(), dx, boxLeft, boxRight, t0, t1) ||
             !ClipAxis(a.y(), dy, boxTop, boxBottom, t0, t1))
@@ -165,7 +165,7 @@ void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoi
             last += 1;
         first = std::max<std::int64_t>(first, 0);
         last = std::min<std::int64_t>(last, rows.Width - 1);
-        if (first <= last) FillSpan(rows.Row(y), first, last, colour);
+        if (first <= last) FillSpan(rows.Row(y), first, last, color);
     }
 }
 
@@ -313,20 +313,20 @@ void WideNearSpans(int top, int bottom, QPoint a, QPoint b, int width, const TCa
 // Clips a row's span to the rows' width and fills it.
 struct TFillSink {
     const TPixelRows& rows;
-    QRgb colour;
+    QRgb color;
     void operator()(int y, int first, int last) const {
         first = std::max(first, 0);
         last = std::min(last, rows.Width - 1);
-        if (first <= last) FillSpan(rows.Row(y), first, last, colour);
+        if (first <= last) FillSpan(rows.Row(y), first, last, color);
     }
 };
 
 void RasteriseWideNear(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
-                       int width, const TCapTable& caps, QRgb colour) {
+                       int width, const TCapTable& caps, QRgb color) {
     const int top = std::max(rowBegin, std::min(a.y(), b.y()) - width / 2);
     const int bottom = std::min(rowEnd - 1, std::max(a.y(), b.y()) + (width - 1) / 2);
     if (top > bottom) return;
-    WideNearSpans(top, bottom, a, b, width, caps, TFillSink{rows, colour});
+    WideNearSpans(top, bottom, a, b, width, caps, TFillSink{rows, color});
 }
 
 // The spans of every short line of one width, made once: a short line covers the same
@@ -393,9 +393,10 @@ TStamps::TStamps(int width) : index_(kSide * kSide) {
 }
 
 const TStamps& TStamps::ForWidth(int width) {
+    // Never freed: a redraw on another thread may still be drawing while the program ends.
     static std::once_flag made[kMaxWidth + 1];
-    static std::unique_ptr<TStamps> stamps[kMaxWidth + 1];
-    std::call_once(made[width], [width] { stamps[width] = std::make_unique<TStamps>(width); });
+    static const TStamps* stamps[kMaxWidth + 1];
+    std::call_once(made[width], [width] { stamps[width] = new TStamps(width); });
     return *stamps[width];
 }
 
@@ -410,7 +411,7 @@ bool IsShort(const TLine& line) {
 
 // A short line from its stamp, clipped to the rows.
 void RasteriseStamped(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,
-                      const TStamps& stamps, QRgb colour) {
+                      const TStamps& stamps, QRgb color) {
     const TStamps::TStamp stamp =
         stamps.At(line.To.x() - line.From.x(), line.To.y() - line.From.y());
     const std::int64_t top = std::int64_t(line.From.y()) + stamp.Top;
@@ -421,13 +422,13 @@ void RasteriseStamped(const TPixelRows& rows, int rowBegin, int rowEnd, const TL
         const TStamps::TSpan span = stamp.Spans[y - top];
         const std::int64_t first = std::max<std::int64_t>(x + span.First, 0);
         const std::int64_t last = std::min<std::int64_t>(x + span.Last, rows.Width - 1);
-        if (first <= last) FillSpan(rows.Row(int(y)), first, last, colour);
+        if (first <= last) FillSpan(rows.Row(int(y)), first, last, color);
     }
 }
 
 // Lines whose ends lie this far beyond the rows, or nearer, take the near path.
 bool EndsNear(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b, int width) {
-    const std::int64_t reach = std::int64_t(width) + 2;
+    const std::int64_t reach = PenReach(width);
     const auto near = [&](QPoint p) {
         return p.x() >= -reach && p.x() <= rows.Width + reach && p.y() >= rowBegin - reach &&
                p.y() <= rowEnd + reach;
@@ -437,33 +438,13 @@ bool EndsNear(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint
 
 } // namespace
 
-void FillRows(const TPixelRows& rows, int top, int bottom, QRgb colour) {
+void FillRows(const TPixelRows& rows, int top, int bottom, QRgb color) {
     for (int y = std::max(top, 0); y < std::min(bottom, rows.Height); ++y)
-        std::fill(rows.Row(y), rows.Row(y) + rows.Width, colour);
+        std::fill(rows.Row(y), rows.Row(y) + rows.Width, color);
 }
 
-void RasteriseLine(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b, int width,
-                   QRgb colour) {
-    rowBegin = std::max(rowBegin, 0);
-    rowEnd = std::min(rowEnd, rows.Height);
-    if (rowBegin >= rowEnd || rows.Width <= 0) return;
-    const TLine line{a, b};
-    RasteriseLines(rows, {&line, 1}, width, colour, rowBegin, rowEnd);
-}
-
-void RasteriseLines(const TPixelRows& rows, std::span<const TLine> lines, int width, QRgb colour,
-                    int rowBegin, int rowEnd) {
-    rowBegin = std::max(rowBegin, 0);
-    rowEnd = std::min(rowEnd, rows.Height);
-    if (rowBegin >= rowEnd || rows.Width <= 0) return;
-    const TLinePen pen(width, colour);
-    for (const TLine& line : lines)
-        if (pen.Bottom(line) >= rowBegin && pen.Top(line) < rowEnd)
-            pen.Draw(rows, rowBegin, rowEnd, line);
-}
-
-TLinePen::TLinePen(int width, QRgb colour)
-    : width_(width), colour_(colour), reach_(std::max(width, 1) / 2 + 1),
+TLinePen::TLinePen(int width, QRgb color)
+    : width_(width), color_(color), reach_(PenReach(width)),
       stamps_(width <= TStamps::kMaxWidth ? &TStamps::ForWidth(std::max(width, 1)) : nullptr),
       caps_(width > 1 ? std::make_unique<TCapTable>(width) : nullptr) {}
 
@@ -473,13 +454,13 @@ TLinePen& TLinePen::operator=(TLinePen&&) noexcept = default;
 
 void TLinePen::Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line) const {
     if (stamps_ && IsShort(line))
-        RasteriseStamped(rows, rowBegin, rowEnd, line, *stamps_, colour_);
+        RasteriseStamped(rows, rowBegin, rowEnd, line, *stamps_, color_);
     else if (width_ <= 1)
-        RasteriseThin(rows, rowBegin, rowEnd, line.From, line.To, colour_);
+        RasteriseThin(rows, rowBegin, rowEnd, line.From, line.To, color_);
     else if (EndsNear(rows, rowBegin, rowEnd, line.From, line.To, width_))
-        RasteriseWideNear(rows, rowBegin, rowEnd, line.From, line.To, width_, *caps_, colour_);
+        RasteriseWideNear(rows, rowBegin, rowEnd, line.From, line.To, width_, *caps_, color_);
     else
-        RasteriseWideClipped(rows, rowBegin, rowEnd, line.From, line.To, width_, colour_);
+        RasteriseWideClipped(rows, rowBegin, rowEnd, line.From, line.To, width_, color_);
 }
 
 } // namespace skrivel

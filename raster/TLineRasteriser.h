@@ -23,18 +23,7 @@ struct TPixelRows {
 };
 
 // Fills the rows [top, bottom) whole with one colour.
-void FillRows(const TPixelRows& rows, int top, int bottom, QRgb colour);
-
-// Draws the line from a to b of the given width in colour, exactly the pixels of PixelInLine
-// (raster/TLineRule.h), clipped to the rows [rowBegin, rowEnd) and the width of `rows`. Spans
-// are written straight into the rows. Safe for every int argument.
-void RasteriseLine(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b, int width,
-                   QRgb colour);
-
-// Draws the lines in order, all of one width and colour, clipped to the rows
-// [rowBegin, rowEnd); lines that cannot reach those rows are passed over quickly.
-void RasteriseLines(const TPixelRows& rows, std::span<const TLine> lines, int width, QRgb colour,
-                    int rowBegin, int rowEnd);
+void FillRows(const TPixelRows& rows, int top, int bottom, QRgb color);
 
 class TCapTable;
 class TStamps;
@@ -43,13 +32,13 @@ class TStamps;
 // from several threads at once if need be.
 class TLinePen {
 public:
-    TLinePen(int width, QRgb colour);
+    TLinePen(int width, QRgb color);
     ~TLinePen();
     TLinePen(TLinePen&&) noexcept;
     TLinePen& operator=(TLinePen&&) noexcept;
 
     int Width() const { return width_; }
-    QRgb Colour() const { return colour_; }
+    QRgb Color() const { return color_; }
     // The rows a line may cover, before clipping: [top, bottom].
     std::int64_t Top(const TLine& line) const {
         return std::int64_t(line.From.y() < line.To.y() ? line.From.y() : line.To.y()) - reach_;
@@ -62,7 +51,7 @@ public:
 
 private:
     int width_;
-    QRgb colour_;
+    QRgb color_;
     std::int64_t reach_;
     const TStamps* stamps_;
     std::unique_ptr<TCapTable> caps_;

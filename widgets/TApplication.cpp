@@ -5,9 +5,41 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <sys/mman.h>
+
+#include <new>
+
 namespace skrivel {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// Enough for a message box with its text, layout and backing store.
+constexpr std::size_t kReserveBytes = 32u << 20;
+void* reserve = nullptr;
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    KeepReserve();
+}
+
+void TApplication::KeepReserve() {
+    if (reserve) return;
+    // Never touched: it costs address space, which is what a limit counts, and no memory.
+    void* p = mmap(nullptr, kReserveBytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    reserve = p == MAP_FAILED ? nullptr : p;
+}
+
+void TApplication::ReleaseReserve() {
+    if (!reserve) return;
+    munmap(reserve, kReserveBytes);
+    reserve = nullptr;
+}
+
+bool TApplication::HasReserve() {
+    return reserve != nullptr;
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
@@ -22,6 +54,12 @@ void TApplication::HandleException() {
     QString message;
     try {
         throw;
+    } catch (const std::bad_alloc& e) {
+        // Before anything that needs memory, the text included.
+        ReleaseReserve();
+        message = QCoreApplication::translate(
+            "skrivel::Errors",
+            dynamic_cast<const ENotEnoughMemory*>(&e) ? e.what() : "Not enough memory");
     } catch (const Exception& e) {
         message = e.Message();
     } catch (const std::exception& e) {
@@ -35,9 +73,12 @@ void TApplication::HandleException() {
 void TApplication::ShowException(const QString& message) {
     // A grab left by the failed handler would swallow the clicks on the box.
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    QMessageBox box(QMessageBox::Critical, Title, message, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    {
+        QMessageBox box(QMessageBox::Critical, Title, message, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.exec();
+    }
+    KeepReserve();
 }
 
 } // namespace skrivel

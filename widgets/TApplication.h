@@ -21,6 +21,12 @@ public:
     static void HandleException();
     // The message box of the report.
     static void ShowException(const QString& message);
+
+    // Address space held back so that a report of memory running out can still be shown: it is
+    // given up just before the report and taken again after it.
+    static void KeepReserve();
+    static void ReleaseReserve();
+    static bool HasReserve();
 };
 
 // Runs a handler, reporting what it throws.

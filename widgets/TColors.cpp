@@ -13,8 +13,8 @@ double Linear(double channel) {
 }
 } // namespace
 
-double RelativeLuminance(const QColor& colour) {
-    const QColor rgb = colour.toRgb();
+double RelativeLuminance(const QColor& color) {
+    const QColor rgb = color.toRgb();
     return 0.2126 * Linear(rgb.redF()) + 0.7152 * Linear(rgb.greenF()) +
            0.0722 * Linear(rgb.blueF());
 }
@@ -30,18 +30,18 @@ QColor ReadableTextOn(const QColor& background) {
 }
 
 void SetFixedBackground(QWidget* widget, QPalette::ColorRole background, QPalette::ColorRole text,
-                        const QColor& colour) {
+                        const QColor& color) {
     QPalette palette = widget->palette();
-    const QColor ink = ReadableTextOn(colour);
+    const QColor ink = ReadableTextOn(color);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, background, colour);
+        palette.setColor(group, background, color);
         palette.setColor(group, text, ink);
     }
     // Disabled text stays apart from the enabled text, halfway to the background.
-    palette.setColor(QPalette::Disabled, background, colour);
+    palette.setColor(QPalette::Disabled, background, color);
     palette.setColor(QPalette::Disabled, text,
-                     QColor((ink.red() + colour.red()) / 2, (ink.green() + colour.green()) / 2,
-                            (ink.blue() + colour.blue()) / 2));
+                     QColor((ink.red() + color.red()) / 2, (ink.green() + color.green()) / 2,
+                            (ink.blue() + color.blue()) / 2));
     widget->setPalette(palette);
 }
 

@@ -13,7 +13,7 @@ namespace skrivel {
 
 // Relative luminance and contrast ratio (1 to 21) as the web's accessibility guidelines define
 // them.
-double RelativeLuminance(const QColor& colour);
+double RelativeLuminance(const QColor& color);
 double ContrastRatio(const QColor& a, const QColor& b);
 
 // Black or white, whichever contrasts more with the background.
@@ -22,6 +22,6 @@ QColor ReadableTextOn(const QColor& background);
 // Gives the widget a fixed background in the role `background`, in every colour group, and the
 // readable text colour on it in the role `text`.
 void SetFixedBackground(QWidget* widget, QPalette::ColorRole background, QPalette::ColorRole text,
-                        const QColor& colour);
+                        const QColor& color);
 
 } // namespace skrivel

@@ -21,7 +21,8 @@ TImageControl::TImageControl(std::shared_ptr<TCanvas> canvas, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     // Many changes within one event (a segment with hundreds of images) become one repaint of
-    // their bounding box, done once control returns to the event loop.
+    // the tiles they touched, done once control returns to the event loop: their bounding box
+    // would be most of the canvas when the images spread around it.
     canvas_->SetOnChanged([this] {
         if (showPending_) return;
         showPending_ = true;
@@ -35,17 +36,19 @@ TImageControl::~TImageControl() {
 
 void TImageControl::ShowChanges() {
     showPending_ = false;
-    const QRect dirty = canvas_->TakeDirty();
+    const QRegion dirty = canvas_->TakeDirtyRegion();
     if (!dirty.isEmpty()) update(dirty);
 }
 
 void TImageControl::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QImage& image = canvas_->Image();
-    const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), image, area);
+    // Rect by rect: the bounding box of a scattered region is most of the canvas.
+    const QRegion& area = event->region();
+    for (const QRect& r : area.intersected(image.rect()))
+        painter.drawImage(r.topLeft(), image, r);
     // Any part of the control the bitmap does not cover.
-    const QRegion rest = QRegion(area).subtracted(QRegion(image.rect()));
+    const QRegion rest = area.subtracted(QRegion(image.rect()));
     for (const QRect& r : rest)
         painter.fillRect(r, Qt::white);
 }

@@ -14,7 +14,7 @@ namespace skrivel {
 class TImageControl : public QWidget {
     Q_OBJECT
 public:
-    TImageControl(std::shared_ptr<TCanvas> canvas, QWidget* parent = nullptr);
+    explicit TImageControl(std::shared_ptr<TCanvas> canvas, QWidget* parent = nullptr);
     ~TImageControl() override;
 
 signals:

@@ -48,7 +48,6 @@ void TPageControl::SetActivePage(int index) {
     QAccessibleEvent selected(this, QAccessible::Selection);
     selected.setChild(index);
     QAccessible::updateAccessibility(&selected);
-    emit Change(index);
 }
 
 QRect TPageControl::TabRect(int index) const {

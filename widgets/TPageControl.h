@@ -35,9 +35,6 @@ public:
 
     QSize sizeHint() const override;
 
-signals:
-    void Change(int index);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

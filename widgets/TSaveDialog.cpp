@@ -27,6 +27,30 @@ QString TSaveDialog::StartFolder() {
     return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
 }
 
+namespace {
+
+// The index of a filter given in full ("PNG image (*.png)") or, as the dialog reports a choice
+// when it hides the patterns, by its text alone ("PNG image"); -1 if none.
+int IndexOfFilter(const QStringList& filters, const QString& chosen) {
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filters[i] == chosen || filters[i].startsWith(chosen + QStringLiteral(" ("))) return int(i);
+    return -1;
+}
+
+} // namespace
+
+QString TSaveDialog::ExtensionOf(int filterIndex) const {
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    const qsizetype at = 2 * qsizetype(filterIndex - 1) + 1;
+    if (filterIndex >= 1 && at < parts.size()) {
+        const QString first = parts[at].section(QLatin1Char(';'), 0, 0).trimmed();
+        if (first.startsWith(QLatin1String("*.")) && first.size() > 2 &&
+            !first.mid(2).contains(QLatin1Char('*')))
+            return first.mid(2);
+    }
+    return DefaultExt;
+}
+
 bool TSaveDialog::Execute(QWidget* parent) {
     QFileDialog dialog(parent);
     // Qt's own dialog on every desktop, so it behaves the same everywhere.
@@ -36,9 +60,18 @@ bool TSaveDialog::Execute(QWidget* parent) {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(DefaultExt);
     const QStringList filters = NameFilters(Filter);
-    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (FilterIndex < 1 || FilterIndex > filters.size()) FilterIndex = 1;
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters[FilterIndex - 1]);
+    }
+    dialog.setDefaultSuffix(ExtensionOf(FilterIndex));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [this, &dialog, &filters](const QString& selected) {
+                         const int index = IndexOfFilter(filters, selected);
+                         if (index >= 0) dialog.setDefaultSuffix(ExtensionOf(index + 1));
+                     });
     // The first time in the user's pictures folder, later in the folder of the name used last.
     if (FileName.isEmpty())
         dialog.setDirectory(StartFolder());
@@ -57,10 +90,13 @@ bool TSaveDialog::Execute(QWidget* parent) {
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
     FileName = chosen.first();
+    if (!filters.isEmpty())
+        FilterIndex = std::max(1, IndexOfFilter(filters, dialog.selectedNameFilter()) + 1);
     // Qt leaves the extension off a typed name that happens to be a folder in the current
     // directory, wherever the dialog was.
-    if (!DefaultExt.isEmpty() && !QFileInfo(FileName).fileName().contains(QLatin1Char('.')))
-        FileName += QLatin1Char('.') + DefaultExt;
+    const QString ext = ExtensionOf(FilterIndex);
+    if (!ext.isEmpty() && !QFileInfo(FileName).fileName().contains(QLatin1Char('.')))
+        FileName += QLatin1Char('.') + ext;
     return true;
 }
 

@@ -12,7 +12,8 @@ namespace skrivel {
 
 // The save-file dialog. Execute opens it on FileName (the name confirmed last time, empty at
 // first) and returns true when the user confirms a name, leaving it in FileName. An existing
-// file is chosen without a question; DefaultExt is appended to a name typed without one.
+// file is chosen without a question; a name typed without an extension gets that of the type
+// selected (its first pattern's, DefaultExt for a type without one).
 class TSaveDialog {
 public:
     TSaveDialog() = default;
@@ -24,6 +25,9 @@ public:
     // Pairs of shown text and patterns, all separated by '|': "Bitmaps|*.bmp;*.dib|All|*".
     QString Filter;
     QString FileName;
+    // The type selected, 1 for the first: the one the dialog opens on and, after a confirmed
+    // Execute, the one the user chose.
+    int FilterIndex = 1;
 
     bool Execute(QWidget* parent);
 
@@ -34,6 +38,9 @@ public:
 
     // Filter as the dialog's name filters: "Bitmaps (*.bmp *.dib)", "All (*)".
     static QStringList NameFilters(const QString& filter);
+    // The extension the type at index (1 for the first) adds: its first pattern's ("png" of
+    // "*.png"), else DefaultExt.
+    QString ExtensionOf(int filterIndex) const;
 };
 
 } // namespace skrivel

@@ -1,5 +1,7 @@
 #include "testkit/core/Presets.h"
 
+#include "drawing/TGeometry.h"
+
 namespace skrivel {
 
 TDrawSettings PlainSettings() {
@@ -43,11 +45,9 @@ std::vector<TSettingsCase> MoveCases() {
 }
 
 int LinesPerSegment(const TDrawSettings& s) {
-    int lines = 1;
-    if (s.Rotation.Active && s.Rotation.Times > 0) lines += s.Rotation.Times;
-    if (s.Kaleidoscope.Active && s.Kaleidoscope.MirrorAngle > 0)
-        lines += 2 * ((360 / s.Kaleidoscope.MirrorAngle) / 2);
-    return lines;
+    const TSegmentContext context{
+        {}, s.Rotation, MirrorFanOf(s.Kaleidoscope), s.Kaleidoscope.Active};
+    return int(LinesPerSegment(context));
 }
 
 } // namespace skrivel

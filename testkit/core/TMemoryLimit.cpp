@@ -9,8 +9,8 @@ namespace skrivel {
 
 namespace {
 
-bool UnderAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
+bool UnderASanitizer() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #else
     return false;
@@ -31,7 +31,7 @@ unsigned long long MappedBytes() {
 
 TMemoryLimit::TMemoryLimit(std::size_t headroom) {
     rlimit limit{};
-    if (UnderAddressSanitizer() || getrlimit(RLIMIT_AS, &limit) != 0) return;
+    if (UnderASanitizer() || getrlimit(RLIMIT_AS, &limit) != 0) return;
     const unsigned long long mapped = MappedBytes();
     if (mapped == 0) return;
     previous_ = limit.rlim_cur;

@@ -5,9 +5,9 @@
 namespace skrivel {
 
 // While alive, the process may map only `headroom` bytes more than it has mapped now, so that a
-// large allocation fails as it would on a machine without the memory. Address sanitizer builds
-// reserve far more address space than they use and cannot run under such a limit: there
-// Active() is false and nothing is limited.
+// large allocation fails as it would on a machine without the memory. Address and thread
+// sanitizer builds reserve far more address space than they use and cannot run under such a
+// limit: there Active() is false and nothing is limited.
 class TMemoryLimit {
 public:
     explicit TMemoryLimit(std::size_t headroom);

@@ -1,6 +1,8 @@
+#include "base/Exceptions.h"
 #include "base/TWorkerPool.h"
 #include "raster/BitmapFile.h"
-#include "base/Exceptions.h"
+#include "raster/TColor.h"
+#include "testkit/core/Pixels.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -89,6 +91,60 @@ private:
     bool short_ = false;
 };
 
+// An image of w x h from colours given row by row, top row first.
+QImage MakeImage(int w, int h, std::initializer_list<TColor> colors) {
+    QImage image(w, h, QImage::Format_RGB32);
+    auto it = colors.begin();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, ColorToRgb(*it++));
+    return image;
+}
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray bytes;
+    for (int v : values)
+        bytes.append(char(v));
+    return bytes;
+}
+
+QByteArray Headers(int w, int h, int rowSize) {
+    const int image = rowSize * h;
+    const int file = 54 + image;
+    auto le32 = [](int v) { return Bytes({v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24}); };
+    return Bytes({'B', 'M'}) + le32(file) + Bytes({0, 0, 0, 0}) + le32(54) + le32(40) + le32(w) +
+           le32(h) + Bytes({1, 0, 24, 0}) + le32(0) + le32(image) + QByteArray(16, '\0');
+}
+
+// ---- two files written out by hand ----
+
+TEST(BitmapBytes, ThreeByTwoCanvasHasTwelveByteRowsAndSeventyEightBytes) {
+    const QImage image = MakeImage(3, 2,
+                                   {clRed, clLime, clBlue, //
+                                    clWhite, clBlack, RGBToColor(0x12, 0x34, 0x56)});
+    const QByteArray expected =
+        Headers(3, 2, 12) +
+        // The bottom row comes first; each pixel blue, green, red; three zero bytes pad the row.
+        Bytes({0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x56, 0x34, 0x12, 0, 0, 0}) +
+        Bytes({0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0, 0, 0});
+    const QByteArray bytes = EncodeBitmap24(image);
+    ASSERT_EQ(bytes.size(), 78);
+    EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
+}
+
+TEST(BitmapBytes, FourPixelWideRowsNeedNoPadding) {
+    const QImage image = MakeImage(4, 2,
+                                   {clBlue, clRed, clBlack, clWhite, //
+                                    clGray, RGBToColor(1, 2, 3), clYellow, clLime});
+    const QByteArray expected =
+        Headers(4, 2, 12) +
+        Bytes({0x80, 0x80, 0x80, 0x03, 0x02, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00}) +
+        Bytes({0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(EncodeBitmap24(image).toHex(' '), expected.toHex(' '));
+}
+
+// ---- the writer against the plain bytes ----
+
 // The writer alone, and with its rows encoded across three threads.
 struct TWriter {
     const char* name;
@@ -161,6 +217,50 @@ TEST(BitmapStream, ADeviceThatFillsUpPartWayGivesStreamWriteError) {
         TRecordingDevice exact(size);
         WriteBitmap24(exact, image, writer.parallel);
         EXPECT_EQ(exact.Written.size(), size) << writer.name;
+    }
+}
+
+// The size fields are 32 bits: past 4 GiB they would wrap into a header that lies.
+TEST(BitmapStream, AnImageTooLargeForTheFormatIsRefusedBeforeAnythingIsWritten) {
+    const struct {
+        int w, h;
+        bool fits;
+    } table[] = {
+        // Rows of 65540 bytes: 65531 of them make 4294901794 bytes, one more 4294967334.
+        {21846, 65531, true},
+        {21846, 65532, false},
+        {21846, 65537, false}, // the wrapped size would have been 327738 bytes
+        {1431655746, 1, true}, // a row of 4294967240 bytes, a file of 4294967294
+        {1431655747, 1, false},
+        {65536, 65536, false},
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(testing::Message() << t.w << " x " << t.h);
+        const std::int64_t row = (3 * std::int64_t(t.w) + 3) / 4 * 4;
+        EXPECT_EQ(Bitmap24FileSize(t.w, t.h), 54 + row * t.h);
+        EXPECT_EQ(Bitmap24FileSize(t.w, t.h) <= 0xFFFFFFFFll, t.fits);
+        if (t.fits) {
+            EXPECT_NO_THROW(CheckBitmap24Size(t.w, t.h));
+            continue;
+        }
+        EXPECT_THROW(CheckBitmap24Size(t.w, t.h), EFormatLimit);
+        // An image row holds at most 2 GiB.
+        if (t.h == 1) continue;
+        const QImage image = UntouchedImage(t.w, t.h);
+        ASSERT_FALSE(image.isNull());
+        for (const TWriter& writer : kWriters) {
+            TRecordingDevice device;
+            try {
+                WriteBitmap24(device, image, writer.parallel);
+                ADD_FAILURE() << "written";
+            } catch (const EFormatLimit& e) {
+                EXPECT_EQ(e.Message(), QString("The picture of %1 x %2 pixels is too large for a "
+                                               "BMP file, which holds at most 4 GiB")
+                                           .arg(t.w)
+                                           .arg(t.h));
+            }
+            EXPECT_TRUE(device.Written.isEmpty()) << writer.name;
+        }
     }
 }
 

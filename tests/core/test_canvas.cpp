@@ -47,39 +47,6 @@ TEST(Canvas, PixelsOutsideAreInvalid) {
     EXPECT_EQ(canvas.Pixel(0, -1), TCanvas::CLR_INVALID);
 }
 
-// A ring of black with a white inside, a white outside and a diagonal gap that a
-// 4-connected fill must not cross.
-TEST(Canvas, SurfaceFillStaysInsideItsFourConnectedArea) {
-    TCanvas canvas(20, 20);
-    canvas.SetPenColor(clBlack);
-    canvas.SetPenWidth(1);
-    for (int i = 2; i <= 12; ++i) {
-        canvas.SetPixel(i, 2, clBlack);
-        canvas.SetPixel(i, 12, clBlack);
-        canvas.SetPixel(2, i, clBlack);
-        canvas.SetPixel(12, i, clBlack);
-    }
-    // Open a diagonal-only gap at the corner.
-    canvas.SetPixel(12, 12, clWhite);
-    canvas.SetPixel(13, 13, clWhite);
-    canvas.SetBrushColor(clRed);
-    canvas.FloodFill(6, 6, canvas.Pixel(6, 6));
-    const QImage& image = canvas.Image();
-    EXPECT_EQ(CountColor(image, clRed), 9 * 9);
-    EXPECT_EQ(PixelAt(image, 0, 0), clWhite);
-
-    // Filling with the colour already there changes nothing and ends.
-    canvas.SetBrushColor(clRed);
-    canvas.FloodFill(6, 6, clRed);
-    EXPECT_EQ(CountColor(canvas.Image(), clRed), 81);
-
-    // Filling the black ring recolours the whole ring and nothing else.
-    canvas.SetBrushColor(clBlue);
-    canvas.FloodFill(2, 2, canvas.Pixel(2, 2));
-    EXPECT_EQ(CountColor(canvas.Image(), clBlack), 0);
-    EXPECT_EQ(CountColor(canvas.Image(), clBlue), 4 * 10 - 1);
-}
-
 TEST(Canvas, ChangesAreReportedOnceAndCollectedAsOneRectangle) {
     TCanvas canvas(100, 100);
     int reports = 0;
@@ -100,15 +67,114 @@ TEST(Canvas, ChangesAreReportedOnceAndCollectedAsOneRectangle) {
     EXPECT_EQ(reports, 2);
 }
 
+// The changed area follows each line's own path: it holds every pixel drawn, wherever the ends
+// lie, yet stays near the ink rather than the bounding box of the move.
+TEST(Canvas, ChangedTilesHoldEveryDrawnPixelAndLittleElse) {
+    struct TCase {
+        QPoint from, to;
+    };
+    const TCase cases[] = {
+        {{3, 4}, {196, 150}},                            // long diagonal
+        {{190, 5}, {7, 140}},                            // the other way
+        {{-50, 70}, {250, 90}},                          // crossing both sides
+        {{100, -1'000'000'000}, {101, 1'000'000'000}},   // nearly vertical, far off
+        {{-2'000'000'000, -5}, {2'000'000'000, 2'000}},  // shallow, far off
+        {{64, 64}, {64, 64}},                            // a dot on a tile corner
+        {{57, 41}, {47, 56}},                            // short, across tiles
+        {{0, 159}, {199, 159}},                          // along the last row
+        {{-30, -30}, {-3, -3}},                          // just off, wide pens reach in
+    };
+    for (const int width : {1, 2, 5, 10, 31}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << width << ": " << c.from.x() << "," << c.from.y()
+                                            << " to " << c.to.x() << "," << c.to.y());
+            TCanvas canvas(200, 160);
+            canvas.TakeDirty();
+            canvas.SetPenColor(clBlack);
+            canvas.SetPenWidth(width);
+            canvas.MoveTo(c.from.x(), c.from.y());
+            canvas.LineTo(c.to.x(), c.to.y());
+            const QRegion region = canvas.DirtyRegion();
+            const QRect box = canvas.TakeDirty();
+            EXPECT_TRUE(canvas.TakeDirtyRegion().isEmpty());
+            EXPECT_EQ(region.isEmpty(), box.isEmpty());
+            if (!box.isEmpty()) {
+                EXPECT_TRUE(region.boundingRect().contains(box));
+            }
+            const QImage& image = canvas.Image();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (PixelAt(image, x, y) != clWhite) {
+                        ASSERT_TRUE(region.contains(QPoint(x, y))) << x << "," << y;
+                    }
+        }
+    }
+    // A thin diagonal across the canvas marks a strip along itself, not the whole canvas.
+    TCanvas canvas(800, 600);
+    canvas.TakeDirty();
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(799, 599);
+    std::int64_t area = 0;
+    for (const QRect& r : canvas.TakeDirtyRegion())
+        area += std::int64_t(r.width()) * r.height();
+    EXPECT_LT(area, 800 * 600 / 20);
+}
+
+TEST(Canvas, ChangedRectanglesJoinIntoTheirTiles) {
+    TCanvas canvas(100, 50);
+    canvas.TakeDirty();
+    canvas.SetBrushColor(clRed);
+    canvas.FillRect(3, 3, 5, 5);
+    canvas.FillRect(90, 40, 200, 200);
+    const QRegion region = canvas.TakeDirtyRegion();
+    const int t = TCanvas::kDirtyTile;
+    QRegion expected(0, 0, t, t);
+    expected += QRect(QPoint(90 / t * t, 40 / t * t), QPoint(99, 49));
+    EXPECT_EQ(region, expected);
+    // A resize marks all of the new canvas.
+    canvas.SetSize(37, 21);
+    EXPECT_EQ(canvas.TakeDirtyRegion(), QRegion(0, 0, 37, 21));
+}
+
 TEST(Canvas, ResizeKeepsWhatFitsAndWhitensTheRest) {
     TCanvas canvas(10, 10);
-    canvas.SetPixel(3, 3, clBlue);
-    canvas.SetPixel(9, 9, clBlue);
+    SetPixelAt(canvas, 3, 3, clBlue);
+    SetPixelAt(canvas, 9, 9, clBlue);
     canvas.SetSize(20, 5);
     EXPECT_EQ(canvas.Width(), 20);
     EXPECT_EQ(canvas.Height(), 5);
     EXPECT_EQ(canvas.Pixel(3, 3), clBlue);
     EXPECT_EQ(CountColor(canvas.Image(), clBlue), 1);
+}
+
+// A resize for a full repaint takes the canvas's own buffer again, but never one that an image
+// handed out still shows.
+TEST(Canvas, AResizeToRepaintLeavesImagesHandedOutAsTheyWere) {
+    TCanvas canvas(200, 100);
+    const auto paint = [&](TColor colour) {
+        canvas.SetBrushColor(colour);
+        canvas.FillRect(0, 0, canvas.Width(), canvas.Height());
+    };
+    paint(clRed);
+    const QImage first = canvas.Image();
+    const struct {
+        int w, h;
+        bool hold;
+        TColor colour;
+    } steps[] = {{190, 95, false, clBlue}, {200, 100, true, clLime}, {180, 100, true, clYellow},
+                 {200, 100, false, clBlack}, {20, 10, false, clGray}, {200, 100, false, clBlue}};
+    std::vector<std::pair<QImage, TColor>> held;
+    for (const auto& step : steps) {
+        canvas.SetSizeToRepaint(step.w, step.h);
+        ASSERT_EQ(canvas.Width(), step.w);
+        ASSERT_EQ(canvas.Height(), step.h);
+        paint(step.colour);
+        EXPECT_EQ(CountColor(canvas.Image(), step.colour), step.w * step.h);
+        if (step.hold) held.push_back({canvas.Image(), step.colour});
+    }
+    EXPECT_EQ(CountColor(first, clRed), 200 * 100);
+    for (const auto& [image, colour] : held)
+        EXPECT_EQ(CountColor(image, colour), image.width() * image.height());
 }
 
 } // namespace

@@ -1,12 +1,15 @@
-#include "base/Numerics.h"
-#include "drawing/TDrawingEngine.h"
 #include "base/Exceptions.h"
+#include "base/Numerics.h"
+#include "drawing/TBandedRedraw.h"
+#include "drawing/TDrawingEngine.h"
+#include "testkit/core/Names.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/TMemoryLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace skrivel {
@@ -24,8 +27,8 @@ protected:
     Engine() {
         engine.InitStrokes();
         engine.CanvasResized(201, 201);
-        canvas->SetLineObserver([this](QPoint from, QPoint to) {
-            lines.push_back({from, to, canvas->PenWidth(), canvas->PenColor()});
+        canvas->SetLineObserver([this](const TLine& line, const TPen& pen) {
+            lines.push_back({line.From, line.To, pen.Width, pen.Color});
         });
     }
 
@@ -56,13 +59,6 @@ QPoint Polar(double degrees, double radius) {
                   100 - int(std::nearbyint(std::sin(a) * radius)));
 }
 
-// Test names may hold only letters, digits and underscores.
-std::string Signed(int v) {
-    // Appended rather than prefixed: g++ 12 at -O3 warns falsely about a prefixed literal.
-    std::string name = v < 0 ? "m" : "";
-    return name += std::to_string(std::abs(v));
-}
-
 bool Near(QPoint a, QPoint b, int tolerance = 1) {
     return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
 }
@@ -90,6 +86,37 @@ TEST_F(Engine, EverySegmentIsDrawnLiveAndAgainByRedraw) {
     EXPECT_EQ(Picture(), live) << "a redraw shows exactly what was drawn live";
 }
 
+TEST_F(Engine, ARedrawOfMoreThanOneBatchKeepsWhatTheFirstBatchDrew) {
+    canvas->SetLineObserver(nullptr);
+    // A line near the top, then a stroke whose segments alone fill more than one batch of the
+    // banded redraw, all of them at one spot well below the line.
+    Stroke({{-90, -90}, {90, -90}});
+    const int segments = int(TBandedRedraw::kBatchLines) + 4096;
+    engine.BeginStroke(100, 150);
+    for (int i = 1; i <= segments; ++i)
+        engine.AddPoint(100 + i % 2, 150);
+    engine.EndStroke();
+    const QImage live = Picture();
+    engine.RedrawAll();
+    EXPECT_EQ(PixelAt(Picture(), 100, 10), clBlue) << "the first batch's line survives";
+    EXPECT_EQ(DifferingPixels(Picture(), live), 0);
+}
+
+// Over 65,536 bands of 64 rows: every row still belongs to its own band.
+TEST(EngineTallCanvas, ARedrawReachesTheLastRow) {
+    constexpr int kHeight = 4'300'000; // over 2^22 rows; one pixel wide, so about 17 MB
+    auto canvas = std::make_shared<TCanvas>();
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(1, kHeight);
+    engine.BeginStroke(0, 0);
+    engine.AddPoint(0, kHeight - 1);
+    engine.EndStroke();
+    ASSERT_EQ(CountColor(canvas->Image(), clBlue), kHeight) << "the live line covers the column";
+    engine.RedrawAll();
+    EXPECT_EQ(CountColor(canvas->Image(), clBlue), kHeight);
+    EXPECT_EQ(PixelAt(canvas->Image(), 0, kHeight - 1), clBlue);
+}
+
 TEST_F(Engine, StrokeTakesPenColourAndWidthAtThePress) {
     settings.Pen.Color = clRed;
     settings.Pen.Width = 7;
@@ -107,7 +134,7 @@ TEST_F(Engine, StrokeTakesPenColourAndWidthAtThePress) {
     EXPECT_EQ(lines[0].width, 7);
 }
 
-TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackOnUndoAndClear) {
+TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackWhenNothingCanReturn) {
     for (int i = 0; i < 25; ++i)
         Stroke({{i, 0}});
     EXPECT_EQ(engine.StrokeCount(), 25);
@@ -129,10 +156,49 @@ TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackOnUndoAnd
     EXPECT_GE(withLong, kPoints * sizeof(TOffset));
 
     engine.Undo();
-    EXPECT_LT(engine.StoredBytes(), withLong - kPoints * sizeof(TOffset))
-        << "the undone stroke's points are released";
+    EXPECT_GE(engine.StoredBytes(), withLong) << "Redo can bring the undone stroke back";
+    Stroke({{1, 1}});
+    EXPECT_LT(engine.StoredBytes(), withLong - kPoints * sizeof(TOffset) +
+                                        engine.Stroke(25).Points.AllocatedBytes())
+        << "a new stroke releases what Redo could have brought back";
     engine.Clear();
+    EXPECT_GT(engine.StoredBytes(), 0u) << "Undo can bring the cleared strokes back";
+    engine.InitStrokes();
     EXPECT_EQ(engine.StoredBytes(), 0u);
+}
+
+// A point store of any length: every element stays where it was first written, through later
+// appends and the trim at the end; chunk by chunk it is the elements in order; a short one
+// holds little more than its elements once trimmed.
+TEST(PointStore, GrowsWithoutMovingAndHoldsLittleMoreThanItsPoints) {
+    for (const std::size_t n : {1u, 15u, 16u, 17u, 33u, 50u, 200u, 4095u, 4096u, 4097u, 8176u,
+                                8177u, 20000u}) {
+        SCOPED_TRACE(n);
+        TChunkedArray<TOffset> store;
+        std::vector<const TOffset*> where;
+        for (std::size_t i = 0; i < n; ++i) {
+            store.push_back({double(i), -double(i)});
+            where.push_back(&store[i]);
+        }
+        store.Trim();
+        std::size_t seen = 0;
+        for (std::size_t c = 0; c < store.ChunkCount(); ++c)
+            for (const TOffset& o : store.Chunk(c)) {
+                ASSERT_EQ(&o, where[seen]) << "moved";
+                ASSERT_EQ(o.X, double(seen));
+                ++seen;
+            }
+        EXPECT_EQ(seen, n);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(&store[i], where[i]);
+        EXPECT_LE(store.AllocatedBytes(), n * sizeof(TOffset) + 16 * sizeof(void*));
+        // It may still grow after the trim.
+        store.push_back({-1, 1});
+        store.push_back({-2, 2});
+        EXPECT_EQ(store.size(), n + 2);
+        EXPECT_EQ(store[n + 1].X, -2);
+        EXPECT_EQ(store[n - 1].X, double(n - 1));
+    }
 }
 
 TEST_F(Engine, PointsFarOutsideAreRecordedAndDrawnClipped) {
@@ -216,11 +282,151 @@ TEST_F(Engine, RedrawUndoAndClearDropFills) {
     EXPECT_EQ(engine.StrokeCount(), 3);
     EXPECT_EQ(engine.Stroke(2).Color, clRed) << "the new stroke takes the freed slot";
 
+    const QImage threeStrokes = Picture();
     engine.Clear();
     engine.FillAt(1, 1);
     engine.Undo();
+    EXPECT_EQ(engine.StrokeCount(), 3);
+    EXPECT_EQ(Picture(), threeStrokes) << "Undo of the Clear shows its strokes, not the fill";
+
+    engine.InitStrokes();
+    engine.FillAt(1, 1);
+    EXPECT_FALSE(engine.Undo());
     EXPECT_EQ(engine.StrokeCount(), 0);
     EXPECT_EQ(CountInk(Picture()), 0) << "Undo of nothing still repaints";
+}
+
+// ---- undo and redo ----
+
+// A list of commands: a lower-case letter draws that stroke (each its own place and colour),
+// C clears, u undoes, r redoes. `after` names the strokes on show, oldest first.
+struct HistoryCase {
+    const char* name;
+    const char* commands;
+    const char* after;
+    bool canRedo;
+};
+
+const HistoryCase kHistoryCases[] = {
+    {"UndoAfterClearBringsEveryStrokeBack", "abCu", "ab", true},
+    {"UndoGoesOnPastTheClear", "abCuu", "a", true},
+    {"RedoMakesTheStepsAgainInOrder", "abCuur", "ab", true},
+    {"RedoMakesTheClearAgain", "abCuurr", "", false},
+    {"RedoOfStrokes", "abuurr", "ab", false},
+    {"ANewStrokeEmptiesTheRedoList", "abuc", "ac", false},
+    {"RedoAfterANewStrokeDoesNothing", "abucr", "ac", false},
+    {"ClearEmptiesTheRedoList", "abuCr", "", false},
+    {"UndoOfAClearAfterUndo", "abuCu", "a", true},
+    {"ClearsOneAfterTheOther", "abCcCuuu", "ab", true},
+    {"RedoThroughTwoClears", "abCcCuuurr", "c", true},
+    {"ClearOfNothingIsNoStep", "aCCu", "a", true},
+    {"UndoAndRedoOfNothing", "urCu", "", false},
+    {"AClickIsAStroke", ".u", "", true},
+};
+
+void PrintTo(const HistoryCase& c, std::ostream* os) {
+    *os << c.commands;
+}
+
+class History : public Engine, public ::testing::WithParamInterface<HistoryCase> {
+protected:
+    // Stroke `id`: a short line of its own colour at its own height; '.' is a click.
+    void Draw(TDrawingEngine& target, char id) {
+        if (id == '.') {
+            target.BeginStroke(100, 100);
+            target.EndStroke();
+            return;
+        }
+        const int row = 20 + 8 * (id - 'a');
+        settings.Pen.Color = TColor(0x100000 * (id - 'a' + 1) + 0x20);
+        target.SetSettings(settings);
+        target.BeginStroke(30, row);
+        target.AddPoint(170, row);
+        target.AddPoint(150, row + 5);
+        target.EndStroke();
+    }
+    std::string OnShow() const {
+        std::string ids;
+        for (std::int32_t i = 0; i < engine.StrokeCount(); ++i)
+            ids += engine.Stroke(i).LastIndex() == 0
+                       ? '.'
+                       : char('a' + int(engine.Stroke(i).Points[0].Y + 80) / 8);
+        return ids;
+    }
+};
+
+TEST_P(History, ShowsTheStrokesTheCommandsLeave) {
+    for (const char* c = GetParam().commands; *c; ++c) {
+        if (*c == 'C')
+            engine.Clear();
+        else if (*c == 'u')
+            engine.Undo();
+        else if (*c == 'r')
+            engine.Redo();
+        else
+            Draw(engine, *c);
+    }
+    EXPECT_EQ(OnShow(), GetParam().after);
+    EXPECT_EQ(engine.CanRedo(), GetParam().canRedo);
+
+    auto other = std::make_shared<TCanvas>(201, 201);
+    TDrawingEngine reference(other);
+    reference.CanvasResized(201, 201);
+    for (const char* id = GetParam().after; *id; ++id)
+        Draw(reference, *id);
+    EXPECT_EQ(Picture(), other->Image()) << "the canvas shows just those strokes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, History, ::testing::ValuesIn(kHistoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Engine, WhatUndoAndRedoBringBackIsScaledWithTheCanvas) {
+    Stroke({{-50, -50}, {40, 20}});
+    engine.Clear();
+    Stroke({{10, 60}, {-30, -70}});
+    engine.Undo();
+    engine.CanvasResized(403, 301);
+    EXPECT_EQ(engine.Centre(), QPoint(201, 150));
+    const auto expect = [&](std::size_t point, double x, double y) {
+        ASSERT_EQ(engine.StrokeCount(), 1);
+        const TOffset& p = engine.Stroke(0).Points[point];
+        EXPECT_DOUBLE_EQ(p.X, x);
+        EXPECT_DOUBLE_EQ(p.Y, y);
+    };
+    engine.Undo();
+    expect(1, 40.0 * 403 / 201, 20.0 * 301 / 201);
+    engine.Redo();
+    engine.Redo();
+    expect(0, 10.0 * 403 / 201, 60.0 * 301 / 201);
+}
+
+TEST_F(Engine, RevisionCountsTheChangesAFileWouldHold) {
+    std::uint64_t last = engine.Revision();
+    const auto changed = [&] {
+        const bool moved = engine.Revision() != last;
+        last = engine.Revision();
+        return moved;
+    };
+    Stroke({{0, 0}, {10, 10}});
+    EXPECT_TRUE(changed()) << "a stroke";
+    engine.RedrawAll();
+    EXPECT_FALSE(changed()) << "a redraw";
+    engine.FillAt(1, 1);
+    EXPECT_TRUE(changed()) << "a fill";
+    engine.Undo();
+    EXPECT_TRUE(changed()) << "Undo";
+    engine.Undo();
+    EXPECT_FALSE(changed()) << "Undo of nothing";
+    engine.Redo();
+    EXPECT_TRUE(changed()) << "Redo";
+    engine.Redo();
+    EXPECT_FALSE(changed()) << "Redo of nothing";
+    engine.Clear();
+    EXPECT_TRUE(changed()) << "Clear";
+    engine.Clear();
+    EXPECT_FALSE(changed()) << "Clear of nothing";
+    engine.CanvasResized(300, 300);
+    EXPECT_FALSE(changed()) << "a resize";
 }
 
 // ---- rotated copies ----
@@ -367,7 +573,8 @@ TEST_P(MirrorSector, FindsTheMirrorsAroundThePoint) {
     p.X = c.offset.x();
     p.Y = c.offset.y();
     ComputePolar(p);
-    EXPECT_EQ(engine.FindMirrorSector(p), (TMirrorSector{c.lower, c.upper}));
+    const TReferenceGeometry geometry({engine.Centre(), {}, engine.MirrorFan(), true});
+    EXPECT_EQ(geometry.FindMirrorSector(p), (TMirrorSector{c.lower, c.upper}));
 }
 
 // Offsets at 10, 200, 329, 331 and 359 degrees (y grows down).
@@ -397,16 +604,14 @@ TEST_F(Engine, ReflectionMirrorsAKnownSegment) {
     b.Y = -5;
     ComputePolar(a);
     ComputePolar(b);
-    TSegmentImage image = engine.ReflectSegment(0, a, b); // the 45 degree line
+    const TReferenceGeometry geometry({engine.Centre(), {}, engine.MirrorFan(), true});
+    TSegmentImage image = geometry.ReflectSegment(0, a, b); // the 45 degree line
     EXPECT_EQ(QPoint(image.A.X, image.A.Y), QPoint(0, -10));
     EXPECT_EQ(QPoint(image.B.X, image.B.Y), QPoint(5, -20));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].from, QPoint(100, 90));
-    EXPECT_EQ(lines[0].to, QPoint(105, 80));
 
     ComputePolar(image.A);
     ComputePolar(image.B);
-    image = engine.ReflectSegment(1, image.A, image.B); // the 135 degree line
+    image = geometry.ReflectSegment(1, image.A, image.B); // the 135 degree line
     EXPECT_EQ(QPoint(image.A.X, image.A.Y), QPoint(-10, 0));
     EXPECT_EQ(QPoint(image.B.X, image.B.Y), QPoint(-20, 5));
 }
@@ -534,6 +739,22 @@ TEST_F(Engine, ClearLeavesOnlyTheGuides) {
 
 // ---- resizing ----
 
+TEST_F(Engine, ResizeScalesEveryChunkOfALongStroke) {
+    // Points are stored in chunks; the last chunk is only partly full.
+    const int points = int(3 * TChunkedArray<TOffset>::kChunkSize) + 5;
+    const auto at = [](int i) { return QPoint(100 + i % 11 - 5, 100 + i % 7 - 3); };
+    engine.BeginStroke(at(0).x(), at(0).y());
+    for (int i = 1; i < points; ++i)
+        engine.AddPoint(at(i).x(), at(i).y());
+    engine.EndStroke();
+    engine.CanvasResized(402, 603);
+    for (int i = 0; i < points; ++i) {
+        const TOffset& p = engine.Stroke(0).Points[std::size_t(i)];
+        ASSERT_EQ(p.X, 2.0 * (i % 11 - 5)) << "point " << i;
+        ASSERT_EQ(p.Y, 3.0 * (i % 7 - 3)) << "point " << i;
+    }
+}
+
 TEST_F(Engine, FirstResizeMovesEveryPointAsWholePixelsScaledWould) {
     Stroke({{-80, -60}, {-20, 10}, {30, 45}, {90, -90}});
     engine.CanvasResized(643, 402);
@@ -542,8 +763,8 @@ TEST_F(Engine, FirstResizeMovesEveryPointAsWholePixelsScaledWould) {
     const QPoint before[] = {{-80, -60}, {-20, 10}, {30, 45}, {90, -90}};
     for (std::size_t j = 0; j < 4; ++j) {
         const TStrokePoint p = WholePoint(engine.Stroke(0).Points[j]);
-        EXPECT_EQ(p.X, std::lrint(before[j].x() * (long double)sx)) << "the last point too: " << j;
-        EXPECT_EQ(p.Y, std::lrint(before[j].y() * (long double)sy)) << j;
+        EXPECT_EQ(p.X, std::lrint(before[j].x() * LongDouble(sx))) << "the last point too: " << j;
+        EXPECT_EQ(p.Y, std::lrint(before[j].y() * LongDouble(sy))) << j;
     }
 }
 
@@ -659,6 +880,84 @@ TEST(EngineResize, FromAZeroSizeCanvasOffsetsStay) {
     engine.CanvasResized(0, 0);
     EXPECT_EQ(canvas->Width(), 1);
     EXPECT_EQ(canvas->Height(), 1);
+}
+
+} // namespace
+} // namespace skrivel
+
+namespace skrivel {
+namespace {
+
+// ---- snapshots for another thread ----
+
+TEST_F(Engine, ASnapshotKeepsItsStrokesThroughUndoRedoClearAndNewStrokes) {
+    Stroke({{-50, -50}, {40, 20}, {10, 10}});
+    Stroke({{10, 60}, {-30, -70}});
+    engine.BeginStroke(100, 100);
+    engine.AddPoint(120, 130);
+    // The stroke under way is not part of it.
+    TDrawingSnapshot snapshot = engine.Snapshot();
+    engine.EndStroke();
+    TDrawingDocument expected = engine.Document();
+    expected.Strokes.pop_back();
+    expected.Picture = {};
+
+    engine.Undo();
+    engine.Undo();
+    Stroke({{1, 1}, {2, 2}}); // frees what Redo held, once the snapshot is done
+    engine.Clear();
+    engine.Undo();
+    engine.Undo();
+    Stroke({{3, 3}});
+
+    TDrawingDocument document;
+    ASSERT_TRUE(snapshot.TakeDocument(document));
+    ASSERT_EQ(document.Strokes.size(), expected.Strokes.size());
+    for (std::size_t i = 0; i < expected.Strokes.size(); ++i) {
+        const TStrokeRecord &got = document.Strokes[i], &want = expected.Strokes[i];
+        EXPECT_EQ(got.Color, want.Color);
+        EXPECT_EQ(got.PenWidth, want.PenWidth);
+        ASSERT_EQ(got.Points.size(), want.Points.size());
+        for (std::size_t k = 0; k < want.Points.size(); ++k) {
+            EXPECT_EQ(got.Points[k].X, want.Points[k].X);
+            EXPECT_EQ(got.Points[k].Y, want.Points[k].Y);
+        }
+    }
+    EXPECT_EQ(document.Width, expected.Width);
+    EXPECT_EQ(document.CentreX, expected.CentreX);
+    EXPECT_TRUE(document.Picture.isNull());
+    Stroke({{4, 4}});
+    EXPECT_FALSE(snapshot.TakeDocument(document)) << "spent";
+}
+
+TEST_F(Engine, ARescaleOrAnEmptyListCallsASnapshotOff) {
+    for (const bool rescale : {true, false}) {
+        Stroke({{-50, -50}, {40, 20}});
+        TDrawingSnapshot snapshot = engine.Snapshot();
+        rescale ? engine.CanvasResized(300, 250) : engine.InitStrokes();
+        TDrawingDocument document;
+        EXPECT_FALSE(snapshot.TakeDocument(document));
+        EXPECT_TRUE(engine.Snapshot().TakeDocument(document)) << "a new one is good";
+    }
+}
+
+TEST_F(Engine, AnotherThreadReadsASnapshotWhileStrokesAreDrawnAndUndone) {
+    for (int i = 0; i < 20; ++i)
+        Stroke({{i, 0}, {i + 5, 30}, {i - 5, 60}});
+    TDrawingSnapshot snapshot = engine.Snapshot();
+    TDrawingDocument document;
+    bool complete = false;
+    std::thread reader([&] { complete = snapshot.TakeDocument(document); });
+    for (int i = 0; i < 20; ++i) {
+        engine.Undo();
+        Stroke({{-i, 0}, {-i, 40}});
+        engine.Clear();
+        engine.Undo();
+    }
+    reader.join();
+    ASSERT_TRUE(complete);
+    ASSERT_EQ(document.Strokes.size(), 20u);
+    EXPECT_EQ(document.Strokes[7].Points[1].X, 12.0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "raster/TCanvas.h"
 #include "raster/TFloodFill.h"
+#include "testkit/core/Pixels.h"
 
 #include <QPainter>
 
@@ -38,25 +39,6 @@ QRect ReferenceFill(QImage& image, int x, int y, QRgb target, QRgb fill) {
         }
     }
     return box;
-}
-
-// Where two images of the same size first differ, bit for bit, or "" when they do not.
-std::string FirstDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return "sizes differ";
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const QRgb* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            if (ra[x] != rb[x])
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    }
-    return "";
-}
-
-QImage Blank(int w, int h, QRgb color = kWhite) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
 }
 
 // Pixels of `ink` sown over white with the given density.
@@ -278,12 +260,12 @@ TEST(CanvasFill, FillsWithTheBrushAndMarksExactlyTheFilledBoxDirty) {
     canvas.SetPenColor(clBlack);
     canvas.SetPenWidth(1);
     for (int x = 10; x <= 30; ++x) {
-        canvas.SetPixel(x, 5, clBlack);
-        canvas.SetPixel(x, 25, clBlack);
+        SetPixelAt(canvas, x, 5, clBlack);
+        SetPixelAt(canvas, x, 25, clBlack);
     }
     for (int y = 5; y <= 25; ++y) {
-        canvas.SetPixel(10, y, clBlack);
-        canvas.SetPixel(30, y, clBlack);
+        SetPixelAt(canvas, 10, y, clBlack);
+        SetPixelAt(canvas, 30, y, clBlack);
     }
     canvas.TakeDirty();
     canvas.SetBrushColor(clBlue);

@@ -1,8 +1,8 @@
 #include "base/Numerics.h"
+#include "base/TWorkerPool.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
-#include "base/TWorkerPool.h"
 #include "testkit/core/Pixels.h"
 
 #include <gtest/gtest.h>
@@ -136,29 +136,81 @@ TEST_P(FastGeometry, GivesTheReferenceLinesAroundTheFullTurnAndTheAxes) {
 INSTANTIATE_TEST_SUITE_P(Contexts, FastGeometry, ::testing::ValuesIn(kContexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Rescale, ScalesExactlyAsTheRuleAtDoubleSpeed) {
+// ---- the guides ----
+
+struct RayCase {
+    const char* name;
+    double angle;
+    QPoint centre;
+    QSize size;
+    QPoint end;
+};
+
+class GuideRay : public ::testing::TestWithParam<RayCase> {};
+
+TEST_P(GuideRay, EndsOnTheBorderInWholePixels) {
+    const RayCase& c = GetParam();
+    EXPECT_EQ(RayEnd(c.angle, c.centre, c.size), c.end);
+}
+
+// Half an odd size is cut towards zero on both sides; along the ray the distance is cut too.
+INSTANTIATE_TEST_SUITE_P(
+    Angles, GuideRay,
+    ::testing::Values(
+        RayCase{"Right", 0.0, {100, 100}, {201, 201}, {100, 0}},
+        RayCase{"Up", double(Pi / 2), {100, 100}, {201, 201}, {0, 100}},
+        RayCase{"Left", double(Pi), {100, 100}, {201, 201}, {-100, 0}},
+        RayCase{"Down", double(3 * Pi / 2), {100, 100}, {201, 201}, {0, -100}},
+        RayCase{"ThirtyDegrees", double(Pi / 6), {100, 50}, {201, 101}, {100, 57}},
+        RayCase{"JustBelowOneTurn", double(2 * Pi) - 1e-13, {100, 100}, {201, 201}, {100, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MirrorGuides, AreTheAxesWithoutMirrorsAndRaysFromTheCentreWithThem) {
+    const TGuides axes = MirrorGuides({}, {50, 40}, {101, 81});
+    EXPECT_EQ(axes.Pen, (TPen{1, clBlack}));
+    EXPECT_EQ(axes.Lines, (std::vector<TLine>{{{0, 40}, {101, 40}}, {{50, 0}, {50, 81}}}));
+
+    const TMirrorFan fan = MirrorFanOf({15, 30, true});
+    ASSERT_EQ(fan.MirrorCount, 12);
+    const TGuides rays = MirrorGuides(fan, {100, 100}, {201, 201});
+    EXPECT_EQ(rays.Pen, (TPen{4, clGray}));
+    ASSERT_EQ(rays.Lines.size(), 12u);
+    for (const TLine& line : rays.Lines)
+        EXPECT_EQ(line.From, QPoint(100, 100));
+    const QPoint first = RayEnd(fan.FirstMirrorAngle, {100, 100}, {201, 201});
+    EXPECT_EQ(rays.Lines[0].To, QPoint(100 + first.x(), 100 - first.y())) << "y grows down";
+}
+
+// Every way of scaling, on this processor, against the rule, bit for bit.
+class Rescale : public ::testing::TestWithParam<TRescalePath> {};
+
+TEST_P(Rescale, ScalesExactlyAsTheRule) {
+    if (!RescalePathAvailable(GetParam())) GTEST_SKIP() << "not on this processor";
     std::mt19937_64 gen(99);
     std::uniform_int_distribution<int> size(1, 8000);
-    std::vector<TOffset> offsets(200'000);
+    std::vector<TOffset> offsets(200'001);
+    // Values at the ends of the range, where the plain path's exact remainder cannot be had.
+    const double far[] = {0x1p1000, -0x1p995, 0x1p-1000, 0x1p-1070, 1e308, -0.0, 0x1p-900, 3.0};
     int roundedTwice = 0;
     for (int trial = 0; trial < 6; ++trial) {
         for (std::size_t i = 0; i < offsets.size(); ++i) {
             const double a = double(std::int64_t(gen() % (1ull << 32)) - (1ll << 31));
             const double b = std::ldexp(double(gen() >> 11), -int(gen() % 40));
             offsets[i] = {i % 3 ? a : b, i % 5 ? b : a};
+            if (i % 101 == 0) offsets[i].X = far[(i / 101) % std::size(far)] * (1 + double(i));
         }
-        const double sx = double((long double)size(gen) / size(gen));
-        const double sy = trial == 0 ? 1.0 : double((long double)size(gen) / size(gen));
+        const double sx = double(LongDouble(size(gen)) / size(gen));
+        const double sy = trial == 0 ? 1.0 : double(LongDouble(size(gen)) / size(gen));
         std::vector<TOffset> expected = offsets;
         for (TOffset& o : expected) {
             roundedTwice += ReferenceScale(o.X, sx) != o.X * sx;
             o = {ReferenceScale(o.X, sx), ReferenceScale(o.Y, sy)};
         }
-        ScaleOffsets(offsets, sx, sy);
+        ScaleOffsetsWith(GetParam(), offsets, sx, sy);
         for (std::size_t i = 0; i < offsets.size(); ++i) {
             ASSERT_EQ(std::bit_cast<std::uint64_t>(offsets[i].X),
                       std::bit_cast<std::uint64_t>(expected[i].X))
-                << i;
+                << i << " " << expected[i].X;
             ASSERT_EQ(std::bit_cast<std::uint64_t>(offsets[i].Y),
                       std::bit_cast<std::uint64_t>(expected[i].Y))
                 << i;
@@ -167,11 +219,32 @@ TEST(Rescale, ScalesExactlyAsTheRuleAtDoubleSpeed) {
     EXPECT_GT(roundedTwice, 0) << "the sample holds products where rounding twice differs";
 }
 
+TEST(Rescale, TheChosenPathScalesAsTheRule) {
+    std::vector<TOffset> offsets = {{1.0 / 3, 2.0 / 3}, {5, -7}, {0x1p1000, 0x1p-1070}};
+    std::vector<TOffset> expected = offsets;
+    for (TOffset& o : expected)
+        o = {ReferenceScale(o.X, 0.7), ReferenceScale(o.Y, 1.3)};
+    ScaleOffsets(offsets, 0.7, 1.3);
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(offsets[i].X),
+                  std::bit_cast<std::uint64_t>(expected[i].X));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(offsets[i].Y),
+                  std::bit_cast<std::uint64_t>(expected[i].Y));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Rescale,
+                         ::testing::Values(TRescalePath::Plain, TRescalePath::Avx2Fma),
+                         [](const auto& info) {
+                             return info.param == TRescalePath::Plain ? "Plain" : "Avx2Fma";
+                         });
+
 // A random drawing: strokes of mixed colours and widths, some far off, under settings that
 // change from stroke to stroke the way a user changes them.
 struct TDrawingCase {
     std::uint32_t seed;
     bool rotation, kaleidoscope, guides;
+    bool onePen = false; // every stroke with the same pen: strokes are drawn together
 };
 
 void Draw(TDrawingEngine& engine, const TDrawingCase& c) {
@@ -180,10 +253,10 @@ void Draw(TDrawingEngine& engine, const TDrawingCase& c) {
     settings.Rotation = {int(gen() % 361), int(gen() % 12), c.rotation};
     settings.Kaleidoscope = {int(gen() % 361), 1 + int(gen() % 90), c.kaleidoscope};
     settings.Guides.ShowMirrors = c.guides;
-    const TColor colours[] = {clBlue, clRed, clBlack, clLime, clGray, 0x123456};
+    const TColor colors[] = {clBlue, clRed, clBlack, clLime, clGray, 0x123456};
     for (int s = 0; s < 40; ++s) {
-        settings.Pen.Color = colours[gen() % 6];
-        settings.Pen.Width = 1 + int(gen() % 10);
+        settings.Pen.Color = c.onePen ? clRed : colors[gen() % 6];
+        settings.Pen.Width = c.onePen ? 3 : 1 + int(gen() % 10);
         engine.SetSettings(settings);
         engine.DeriveMirrorFan();
         int x = int(gen() % 300), y = int(gen() % 200);
@@ -203,7 +276,9 @@ TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
     const TDrawingCase cases[] = {{1, false, false, false},
                                   {2, true, false, true},
                                   {3, false, true, true},
-                                  {4, true, true, false}};
+                                  {4, true, true, false},
+                                  {5, false, false, true, true},
+                                  {6, true, false, false, true}};
     for (const TDrawingCase& c : cases) {
         SCOPED_TRACE(c.seed);
         // The sequential picture: every segment drawn one after the other on this thread.
@@ -233,23 +308,6 @@ TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
             EXPECT_EQ(DifferingPixels(other->Image(), expected), 0);
         }
     }
-}
-
-TEST(WorkerPool, RunsEveryPieceOnceAndPassesOnWhatAPieceThrows) {
-    TWorkerPool pool(3);
-    std::vector<int> seen(1000);
-    pool.Run(seen.size(), [&](std::size_t i) { ++seen[i]; });
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 1000);
-    EXPECT_THROW(pool.Run(50,
-                          [](std::size_t i) {
-                              if (i == 7) throw std::runtime_error("piece 7");
-                          }),
-                 std::runtime_error);
-    // Still good for the next run.
-    std::atomic<int> n = 0;
-    pool.Run(
-        100, [&](std::size_t) { ++n; }, 2);
-    EXPECT_EQ(n, 100);
 }
 
 } // namespace

@@ -15,13 +15,7 @@
 namespace skrivel {
 namespace {
 
-constexpr QRgb kInk = 0xFF000000u, kPaper = 0xFFFFFFFFu;
-
-QImage Blank(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(kPaper);
-    return image;
-}
+constexpr QRgb kInk = 0xFF000000u;
 
 TPixelRows Rows(QImage& image) {
     return {reinterpret_cast<QRgb*>(image.bits()), image.bytesPerLine() / 4, image.width(),
@@ -40,8 +34,9 @@ QImage Reference(int w, int h, QPoint a, QPoint b, int width) {
 QImage Rasterised(int w, int h, QPoint a, QPoint b, int width, int bands = 1) {
     QImage image = Blank(w, h);
     const TPixelRows rows = Rows(image);
+    const TLinePen pen(width, kInk);
     for (int i = 0; i < bands; ++i)
-        RasteriseLine(rows, h * i / bands, h * (i + 1) / bands, a, b, width, kInk);
+        pen.Draw(rows, h * i / bands, h * (i + 1) / bands, {a, b});
     return image;
 }
 

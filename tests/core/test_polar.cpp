@@ -1,5 +1,6 @@
 #include "base/Numerics.h"
 #include "drawing/TSegments.h"
+#include "testkit/core/Names.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::numeric_limits<std::int32_t>::min(), 3037000500.0,
                                 Pi / 2 + Pi / 4}),
     [](const auto& info) {
-        const auto name = [](std::int64_t v) {
-            // Appended rather than prefixed: g++ 12 at -O3 warns falsely about a prefixed literal.
-            std::string signed_ = v < 0 ? "m" : "";
-            return signed_ += std::to_string(v < 0 ? -v : v);
-        };
         std::string full = "X";
-        return full.append(name(info.param.x)).append("Y").append(name(info.param.y));
+        return full.append(Signed(info.param.x)).append("Y").append(Signed(info.param.y));
     });
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
@@ -67,6 +63,12 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
     EXPECT_EQ(RoundHalfEven(-2.5L), -2);
     EXPECT_EQ(RoundToCoord(1e30L), kCoordLimit);
     EXPECT_EQ(RoundToCoord(-1e30L), -kCoordLimit);
+    // The double form without a library call gives what rint gives, sign of zero included.
+    for (const double v : {0.5, 1.5, 2.5, -0.5, -2.5, 0.49999999999999994, 4503599627370495.5,
+                           -4503599627370497.0, 1e300, -0.0, 0.0, 7.25, -7.75}) {
+        EXPECT_EQ(RoundHalfEven(v), std::rint(v)) << v;
+        EXPECT_EQ(std::signbit(RoundHalfEven(v)), std::signbit(std::rint(v))) << v;
+    }
 }
 
 // Facts of long double arithmetic stored in doubles that the mirror guides depend on.
@@ -78,7 +80,7 @@ TEST(AngleArithmetic, SumsOfRoundedAnglesAroundOneTurn) {
         double a = double(DegToRad(first));
         const double step = double(DegToRad(spacing));
         for (int i = 0; i < steps; ++i)
-            a = double(a + (long double)step);
+            a = double(a + LongDouble(step));
         return a;
     };
     EXPECT_GT(fanEnd(330, 30, 1), twoPi);

@@ -4,6 +4,8 @@ installed_files() {
     echo bin/skrivel2
     echo "share/applications/$id.desktop"
     echo "share/metainfo/$id.metainfo.xml"
+    echo "share/mime/packages/$id.xml"
+    echo "share/thumbnailers/$id.thumbnailer"
     echo "share/icons/hicolor/scalable/apps/$id.svg"
     for size in 16 22 24 32 48 64 128 256; do
         echo "share/icons/hicolor/${size}x${size}/apps/$id.png"

@@ -42,7 +42,23 @@ done
 desktop=$prefix/share/applications/$id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
 grep -qx "Icon=$id" "$desktop" || fail "the menu entry does not name the icon $id"
-grep -qx "Exec=skrivel2" "$desktop" || fail "the menu entry does not start skrivel2"
+grep -qx "Exec=skrivel2 %f" "$desktop" || fail "the menu entry does not start skrivel2 with a file"
+grep -qx "MimeType=application/x-skrivel-drawing;" "$desktop" ||
+    fail "the menu entry does not take drawings"
+
+# The drawing type: a database built from the installed definition knows it by name and by its
+# first bytes.
+if command -v update-mime-database >/dev/null; then
+    update-mime-database "$prefix/share/mime" || fail "update-mime-database rejects the drawing type"
+    grep -q "application/x-skrivel-drawing:\*\.skrivel" "$prefix/share/mime/globs2" ||
+        fail "the drawing type has no *.skrivel glob"
+    grep -aq "application/x-skrivel-drawing" "$prefix/share/mime/magic" ||
+        fail "the drawing type has no magic"
+    # The built database is not part of the install.
+    find "$prefix/share/mime" -mindepth 1 -not -path "*/packages*" -delete
+fi
+grep -qx "Exec=skrivel2 --thumbnail %s %i %o" "$prefix/share/thumbnailers/$id.thumbnailer" ||
+    fail "the thumbnailer does not run skrivel2 --thumbnail"
 # The metadata alone, then with the menu entry it names as its launchable.
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" ||
     fail "appstreamcli rejects the metadata"

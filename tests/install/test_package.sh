@@ -27,7 +27,7 @@ debs=("$packages"/skrivel2_*.deb)
 
 # Where the package writes. Caches that dpkg triggers rebuild are not the package's own files.
 watched=(/usr/bin /usr/share/applications /usr/share/metainfo /usr/share/icons/hicolor
-    /usr/share/man/man1 /usr/share/doc)
+    /usr/share/man/man1 /usr/share/doc /usr/share/mime/packages /usr/share/thumbnailers)
 snapshot() {
     find "${watched[@]}" -not -name '*.cache' 2>/dev/null | sort
 }
@@ -67,6 +67,22 @@ desktop=/usr/share/applications/$id.desktop
 grep -qx "Icon=$id" "$desktop" || fail "the menu entry does not name the icon $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
     "/usr/share/metainfo/$id.metainfo.xml" || fail "the metadata does not launch $id.desktop"
+
+# A file manager's view: a drawing is of our type, by its name and by its first bytes, and the
+# menu entry opens it; the installed program turns it into a picture without a display.
+sample=$scratch/x.skrivel
+cp "$(dirname "$0")/../fuzz/corpus/drawing_file/whole.skrivel" "$sample"
+cp "$sample" "$scratch/unnamed"
+for file in "$sample" "$scratch/unnamed"; do
+    type=$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$file" 2>/dev/null || true)
+    [ "${type%%;*}" = application/x-skrivel-drawing ] || fail "xdg-mime names $file $type"
+done
+default=$(xdg-mime query default application/x-skrivel-drawing 2>/dev/null || true)
+[ "$default" = "$id.desktop" ] || fail "the default for drawings is '$default', not $id.desktop"
+(unset DISPLAY WAYLAND_DISPLAY; skrivel2 --thumbnail 128 "$sample" "$scratch/thumb.png") ||
+    fail "the thumbnailer's command fails"
+[ "$(od -An -c -j1 -N3 "$scratch/thumb.png" 2>/dev/null | tr -d ' ')" = PNG ] ||
+    fail "the thumbnailer's command writes no PNG"
 
 # The installed program, started as the menu entry starts it, shows its window. The title reads
 # "Skrivel 2" once the start-up has built it, followed by blanks and the attribution. The start-

@@ -1,6 +1,8 @@
 #include "tests/window/PrintPages.h"
 
 #include "output/PrintCanvas.h"
+#include "raster/TCanvas.h"
+#include "testkit/core/Pixels.h"
 
 #include <QDir>
 #include <QPrinter>
@@ -74,7 +76,7 @@ void FillQuarters(TCanvas& canvas) {
     const QImage q = Quarters(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            canvas.SetPixel(x, y, RgbToColor(q.pixel(x, y)));
+            SetPixelAt(canvas, x, y, RgbToColor(q.pixel(x, y)));
 }
 
 int PageCount(const QString& pdf) {

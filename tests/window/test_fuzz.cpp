@@ -89,9 +89,10 @@ private:
 
 // Expected error reports; anything else the program reports is a fault.
 const QRegularExpression
-    kExpectedError(QStringLiteral("^(Cannot create file .*|Stream write error|"
+    kExpectedError(QStringLiteral("^(Cannot create file .*|Stream write error(: .*)?|"
                                   "There is no default printer currently selected|"
-                                  "Not enough memory for a \\d+ x \\d+ canvas)$"),
+                                  "Not enough memory for a \\d+ x \\d+ canvas|"
+                                  "Not enough memory to go on with this stroke)$"),
                    QRegularExpression::DotMatchesEverythingOption);
 
 class TFuzzer {
@@ -690,16 +691,7 @@ private:
         }
         const TDrawSettings shown = form_->CurrentSettings();
         const TDrawSettings& pushed = form_->Engine().Settings();
-        if (shown.Pen.Color != pushed.Pen.Color || shown.Pen.Width != pushed.Pen.Width ||
-            shown.Pen.FillColor != pushed.Pen.FillColor ||
-            shown.Rotation.Degrees != pushed.Rotation.Degrees ||
-            shown.Rotation.Times != pushed.Rotation.Times ||
-            shown.Rotation.Active != pushed.Rotation.Active ||
-            shown.Kaleidoscope.FirstMirror != pushed.Kaleidoscope.FirstMirror ||
-            shown.Kaleidoscope.MirrorAngle != pushed.Kaleidoscope.MirrorAngle ||
-            shown.Kaleidoscope.Active != pushed.Kaleidoscope.Active ||
-            shown.Guides.ShowMirrors != pushed.Guides.ShowMirrors)
-            broken << "the engine's settings are not the controls'; ";
+        if (shown != pushed) broken << "the engine's settings are not the controls'; ";
 
         const TDrawingEngine& engine = form_->Engine();
         if (engine.StrokeCount() < 0) broken << "stroke count " << engine.StrokeCount() << "; ";
@@ -777,7 +769,7 @@ private:
         const bool copies = (s.Rotation.Active && s.Rotation.Times > 0) || s.Kaleidoscope.Active;
         if (!copies) {
             // The pen reaches at most half its width (rounded up) past the segments' ends.
-            const int reach = penWidth / 2 + 1;
+            const int reach = int(PenReach(penWidth));
             const QRect drawn(QPoint(x0 + 12 - reach, y - reach),
                               QPoint(x0 + 36 + reach, y + reach));
             std::int64_t outside = 0;

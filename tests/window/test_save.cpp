@@ -1,7 +1,8 @@
 #include "app/TForm1.h"
-#include "output/BitmapSave.h"
-#include "raster/BitmapFile.h"
 #include "base/Exceptions.h"
+#include "output/BitmapSave.h"
+#include "output/TSafeReplace.h"
+#include "raster/BitmapFile.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/window/TModalWatch.h"
 #include "testkit/window/TWindowFixture.h"
@@ -27,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,21 +48,6 @@ QImage MakeImage(int w, int h, std::initializer_list<TColor> colors) {
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, ColorToRgb(*it++));
     return image;
-}
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
-
-QByteArray Headers(int w, int h, int rowSize) {
-    const int image = rowSize * h;
-    const int file = 54 + image;
-    auto le32 = [](int v) { return Bytes({v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24}); };
-    return Bytes({'B', 'M'}) + le32(file) + Bytes({0, 0, 0, 0}) + le32(54) + le32(40) + le32(w) +
-           le32(h) + Bytes({1, 0, 24, 0}) + le32(0) + le32(image) + QByteArray(16, '\0');
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -89,99 +76,13 @@ QImage Rgb32(const QImage& image) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-// ---- the bytes of the file ----
-
-TEST(BitmapBytes, ThreeByTwoCanvasHasTwelveByteRowsAndSeventyEightBytes) {
-    const QImage image = MakeImage(3, 2,
-                                   {clRed, clLime, clBlue, //
-                                    clWhite, clBlack, RGBToColor(0x12, 0x34, 0x56)});
-    const QByteArray expected =
-        Headers(3, 2, 12) +
-        // The bottom row comes first; each pixel blue, green, red; three zero bytes pad the row.
-        Bytes({0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x56, 0x34, 0x12, 0, 0, 0}) +
-        Bytes({0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0, 0, 0});
-    const QByteArray bytes = EncodeBitmap24(image);
-    ASSERT_EQ(bytes.size(), 78);
-    EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
-}
-
-TEST(BitmapBytes, FourPixelWideRowsNeedNoPadding) {
-    const QImage image = MakeImage(4, 2,
-                                   {clBlue, clRed, clBlack, clWhite, //
-                                    clGray, RGBToColor(1, 2, 3), clYellow, clLime});
-    const QByteArray expected =
-        Headers(4, 2, 12) +
-        Bytes({0x80, 0x80, 0x80, 0x03, 0x02, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00}) +
-        Bytes({0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF});
-    EXPECT_EQ(EncodeBitmap24(image).toHex(' '), expected.toHex(' '));
-}
-
-TEST(BitmapBytes, EveryPaddingDecodesToTheImageWithZeroPadBytes) {
-    for (int w = 1; w <= 9; ++w) {
-        for (int h : {1, 3}) {
-            SCOPED_TRACE(testing::Message() << w << " x " << h);
-            QImage image(w, h, QImage::Format_RGB32);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    image.setPixel(x, y, qRgb(37 * x + 11 * y, 255 - 29 * x, 90 + 41 * y));
-            const QByteArray bytes = EncodeBitmap24(image);
-            int rowSize = 3 * w;
-            while (rowSize % 4)
-                ++rowSize;
-            ASSERT_EQ(bytes.size(), 54 + rowSize * h);
-            EXPECT_EQ(bytes.left(54), Headers(w, h, rowSize));
-            for (int row = 0; row < h; ++row)
-                for (int i = 3 * w; i < rowSize; ++i)
-                    EXPECT_EQ(bytes[54 + row * rowSize + i], '\0')
-                        << "row " << row << " byte " << i;
-            // An independent reader sees the same picture.
-            EXPECT_EQ(Rgb32(QImage::fromData(bytes, "BMP")), image);
-        }
-    }
-}
-
-// A device that takes `room` bytes and then fails, as a full disk does.
-class FillingDevice : public QIODevice {
-public:
-    explicit FillingDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
-    QByteArray Written;
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 len) override {
-        const qint64 n = std::min(len, room_ - qint64(Written.size()));
-        if (n <= 0) return -1;
-        Written.append(data, n);
-        return n;
-    }
-
-private:
-    qint64 room_;
-};
-
-TEST(BitmapBytes, ADeviceThatFillsUpGivesStreamWriteError) {
-    const QImage image = MakeImage(3, 2, {clRed, clRed, clRed, clBlue, clBlue, clBlue});
-    for (qint64 room : {0, 10, 54, 77}) {
-        SCOPED_TRACE(room);
-        FillingDevice device(room);
-        try {
-            WriteBitmap24(device, image);
-            ADD_FAILURE() << "no error";
-        } catch (const EWriteError& e) {
-            EXPECT_EQ(e.Message(), "Stream write error");
-        }
-    }
-    FillingDevice roomy(78);
-    WriteBitmap24(roomy, image);
-    EXPECT_EQ(roomy.Written, EncodeBitmap24(image));
-}
-
 // ---- saving to a file ----
 
 // Saves in a child process, as an ordinary user even when the tests run as root (root is not
 // stopped by permission bits), optionally with a limit on the size of files it may write so
 // that the writing fails part-way as on a full disk. Returns "saved" or the error text.
-std::string SaveAsOrdinaryUser(const QString& path, const QImage& image, rlim_t fileSizeLimit) {
+std::string SaveAsOrdinaryUser(const QString& path, const QImage& image, rlim_t fileSizeLimit,
+                               bool asRoot = false) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     const pid_t pid = fork();
@@ -190,7 +91,7 @@ std::string SaveAsOrdinaryUser(const QString& path, const QImage& image, rlim_t 
         close(fds[0]);
         alarm(60);
         std::string result = "saved";
-        if (geteuid() == 0 &&
+        if (geteuid() == 0 && !asRoot &&
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
             result = "cannot drop to uid 65534";
         } else {
@@ -233,6 +134,12 @@ struct FileCase {
     const char* outcome;
     // The case needs the old file to be another user's than the saving one.
     bool needsRoot = false;
+    // Saved by root rather than by an ordinary user.
+    bool asRoot = false;
+    // Written in place: a failure leaves what was written, not the old file.
+    bool inPlace = false;
+    // What else the saved file must show.
+    std::function<void(const QString& path, const QImage& image)> after = {};
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) {
@@ -261,13 +168,73 @@ QString OldFile(const QString& path, int mode = 0666) {
     return path;
 }
 
+// The ordinary user who saves in the table.
+constexpr uid_t kSaver = 65534;
+constexpr gid_t kSaversGroup = 65534;
+
+// An old file of the saving user's, with an owner and group of its own when we can give them.
+QString SaversFile(const QString& path, int mode = 0666, uid_t owner = kSaver,
+                   gid_t group = kSaversGroup) {
+    WriteFile(path, kOldFile);
+    if (geteuid() == 0) (void)!chown(QFile::encodeName(path), owner, group);
+    // After the owner: a change of owner clears the set-ID bits.
+    chmod(QFile::encodeName(path), mode_t(mode));
+    return path;
+}
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    bool operator==(const Owner&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Owner& o) {
+    return os << "uid " << o.uid << " gid " << o.gid << " mode 0" << std::oct << o.mode << std::dec;
+}
+
+Owner OwnerOf(const QString& path) {
+    struct stat st {};
+    stat(QFile::encodeName(path), &st);
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st {};
+    return stat(QFile::encodeName(path), &st) == 0 ? st.st_ino : 0;
+}
+
+QByteArray Attribute(const QString& path, const char* name) {
+    char value[1024];
+    const ssize_t n = getxattr(QFile::encodeName(path), name, value, sizeof value);
+    return n < 0 ? QByteArray() : QByteArray(value, n);
+}
+
+// An access list as the kernel stores it: owner rw, user 1234 rw, owning group r, mask rw,
+// others nothing.
+QByteArray AccessList() {
+    QByteArray acl;
+    const auto le16 = [&](int v) { acl.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            acl.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const auto entry = [&](int tag, int perm, std::uint32_t id) {
+        le16(tag);
+        le16(perm);
+        le32(id);
+    };
+    le32(2); // version
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 6, 1234);
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x10, 6, 0xFFFFFFFF);
+    entry(0x20, 0, 0xFFFFFFFF);
+    return acl;
+}
+
 const FileCase kFileCases[] = {
-    {"ReplacesAWritableFile",
-     [](const QString& folder) {
-         WriteFile(folder + "/old.bmp", kOldFile);
-         chmod(QFile::encodeName(folder + "/old.bmp"), 0666);
-         return folder + "/old.bmp";
-     },
+    {"ReplacesAWritableFile", [](const QString& folder) { return SaversFile(folder + "/old.bmp"); },
      0, "saved"},
     {"ReadOnlyFile",
      [](const QString& folder) {
@@ -275,66 +242,145 @@ const FileCase kFileCases[] = {
          chmod(QFile::encodeName(folder + "/old.bmp"), 0444);
          return folder + "/old.bmp";
      },
-     0, "Cannot create file %s"},
+     0, "Cannot create file %s: Permission denied"},
     {"NewFileInFolderWithoutWriteAccess",
      [](const QString& folder) {
          QDir(folder).mkdir("locked");
          chmod(QFile::encodeName(folder + "/locked"), 0555);
          return folder + "/locked/new.bmp";
      },
-     0, "Cannot create file %s"},
-    // Replacing the file would need a temporary file beside it.
+     0, "Cannot create file %s: Permission denied"},
+    // No temporary file can go beside it, so the file is written in place.
     {"WritableFileInFolderWithoutWriteAccess",
      [](const QString& folder) {
          QDir(folder).mkdir("locked");
-         WriteFile(folder + "/locked/old.bmp", kOldFile);
-         chmod(QFile::encodeName(folder + "/locked/old.bmp"), 0666);
+         SaversFile(folder + "/locked/old.bmp");
          chmod(QFile::encodeName(folder + "/locked"), 0555);
          return folder + "/locked/old.bmp";
      },
-     0, "Cannot create file %s"},
+     0, "saved"},
     {"MissingFolder", [](const QString& folder) { return folder + "/missing/new.bmp"; }, 0,
-     "Cannot create file %s"},
+     "Cannot create file %s: No such file or directory"},
     {"PathIsAFolder",
      [](const QString& folder) {
          QDir(folder).mkpath("pictures.bmp/inside");
          chmod(QFile::encodeName(folder + "/pictures.bmp"), 0777);
          return folder + "/pictures.bmp";
      },
-     0, "Cannot create file %s"},
-    {"WriteFailsPartWay",
-     [](const QString& folder) {
-         WriteFile(folder + "/old.bmp", kOldFile);
-         chmod(QFile::encodeName(folder + "/old.bmp"), 0666);
-         return folder + "/old.bmp";
-     },
-     4096, "Stream write error"},
+     0, "Cannot create file %s: Is a directory"},
+    {"WriteFailsPartWay", [](const QString& folder) { return SaversFile(folder + "/old.bmp"); },
+     4096, "Stream write error: File too large"},
     // Names up to the longest a folder takes, so the temporary name beside them must be short.
     {"NewFileWith249ByteName",
      [](const QString& folder) { return folder + "/" + NameOfBytes(249); }, 0, "saved"},
     {"NewFileWith255ByteName",
      [](const QString& folder) { return folder + "/" + NameOfBytes(255); }, 0, "saved"},
     {"Replaces249ByteName",
-     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(249)); }, 0, "saved"},
+     [](const QString& folder) { return SaversFile(folder + "/" + NameOfBytes(249)); }, 0, "saved"},
     {"Replaces255ByteName",
-     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(255)); }, 0, "saved"},
+     [](const QString& folder) { return SaversFile(folder + "/" + NameOfBytes(255)); }, 0, "saved"},
     {"Replaces255ByteNameOfTwoByteLetters",
-     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(255, true)); }, 0,
+     [](const QString& folder) { return SaversFile(folder + "/" + NameOfBytes(255, true)); }, 0,
      "saved"},
     {"WriteFailsPartWayOn255ByteName",
-     [](const QString& folder) { return OldFile(folder + "/" + NameOfBytes(255)); }, 4096,
-     "Stream write error"},
+     [](const QString& folder) { return SaversFile(folder + "/" + NameOfBytes(255)); }, 4096,
+     "Stream write error: File too large"},
     {"NameLongerThanAFolderTakes",
      [](const QString& folder) { return folder + "/" + NameOfBytes(256); }, 0,
-     "Cannot create file %s"},
-    // The new file could be written, but not moved over a file of another user there.
+     "Cannot create file %s: File name too long"},
+    // A new file could not be moved over another user's file there, nor be made theirs: the
+    // file is written in place.
     {"AnotherUsersFileInAStickyFolder",
      [](const QString& folder) {
          QDir(folder).mkdir("shared");
          chmod(QFile::encodeName(folder + "/shared"), 01777);
          return OldFile(folder + "/shared/old.bmp");
      },
-     0, "Cannot create file %s", true},
+     0, "saved", true, false, true,
+     [](const QString& path, const QImage&) {
+         EXPECT_EQ(OwnerOf(path), (Owner{0, 0, 0666}));
+     }},
+    {.name = "WriteFailsPartWayInPlace",
+     .arrange = [](const QString& folder) { return OldFile(folder + "/old.bmp"); },
+     .fileSizeLimit = 4096,
+     .outcome = "Stream write error: File too large",
+     .needsRoot = true,
+     .inPlace = true,
+     .after =
+         [](const QString& path, const QImage& image) {
+             EXPECT_EQ(ReadAll(path), EncodeBitmap24(image).left(4096));
+         }},
+    {.name = "RootKeepsAUsersOwnerGroupAndMode",
+     .arrange =
+         [](const QString& folder) { return SaversFile(folder + "/old.bmp", 0600, 1000, 100); },
+     .fileSizeLimit = 0,
+     .outcome = "saved",
+     .needsRoot = true,
+     .asRoot = true,
+     .after =
+         [](const QString& path, const QImage&) {
+             EXPECT_EQ(OwnerOf(path), (Owner{1000, 100, 0600}));
+         }},
+    // The saver cannot give a new file that group: written in place, which keeps it.
+    {.name = "KeepsAGroupTheSaverIsNotIn",
+     .arrange =
+         [](const QString& folder) { return SaversFile(folder + "/old.bmp", 0660, kSaver, 0); },
+     .fileSizeLimit = 0,
+     .outcome = "saved",
+     .needsRoot = true,
+     .inPlace = true,
+     .after =
+         [](const QString& path, const QImage&) {
+             EXPECT_EQ(OwnerOf(path), (Owner{kSaver, 0, 0660}));
+         }},
+    {.name = "DropsSetUserAndSetGroupId",
+     .arrange = [](const QString& folder) { return SaversFile(folder + "/old.bmp", 06755); },
+     .fileSizeLimit = 0,
+     .outcome = "saved",
+     .needsRoot = true,
+     // Root's writes keep the bits that an ordinary user's writes would clear.
+     .asRoot = true,
+     .after =
+         [](const QString& path, const QImage&) {
+             EXPECT_EQ(OwnerOf(path), (Owner{kSaver, kSaversGroup, 0755}));
+         }},
+    // A new file would leave the other name on the old picture.
+    {.name = "AHardLinkShowsTheNewPicture",
+     .arrange =
+         [](const QString& folder) {
+             SaversFile(folder + "/old.bmp");
+             link(QFile::encodeName(folder + "/old.bmp"), QFile::encodeName(folder + "/other.bmp"));
+             return folder + "/old.bmp";
+         },
+     .fileSizeLimit = 0,
+     .outcome = "saved",
+     .inPlace = true,
+     .after =
+         [](const QString& path, const QImage& image) {
+             const QString other = QFileInfo(path).path() + "/other.bmp";
+             EXPECT_EQ(ReadAll(other), EncodeBitmap24(image));
+             EXPECT_EQ(InodeOf(other), InodeOf(path));
+         }},
+    {.name = "KeepsAccessListAndAttributes",
+     .arrange =
+         [](const QString& folder) {
+             const QString path = SaversFile(folder + "/old.bmp", 0640);
+             const QByteArray name = QFile::encodeName(path);
+             const QByteArray acl = AccessList();
+             if (setxattr(name, "system.posix_acl_access", acl.constData(), acl.size(), 0) != 0 ||
+                 setxattr(name, "user.origin", "scanner", 7, 0) != 0)
+                 return QString(); // the file system has no such things
+             return path;
+         },
+     .fileSizeLimit = 0,
+     .outcome = "saved",
+     .after =
+         [](const QString& path, const QImage&) {
+             EXPECT_EQ(Attribute(path, "system.posix_acl_access").toHex(), AccessList().toHex());
+             EXPECT_EQ(Attribute(path, "user.origin"), "scanner");
+             // The group's bits show the mask, rw, not wider.
+             EXPECT_EQ(OwnerOf(path).mode, 0660u);
+         }},
     {"DeviceIsNotReplaced",
      [](const QString& folder) {
          const QString path = folder + "/pipe.bmp";
@@ -342,7 +388,7 @@ const FileCase kFileCases[] = {
          chmod(QFile::encodeName(path), 0666);
          return path;
      },
-     0, "Cannot create file %s"},
+     0, "Cannot create file %s: Not a regular file"},
 };
 
 class SaveFile : public testing::TestWithParam<FileCase> {};
@@ -357,12 +403,14 @@ TEST_P(SaveFile, FailsWithItsMessageAndLeavesTheFolderAsItWas) {
     chmod(QFile::encodeName(temp.path()), 0755);
     chmod(QFile::encodeName(folder), 0777);
     const QString path = c.arrange(folder);
+    if (path.isEmpty()) GTEST_SKIP() << "the file system cannot hold the case";
     QStringList before = Listing(folder);
+    const ino_t inode = InodeOf(path);
 
     // Big enough that the limited case fails well inside the pixels.
     QImage image(120, 90, QImage::Format_RGB32);
     image.fill(ColorToRgb(clBlue));
-    const std::string result = SaveAsOrdinaryUser(path, image, c.fileSizeLimit);
+    const std::string result = SaveAsOrdinaryUser(path, image, c.fileSizeLimit, c.asRoot);
 
     const std::string expected = QString::fromLatin1(c.outcome).replace("%s", path).toStdString();
     EXPECT_EQ(result, expected);
@@ -373,9 +421,13 @@ TEST_P(SaveFile, FailsWithItsMessageAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(Listing(folder), before) << "no other file is added or left behind";
     if (expected == "saved") {
         EXPECT_EQ(ReadAll(path), EncodeBitmap24(image));
-    } else if (QFileInfo(path).isFile()) {
+    } else if (QFileInfo(path).isFile() && !c.inPlace) {
         EXPECT_EQ(ReadAll(path), kOldFile) << "the old file is intact";
     }
+    if (c.inPlace) {
+        EXPECT_EQ(InodeOf(path), inode) << "written in place";
+    }
+    if (c.after) c.after(path, image);
 
     // Let QTemporaryDir remove everything.
     for (const QString& entry : Listing(folder))
@@ -393,6 +445,19 @@ std::string SaveHere(const QString& path, const QImage& image) {
     } catch (const Exception& e) {
         return e.what();
     }
+}
+
+TEST(SaveFile, APictureTooLargeForTheFormatIsRefusedAndTheOldFileKept) {
+    QTemporaryDir temp;
+    const QString path = OldFile(temp.path() + "/old.bmp", 0644);
+    const QStringList before = Listing(temp.path());
+    // 5.7 GB of pixels that are never touched.
+    const QImage image = UntouchedImage(21846, 65537);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(SaveHere(path, image), "The picture of 21846 x 65537 pixels is too large for a BMP "
+                                     "file, which holds at most 4 GiB");
+    EXPECT_EQ(ReadAll(path), kOldFile);
+    EXPECT_EQ(Listing(temp.path()), before);
 }
 
 // What a link holds, as written.
@@ -456,9 +521,16 @@ TEST(SaveFile, ALinkStaysAndTheFileItLeadsToIsReplacedOrCreated) {
     EXPECT_EQ(ReadAll(folder + "/real.bmp"), EncodeBitmap24(image));
     EXPECT_EQ(SaveHere(folder + "/dangling.bmp", image), "saved");
     EXPECT_EQ(ReadAll(folder + "/sub/later.bmp"), EncodeBitmap24(image));
-    for (const char* refused : {"folder.bmp", "loop.bmp", "nowhere.bmp"}) {
-        const QString path = folder + "/" + refused;
-        EXPECT_EQ(SaveHere(path, image), "Cannot create file " + path.toStdString());
+    const struct {
+        const char* name;
+        const char* reason;
+    } refused[] = {{"folder.bmp", "Is a directory"},
+                   {"loop.bmp", "Too many levels of symbolic links"},
+                   {"nowhere.bmp", "No such file or directory"}};
+    for (const auto& r : refused) {
+        const QString path = folder + "/" + r.name;
+        EXPECT_EQ(SaveHere(path, image),
+                  "Cannot create file " + path.toStdString() + ": " + r.reason);
     }
 
     const struct {
@@ -479,6 +551,150 @@ TEST(SaveFile, ALinkStaysAndTheFileItLeadsToIsReplacedOrCreated) {
         expected << folder + "/" + name;
     EXPECT_EQ(Listing(folder), expected) << "nothing else is left behind";
 }
+
+// ---- saves that die part-way ----
+
+// A replace in a child process that stops at each step until the parent lets it go on: once
+// the replace is made ('o'), after each chunk of 1 MB written ('w') and just before the commit
+// ('c'). So the parent can kill it at a known point without timing anything.
+class TPausedSave {
+public:
+    TPausedSave(const QString& path, int chunks) {
+        int up[2], down[2];
+        if (pipe(up) != 0 || pipe(down) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(up[0]);
+            close(down[1]);
+            alarm(60);
+            const auto step = [&](char sign) {
+                char go;
+                if (write(up[1], &sign, 1) != 1 || read(down[0], &go, 1) != 1) _exit(2);
+            };
+            try {
+                TSafeReplace file(path);
+                step('o');
+                const QByteArray chunk(1 << 20, 'n');
+                for (int i = 0; i < chunks; ++i) {
+                    file.Device().write(chunk);
+                    file.Device().flush();
+                    step('w');
+                }
+                step('c');
+                file.Commit();
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        close(up[1]);
+        close(down[0]);
+        signs_ = up[0];
+        goOn_ = down[1];
+    }
+    ~TPausedSave() {
+        if (pid_ > 0) Kill();
+        if (signs_ >= 0) close(signs_);
+        if (goOn_ >= 0) close(goOn_);
+    }
+
+    // The child's next step; 0 when it has ended.
+    char Next() {
+        char sign = 0;
+        return read(signs_, &sign, 1) == 1 ? sign : 0;
+    }
+    void GoOn() { (void)!write(goOn_, "g", 1); }
+    void Kill() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // Lets the child run to its end; true when it committed.
+    bool Finish() {
+        while (Next() != 0)
+            GoOn();
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int signs_ = -1;
+    int goOn_ = -1;
+};
+
+// Hidden files left in the folder besides the names given.
+QStringList Leftovers(const QString& folder, const QStringList& names) {
+    QStringList left = Listing(folder);
+    for (const QString& name : names)
+        left.removeAll(folder + "/" + name);
+    return left;
+}
+
+class KilledSaves : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { TSafeReplace::NamedTemporaryOnly = GetParam(); }
+    void TearDown() override { TSafeReplace::NamedTemporaryOnly = false; }
+};
+
+TEST_P(KilledSaves, LeaveNoFileOnceTheNextSaveHasRunAndTheOldFileIntact) {
+    QTemporaryDir temp;
+    const QString folder = temp.path();
+    const QString path = OldFile(folder + "/picture.bmp");
+    constexpr int kKills = 60, kChunks = 4;
+    // Killed at every point in turn: after the replace is made, after each chunk, before the
+    // commit.
+    for (int i = 0; i < kKills; ++i) {
+        TPausedSave save(path, kChunks);
+        const int stepsBeforeKill = 1 + i % (kChunks + 2);
+        for (int step = 1;; ++step) {
+            const char sign = save.Next();
+            ASSERT_NE(sign, 0) << "the child ended at step " << step;
+            if (step == stepsBeforeKill) break;
+            save.GoOn();
+        }
+        save.Kill();
+    }
+    const QStringList left = Leftovers(folder, {"picture.bmp"});
+    std::printf("leftover files after %d kills: %d\n", kKills, int(left.size()));
+    if (!GetParam()) {
+        EXPECT_EQ(left, QStringList()) << "a file without a name goes with its writer";
+    } else {
+        // Each save removes what the killed one before it left.
+        EXPECT_LE(left.size(), 1);
+    }
+    EXPECT_EQ(ReadAll(path), kOldFile);
+
+    TPausedSave last(path, 1);
+    EXPECT_TRUE(last.Finish());
+    EXPECT_EQ(Leftovers(folder, {"picture.bmp"}), QStringList());
+    EXPECT_EQ(ReadAll(path), QByteArray(1 << 20, 'n'));
+}
+
+TEST_P(KilledSaves, ALiveWritersFileIsLeftAlone) {
+    QTemporaryDir temp;
+    const QString folder = temp.path();
+    TPausedSave writer(folder + "/slow.bmp", 2);
+    ASSERT_EQ(writer.Next(), 'o');
+    writer.GoOn();
+    ASSERT_EQ(writer.Next(), 'w');
+    const QStringList before = Leftovers(folder, {});
+    EXPECT_EQ(before.size(), GetParam() ? 1 : 0);
+    // Another save in the folder while the writer waits.
+    EXPECT_EQ(SaveHere(folder + "/quick.bmp", MakeImage(1, 1, {clRed})), "saved");
+    EXPECT_EQ(Leftovers(folder, {"quick.bmp"}), before);
+    writer.GoOn();
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(ReadAll(folder + "/slow.bmp"), QByteArray(2 << 20, 'n'));
+    EXPECT_EQ(Leftovers(folder, {"quick.bmp", "slow.bmp"}), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, KilledSaves, testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Named" : "Unnamed");
+                         });
 
 // ---- the save dialog ----
 
@@ -519,22 +735,25 @@ TSaveDialog FormDialog() {
     return form.SaveDialog1;
 }
 
-TEST(SaveDialog, OffersTheOneBmpFilterShownAsBmp) {
+TEST(SaveDialog, OffersBmpFirstAndByDefaultThenTheOtherTypes) {
     TModalWatch watch;
     TSaveDialog dialog = FormDialog();
     EXPECT_EQ(dialog.DefaultExt, "bmp");
-    EXPECT_EQ(dialog.Filter, "bmp|*.bmp");
+    EXPECT_TRUE(dialog.Filter.startsWith("bmp|*.bmp|"));
+    EXPECT_EQ(dialog.FilterIndex, 1);
     bool seen = false;
     watch.Next([&](QWidget* modal) {
         QFileDialog* fd = AsFileDialog(modal);
         if (!fd) return;
         seen = true;
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(fd->nameFilters(), QStringList{"bmp (*.bmp)"});
+        EXPECT_EQ(fd->nameFilters(),
+                  (QStringList{"bmp (*.bmp)", "PNG image (*.png)", "SVG image (*.svg)",
+                               "Skrivel drawing (*.skrivel)"}));
         EXPECT_EQ(fd->defaultSuffix(), "bmp");
         auto* types = fd->findChild<QComboBox*>("fileTypeCombo");
         ASSERT_NE(types, nullptr);
-        EXPECT_EQ(types->count(), 1);
+        EXPECT_EQ(types->count(), 4);
         EXPECT_EQ(types->currentText(), "bmp");
         fd->reject();
     });
@@ -710,7 +929,8 @@ TEST_F(SaveButton, AFileThatCannotBeCreatedIsReportedAndDrawingGoesOn) {
     const int strokes = form->Engine().StrokeCount();
     Save("missing/sketch");
     ASSERT_EQ(watch.Texts.size(), 1);
-    EXPECT_EQ(watch.Texts[0], "Cannot create file " + folder + "/missing/sketch.bmp");
+    EXPECT_EQ(watch.Texts[0],
+              "Cannot create file " + folder + "/missing/sketch.bmp: No such file or directory");
     EXPECT_EQ(watch.Icons[0], QMessageBox::Critical);
     EXPECT_TRUE(Listing(folder).isEmpty());
     EXPECT_EQ(Picture(), shown);

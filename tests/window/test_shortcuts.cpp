@@ -201,6 +201,12 @@ TEST_P(SwatchFromKeyboard, OpensThePickerAsAClickDoes) {
         dialog->accept();
     });
     QTest::keyClick(swatch, GetParam().key, GetParam().modifiers);
+    // Held down, the key repeats: the picker opened once is enough.
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, GetParam().key, GetParam().modifiers, QString(), true);
+        QApplication::sendEvent(swatch, &repeat);
+    }
+    TWindowFixture::Settle();
     EXPECT_TRUE(opened);
     EXPECT_EQ(preset, before);
     EXPECT_EQ(swatch->Color(), clLime);
@@ -258,6 +264,29 @@ TEST_F(Keyboard, ShortcutsDoNothingWhileADialogIsOpen) {
     EXPECT_EQ(Observe(form), before);
     EXPECT_TRUE(watch.Texts.isEmpty()) << watch.Texts.join(" | ").toStdString();
     EXPECT_TRUE(watch.OtherDialogs.isEmpty()) << watch.OtherDialogs.join(", ").toStdString();
+}
+
+// Strokes, Clear, Ctrl+Z: all are back; Ctrl+Z then a Redo key: all again.
+TEST_F(Keyboard, UndoBringsAClearedDrawingBackAndEitherRedoKeyMakesUndoneStrokesAgain) {
+    for (const QKeySequence& redo : TForm1::RedoKeys()) {
+        SCOPED_TRACE(redo.toString().toStdString());
+        DrawSomething(form);
+        // A redraw drops the fill, as Undo's does.
+        QTest::mouseClick(form->RefreshBtn, Qt::LeftButton);
+        const int strokes = form->Engine().StrokeCount();
+        const QImage drawn = form.Picture();
+        QTest::mouseClick(form->ResetBtn, Qt::LeftButton);
+        ASSERT_EQ(form->Engine().StrokeCount(), 0);
+        PressKeys(&form.Form(), QKeySequence::Undo);
+        EXPECT_EQ(form->Engine().StrokeCount(), strokes);
+        EXPECT_EQ(form.Picture(), drawn);
+        PressKeys(&form.Form(), QKeySequence::Undo);
+        EXPECT_EQ(form->Engine().StrokeCount(), strokes - 1);
+        QTest::keySequence(KeyTarget(&form.Form()), redo);
+        TWindowFixture::Settle();
+        EXPECT_EQ(form->Engine().StrokeCount(), strokes);
+        EXPECT_EQ(form.Picture(), drawn);
+    }
 }
 
 TEST_F(Keyboard, UndoInsideATextUndoesTheTypingNotTheStroke) {

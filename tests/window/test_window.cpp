@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -93,6 +96,20 @@ TEST_F(Window, LaterActivationsRunNothing) {
     EXPECT_EQ(form->ColorRect->Color(), clLime);
     EXPECT_EQ(form->Engine().StrokeCount(), 1);
     EXPECT_EQ(Picture(), drawn);
+}
+
+// Closing the window moves the focus out of the box; its exit handler must not run on an
+// engine that is already gone (the sanitizers see it if it does).
+TEST(WindowTeardown, DestroyingTheShownWindowWithASpinBoxFocusedIsSafe) {
+    auto window = std::make_unique<TWindowFixture>();
+    ASSERT_TRUE(window->Show());
+    TForm1& form = window->Form();
+    form.PageControl1->SetActivePage(1);
+    form.RotateTimesUD->setFocus(Qt::TabFocusReason);
+    TWindowFixture::Settle();
+    ASSERT_TRUE(form.RotateTimesUD->hasFocus());
+    QTest::keyClicks(form.RotateTimesUD, "4"); // typed, not yet taken in
+    window.reset();
 }
 
 // ---- the controls as designed ----
@@ -249,13 +266,10 @@ TEST_F(Window, AllFourTabCaptionsShowAtOnce) {
     TPageControl* pages = form->PageControl1;
     ASSERT_EQ(pages->PageCount(), 4);
     const QStringList captions{"Pen", "Rotate draw", "Kaleidoscope", "Info"};
+    // Each tab's width and place in its row are the tab-row tests' part.
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(pages->Caption(i), captions[i]);
-        const QRect tab = pages->TabRect(i);
-        EXPECT_TRUE(pages->rect().contains(tab)) << i;
-        EXPECT_GE(tab.width(), pages->fontMetrics().horizontalAdvance(captions[i])) << i;
-        for (int j = 0; j < i; ++j)
-            EXPECT_FALSE(tab.intersects(pages->TabRect(j)));
+        EXPECT_TRUE(pages->rect().contains(pages->TabRect(i))) << i;
     }
     // The page area is the design's 169 x 185.
     EXPECT_EQ(form->TabSheet4->size(), QSize(169, 185));
@@ -345,7 +359,7 @@ TEST_F(Window, SwatchesOpenThePickerPresetToTheirColour) {
                 confirm ? dialog->accept() : dialog->reject();
             });
             QTest::mouseClick(swatch, Qt::LeftButton);
-            EXPECT_EQ(preset, confirm ? before : before);
+            EXPECT_EQ(preset, before) << "the picker opens on the swatch's colour";
             EXPECT_EQ(swatch->Color(), confirm ? clLime : before);
         }
     }
@@ -357,18 +371,11 @@ TEST_F(Window, SwatchesOpenThePickerPresetToTheirColour) {
 TEST_F(Window, ClickingTheColourLabelDoesNothing) {
     form->PageControl1->SetActivePage(0);
     Settle();
-    bool opened = false;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            opened = true;
-            modal->close();
-        }
-    });
-    probe.start(5);
+    TModalWatch watch(/*rejectOthers=*/true);
     QTest::mouseClick(form->Label7, Qt::LeftButton);
-    QTest::qWait(100);
-    EXPECT_FALSE(opened);
+    Settle();
+    EXPECT_TRUE(watch.OtherDialogs.isEmpty()) << watch.OtherDialogs.join(", ").toStdString();
+    EXPECT_TRUE(watch.Texts.isEmpty());
     EXPECT_EQ(form->ColorRect->Color(), clBlue);
 }
 
@@ -541,7 +548,7 @@ TEST_F(Window, RedrawsShowTheHourGlassAndClearDoesNot) {
     form->Showborders->setChecked(true); // so that every redraw and Clear draws lines
     Drag({{20, 20}, {60, 20}});
     bool sawHourGlass = false;
-    form->Canvas().SetLineObserver([&](QPoint, QPoint) {
+    form->Canvas().SetLineObserver([&](const TLine&, const TPen&) {
         const QCursor* cursor = QGuiApplication::overrideCursor();
         sawHourGlass |= cursor && cursor->shape() == Qt::WaitCursor;
     });
@@ -755,6 +762,66 @@ TEST_F(Resizing, ACanvasThatCannotBeHadIsReportedOnceAndDrawingGoesOn) {
     ResizeOuter(640, 483);
     Drag({{10, 10}, {60, 10}});
     EXPECT_EQ(form->Engine().StrokeCount(), 2) << "still drawing";
+}
+
+// ---- memory running out ----
+
+// Takes, untouched, all the address space a limit leaves, and gives it back when destroyed.
+class TAddressSpaceHog {
+public:
+    TAddressSpaceHog() {
+        for (std::size_t block = std::size_t(1) << 30; block >= (64 << 10); block /= 2)
+            for (;;) {
+                void* p = mmap(nullptr, block, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                if (p == MAP_FAILED) break;
+                blocks_.push_back({p, block});
+            }
+    }
+    ~TAddressSpaceHog() {
+        for (const auto& [p, size] : blocks_)
+            munmap(p, size);
+    }
+    TAddressSpaceHog(const TAddressSpaceHog&) = delete;
+    TAddressSpaceHog& operator=(const TAddressSpaceHog&) = delete;
+
+private:
+    std::vector<std::pair<void*, std::size_t>> blocks_;
+};
+
+TEST_F(Window, MemoryRunningOutEndsTheStrokeKeepsTheDrawingAndSaysSo) {
+    Drag({{100, 100}, {150, 120}});
+    const int inkBefore = CountColor(Picture(), clBlue);
+    TModalWatch watch;
+    long moves = 0;
+    {
+        TMemoryLimit limit(256 << 20);
+        if (!limit.Active()) GTEST_SKIP() << "no memory limit in this build";
+        ASSERT_TRUE(TApplication::HasReserve());
+        TAddressSpaceHog hog;
+        QTest::mousePress(form->Image1, Qt::LeftButton, {}, {50, 50});
+        // Back and forth until the stroke's points have no room to grow.
+        while (form->Engine().Drawing() && moves < 20'000'000) {
+            ++moves;
+            QTest::mouseMove(form->Image1, moves % 2 ? QPoint(50, 250) : QPoint(60, 50));
+        }
+        QTest::mouseRelease(form->Image1, Qt::LeftButton, {}, {60, 50});
+    }
+    std::printf("memory ran out after %ld moves\n", moves);
+    ASSERT_EQ(watch.Texts.size(), 1) << watch.Texts.join(" | ").toStdString();
+    EXPECT_EQ(watch.Texts[0], "Not enough memory to go on with this stroke");
+    EXPECT_EQ(watch.Icons[0], QMessageBox::Critical);
+    EXPECT_FALSE(form->Engine().Drawing());
+    // The stroke so far is kept and shown.
+    ASSERT_EQ(form->Engine().StrokeCount(), 2);
+    EXPECT_GT(form->Engine().Stroke(1).Points.size(), 1000u);
+    EXPECT_GT(CountColor(Picture(), clBlue), inkBefore);
+
+    // Drawing goes on, and the reserve is back for the next time.
+    Drag({{200, 200}, {220, 240}});
+    EXPECT_EQ(form->Engine().StrokeCount(), 3);
+    EXPECT_TRUE(TApplication::HasReserve());
+    EXPECT_EQ(watch.Texts.size(), 1);
 }
 
 TEST_F(Resizing, WidthOnlyScalesX) {

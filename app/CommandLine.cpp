@@ -1,0 +1,205 @@
+#include "app/CommandLine.h"
+
+#include "base/Exceptions.h"
+#include "drawing/TDrawingEngine.h"
+#include "output/BitmapSave.h"
+#include "output/DrawingFile.h"
+#include "output/PngFile.h"
+#include "output/SaveFormat.h"
+#include "output/SvgFile.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace skrivel {
+
+namespace {
+
+TCommandLine Failed(const QString& error) {
+    TCommandLine c;
+    c.Action = TCommandLine::TAction::Error;
+    c.Error = error;
+    return c;
+}
+
+void Print(std::FILE* to, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), to);
+    std::fflush(to);
+}
+
+} // namespace
+
+QString UsageText() {
+    return QStringLiteral(
+        "Usage: skrivel2 [DRAWING]\n"
+        "       skrivel2 --export OUT [--size WxH | --size N] DRAWING\n"
+        "       skrivel2 --thumbnail N DRAWING OUT\n"
+        "\n"
+        "Draws freehand strokes that are spun and mirrored as in a kaleidoscope. With a\n"
+        "DRAWING (a .skrivel file saved by the program) the window opens with it.\n"
+        "\n"
+        "  --export OUT   write the drawing to OUT without opening a window: a PNG, BMP\n"
+        "                 or SVG image by OUT's extension (.png, .bmp, .svg)\n"
+        "  --size WxH     rebuild the drawing on a canvas of W x H pixels, the pen widths\n"
+        "                 scaled with it; N fits the drawing's shape into N x N. Without\n"
+        "                 it, the drawing's own canvas size\n"
+        "  --thumbnail N  write a PNG preview of DRAWING, fitted into N x N, to OUT\n"
+        "  -h, --help     show this text\n"
+        "  --version      show the program's version\n");
+}
+
+TCommandLine ParseCommandLine(const QStringList& arguments) {
+    TCommandLine c;
+    bool exporting = false;
+    QStringList positional;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const auto value = [&](QString& to) {
+            if (i + 1 >= arguments.size()) return false;
+            to = arguments[++i];
+            return true;
+        };
+        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            c.Action = TCommandLine::TAction::Help;
+            return c;
+        }
+        if (a == QLatin1String("--version")) {
+            c.Action = TCommandLine::TAction::Version;
+            return c;
+        }
+        if (a == QLatin1String("--thumbnail")) {
+            if (i + 3 >= arguments.size())
+                return Failed(QStringLiteral("--thumbnail needs a size, the drawing and the output"));
+            const QString size = arguments[++i];
+            c.Drawing = arguments[++i];
+            c.Output = arguments[++i];
+            bool ok = false;
+            c.FitInto = size.toInt(&ok);
+            if (!ok || c.FitInto < 1 || c.FitInto > kDrawingMaxSide)
+                return Failed(QStringLiteral("the size %1 is not a number of pixels").arg(size));
+            if (i + 1 != arguments.size())
+                return Failed(QStringLiteral("--thumbnail takes nothing after the output"));
+            c.Thumbnail = true;
+            c.Action = TCommandLine::TAction::Export;
+            return c;
+        }
+        if (a == QLatin1String("--export")) {
+            if (!value(c.Output)) return Failed(QStringLiteral("--export needs a file name"));
+            exporting = true;
+        } else if (a == QLatin1String("--size")) {
+            QString size;
+            if (!value(size)) return Failed(QStringLiteral("--size needs a size, such as 1920x1080"));
+            static const QRegularExpression pair(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
+            static const QRegularExpression single(QStringLiteral("^\\d{1,5}$"));
+            const auto inRange = [](int v) { return v >= 1 && v <= kDrawingMaxSide; };
+            if (const auto m = pair.match(size); m.hasMatch()) {
+                const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
+                if (!inRange(w) || !inRange(h))
+                    return Failed(QStringLiteral("the size %1 is out of range (1 to %2 a side)")
+                                      .arg(size)
+                                      .arg(kDrawingMaxSide));
+                c.Size = QSize(w, h);
+            } else if (single.match(size).hasMatch() && inRange(size.toInt())) {
+                c.FitInto = size.toInt();
+            } else {
+                return Failed(QStringLiteral("the size %1 is not W x H pixels, such as 1920x1080")
+                                  .arg(size));
+            }
+        } else if (a == QLatin1String("--")) {
+            positional += arguments.mid(i + 1);
+            break;
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            return Failed(QStringLiteral("unknown option %1").arg(a));
+        } else {
+            positional << a;
+        }
+    }
+    if (positional.size() > 1) return Failed(QStringLiteral("one drawing at a time"));
+    if (!positional.isEmpty()) c.Drawing = positional.first();
+    if (exporting) {
+        if (c.Drawing.isEmpty()) return Failed(QStringLiteral("--export needs the drawing to export"));
+        c.Action = TCommandLine::TAction::Export;
+    } else if (c.Size || c.FitInto) {
+        return Failed(QStringLiteral("--size goes with --export"));
+    }
+    return c;
+}
+
+bool WantsNoWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;
+        for (const char* option :
+             {"--export", "--help", "-h", "--version", "--size", "--thumbnail"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    }
+    return false;
+}
+
+void ExportDrawing(const QString& drawing, const QString& output, std::optional<QSize> size,
+                   int fitInto, bool alwaysPng) {
+    const std::optional<TSaveFormat> format =
+        alwaysPng ? std::optional(TSaveFormat::Png) : FormatOfName(output);
+    if (!format || *format == TSaveFormat::Drawing)
+        throw Exception(QStringLiteral("Cannot export to %1: the name must end in .png, .bmp or .svg")
+                            .arg(output));
+    TDrawingDocument doc = LoadDrawingFromFile(drawing);
+    if (fitInto > 0) {
+        const long double s = std::min((long double)fitInto / doc.Width,
+                                       (long double)fitInto / doc.Height);
+        size = QSize(std::max(1, int(std::lrint(doc.Width * s))),
+                     std::max(1, int(std::lrint(doc.Height * s))));
+    }
+    const QSize canvasSize = size.value_or(QSize(doc.Width, doc.Height));
+    if (canvasSize != QSize(doc.Width, doc.Height)) {
+        // Pens grow and shrink with the picture, so that it looks the same, only sharper.
+        const long double s = std::min((long double)canvasSize.width() / doc.Width,
+                                       (long double)canvasSize.height() / doc.Height);
+        for (TStrokeRecord& stroke : doc.Strokes)
+            stroke.PenWidth = std::max(1, int(std::lrint(stroke.PenWidth * s)));
+    }
+    auto canvas = std::make_shared<TCanvas>();
+    canvas->SetSize(canvasSize.width(), canvasSize.height());
+    TDrawingEngine engine(canvas);
+    engine.OpenDocument(doc);
+    switch (*format) {
+    case TSaveFormat::Bitmap: SaveBitmapToFile(output, canvas->Image()); break;
+    case TSaveFormat::Png: SavePngToFile(output, canvas->Image()); break;
+    case TSaveFormat::Svg: SaveSvgToFile(output, engine); break;
+    case TSaveFormat::Drawing: break;
+    }
+}
+
+int RunWithoutWindow(const TCommandLine& command) {
+    switch (command.Action) {
+    case TCommandLine::TAction::Help:
+        Print(stdout, UsageText());
+        return 0;
+    case TCommandLine::TAction::Version:
+        Print(stdout, QStringLiteral("skrivel2 %1\n").arg(QStringLiteral(SKRIVEL_VERSION)));
+        return 0;
+    case TCommandLine::TAction::Error:
+        Print(stderr, QStringLiteral("skrivel2: %1\nTry 'skrivel2 --help'.\n").arg(command.Error));
+        return 2;
+    case TCommandLine::TAction::Export:
+        try {
+            ExportDrawing(command.Drawing, command.Output, command.Size, command.FitInto,
+                          command.Thumbnail);
+            return 0;
+        } catch (const Exception& e) {
+            Print(stderr, QStringLiteral("skrivel2: %1\n").arg(e.Message()));
+        } catch (const std::bad_alloc&) {
+            Print(stderr, QStringLiteral("skrivel2: not enough memory for the picture\n"));
+        }
+        return 1;
+    case TCommandLine::TAction::Window:
+        break;
+    }
+    return 0;
+}
+
+} // namespace skrivel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace skrivel {
+
+// What the command line asks for.
+struct TCommandLine {
+    enum class TAction { Window, Help, Version, Export, Error };
+    // --thumbnail N DRAWING OUT: a PNG of the drawing fitted into N x N whatever OUT's name, as
+    // a file manager's thumbnailer asks for it.
+    bool Thumbnail = false;
+    TAction Action = TAction::Window;
+    // The drawing to open in the window, or to export.
+    QString Drawing;
+    // Export: where, and at what canvas size; no size for the drawing's own.
+    QString Output;
+    std::optional<QSize> Size;
+    // --size N: the drawing's shape fitted into N x N, as a file manager's preview asks.
+    int FitInto = 0;
+    // For Error: what is wrong.
+    QString Error;
+};
+
+// The arguments after the program's name (Qt's own options already taken out).
+TCommandLine ParseCommandLine(const QStringList& arguments);
+
+// True when the arguments ask for something that needs no window, so no display either.
+bool WantsNoWindow(int argc, char** argv);
+
+// Runs --help, --version and --export: prints to standard output, or the error to standard
+// error; returns the exit code.
+int RunWithoutWindow(const TCommandLine& command);
+
+QString UsageText();
+
+// Writes the drawing in `drawing` rebuilt at that canvas size (its own when none) to `output`,
+// as a PNG, BMP or SVG by its extension, the pen widths scaled with the picture. Throws
+// EDrawingFileError when the drawing cannot be read, Exception with the reason otherwise.
+void ExportDrawing(const QString& drawing, const QString& output, std::optional<QSize> size,
+                   int fitInto = 0, bool alwaysPng = false);
+
+} // namespace skrivel

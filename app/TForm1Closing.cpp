@@ -1,0 +1,73 @@
+#include "app/TForm1.h"
+
+#include "widgets/TApplication.h"
+#include "widgets/TQuestion.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QSessionManager>
+#include <QShortcut>
+
+namespace skrivel {
+
+void TForm1::WireClosing() {
+    // Ctrl+Q closes the window as its close button does, question and all. Spelt out: not
+    // every platform theme binds the standard Quit key.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, [this] {
+        if (!QApplication::activeModalWidget()) close();
+    });
+    // The desktop ending the session asks each program first; a cancel here keeps it going.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            if (!SessionEnding(manager.allowsInteraction())) manager.cancel();
+        });
+}
+
+bool TForm1::Modified() const {
+    const std::uint64_t now = engine_.Revision();
+    return now != savedRevision_ && now != discardedRevision_;
+}
+
+void TForm1::DrawingSaved() {
+    savedRevision_ = engine_.Revision();
+}
+
+bool TForm1::MayDiscardDrawing() {
+    if (!Modified()) return true;
+    const auto answer =
+        AskQuestion(this, QStringLiteral("Save changes to the drawing before closing?"),
+                    {{QMessageBox::Save}, {QMessageBox::Discard}, {QMessageBox::Cancel}},
+                    QMessageBox::Save, QMessageBox::Cancel);
+    if (answer == QMessageBox::Discard) {
+        // Asked once: the close that follows a logout's question does not ask again.
+        discardedRevision_ = engine_.Revision();
+        return true;
+    }
+    if (answer != QMessageBox::Save) return false;
+    try {
+        // Saved as a drawing unless the user picks another type: only that keeps every stroke.
+        SaveDialog1.FilterIndex = int(TSaveFormat::Drawing) + 1;
+        return SaveDrawing();
+    } catch (...) {
+        // The save failed: the report says why, and the drawing stays open.
+        TApplication::HandleException();
+        return false;
+    }
+}
+
+bool TForm1::SessionEnding(bool mayAsk) {
+    // Without leave to ask, nothing can be saved now; the session goes on ending.
+    return !mayAsk || MayDiscardDrawing();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (MayDiscardDrawing()) {
+        EndRecovery();
+        event->accept();
+    }
+    else
+        event->ignore();
+}
+
+} // namespace skrivel

@@ -1,0 +1,187 @@
+#include "drawing/TBandedRedraw.h"
+
+#include "base/TWorkerPool.h"
+
+#include <algorithm>
+
+namespace skrivel {
+
+TBandLayout::TBandLayout(int height, int threads)
+    : height_(height), bands_(std::max(1, std::min(height, std::max(4 * threads, height / 64)))),
+      bandOfRow_(std::size_t(std::max(height, 0))) {
+    for (int y = 0; y < height; ++y)
+        bandOfRow_[std::size_t(y)] = std::int32_t(std::int64_t(y) * bands_ / height);
+}
+
+// Consecutive segments drawn with one pen, from segment FirstSegment of stroke FirstStroke to
+// before segment EndSegment of stroke LastStroke (strokes of one pen in a row are taken
+// together, so that short strokes cost little more than their lines): their lines once worked
+// out, and for each band of rows the lines that reach into it, in order.
+struct TBandedRedraw::TPiece {
+    std::size_t Pen = 0;
+    std::size_t FirstStroke = 0, LastStroke = 0;
+    std::int32_t FirstSegment = 0, EndSegment = 0;
+    std::int32_t Segments = 0;
+    std::vector<TLine> Lines;
+    std::vector<std::uint32_t> BandStart; // band b's lines are BandLines[BandStart[b]...[b + 1])
+    std::vector<std::uint32_t> BandLines;
+};
+
+TBandedRedraw::TBandedRedraw(const TFastGeometry& geometry, std::span<const TSegments> strokes,
+                             TWorkerPool& pool, int threads)
+    : geometry_(geometry), strokes_(strokes), pool_(pool), threads_(threads),
+      linesPerSegment_(LinesPerSegment(geometry.Context())) {
+    // One pen for each run of strokes drawn alike.
+    penOf_.resize(strokes_.size());
+    for (std::size_t i = 0; i < strokes_.size(); ++i) {
+        const TSegments& stroke = strokes_[i];
+        if (pens_.empty() || pens_.back().Width() != stroke.PenWidth ||
+            pens_.back().Color() != ColorToRgb(stroke.Color))
+            pens_.emplace_back(stroke.PenWidth, ColorToRgb(stroke.Color));
+        penOf_[i] = pens_.size() - 1;
+    }
+}
+
+void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TCanvas& observed) {
+    if (strokes_.empty()) return;
+    const TBandLayout bands(rows.Height, threads_);
+    guidePen_.reset();
+    if (!guides.Lines.empty()) guidePen_.emplace(guides.Pen.Width, ColorToRgb(guides.Pen.Color));
+    // Pieces of a few thousand lines share the work out evenly.
+    const std::int32_t segmentsPerPiece =
+        std::int32_t(std::max<std::int64_t>(1, 4096 / linesPerSegment_));
+    std::vector<TPiece> batch;
+    std::int64_t batchLines = 0;
+    bool first = true;
+    // Segments go into the open piece while its pen stays and it has room.
+    std::int32_t openSegments = 0;
+    for (std::size_t i = 0; i < strokes_.size(); ++i) {
+        const std::int32_t last = strokes_[i].LastIndex();
+        for (std::int32_t k = 1; k <= last;) {
+            if (batch.empty() || batch.back().Pen != penOf_[i] || openSegments == segmentsPerPiece) {
+                TPiece& piece = batch.emplace_back();
+                piece.Pen = penOf_[i];
+                piece.FirstStroke = i;
+                piece.FirstSegment = k;
+                openSegments = 0;
+            }
+            const std::int32_t n = std::min(last + 1 - k, segmentsPerPiece - openSegments);
+            TPiece& piece = batch.back();
+            piece.LastStroke = i;
+            piece.EndSegment = k + n;
+            piece.Segments += n;
+            openSegments += n;
+            k += n;
+            batchLines += std::int64_t(n) * linesPerSegment_;
+            if (batchLines >= kBatchLines) {
+                DrawBatch(batch, rows, bands, guides, observed, first);
+                batchLines = 0;
+                first = false;
+            }
+        }
+    }
+    // Even without a segment the bands clear and draw the guides.
+    if (!batch.empty() || first) DrawBatch(batch, rows, bands, guides, observed, first);
+}
+
+void TBandedRedraw::DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows,
+                              const TBandLayout& bands, const TGuides& guides,
+                              const TCanvas& observed, bool first) {
+    pool_.Run(
+        batch.size(),
+        [&](std::size_t i) {
+            WorkOutLines(batch[i]);
+            if (bands.Count() > 1) SortIntoBands(batch[i], bands);
+        },
+        threads_);
+    Observe(batch, guides, observed, first);
+    // Only the first batch clears: the later ones draw over it.
+    const TGuides* clearWith = first && bands.Count() > 1 ? &guides : nullptr;
+    const std::vector<std::uint32_t> order = BusiestFirst(batch, bands);
+    pool_.Run(
+        order.size(),
+        [&](std::size_t i) { DrawBand(batch, rows, bands, int(order[i]), clearWith); }, threads_);
+    batch.clear();
+}
+
+void TBandedRedraw::WorkOutLines(TPiece& piece) const {
+    piece.Lines.reserve(std::size_t(piece.Segments) * std::size_t(linesPerSegment_));
+    for (std::size_t s = piece.FirstStroke; s <= piece.LastStroke; ++s) {
+        const TSegments& stroke = strokes_[s];
+        const std::int32_t first = s == piece.FirstStroke ? piece.FirstSegment : 1;
+        const std::int32_t end = s == piece.LastStroke ? piece.EndSegment : stroke.LastIndex() + 1;
+        for (std::int32_t k = first; k < end; ++k)
+            geometry_.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                         stroke.Points[std::size_t(k)], piece.Lines);
+    }
+}
+
+void TBandedRedraw::SortIntoBands(TPiece& piece, const TBandLayout& bands) const {
+    // A counting sort of the lines into the bands they reach, keeping their order.
+    const TLinePen& pen = pens_[piece.Pen];
+    const std::size_t count = std::size_t(bands.Count());
+    piece.BandStart.assign(count + 1, 0);
+    for (const TLine& line : piece.Lines)
+        for (int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line)); b <= e; ++b)
+            ++piece.BandStart[std::size_t(b) + 1];
+    for (std::size_t b = 0; b < count; ++b)
+        piece.BandStart[b + 1] += piece.BandStart[b];
+    piece.BandLines.resize(piece.BandStart.back());
+    std::vector<std::uint32_t> next(piece.BandStart.begin(), piece.BandStart.end() - 1);
+    for (std::uint32_t l = 0; l < piece.Lines.size(); ++l) {
+        const TLine& line = piece.Lines[l];
+        for (int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line)); b <= e; ++b)
+            piece.BandLines[next[std::size_t(b)]++] = l;
+    }
+}
+
+void TBandedRedraw::Observe(const std::vector<TPiece>& batch, const TGuides& guides,
+                            const TCanvas& observed, bool first) const {
+    if (!observed.HasLineObserver()) return;
+    if (first) observed.ObserveLines(guides.Lines, guides.Pen);
+    for (const TPiece& piece : batch) {
+        const TSegments& stroke = strokes_[piece.FirstStroke];
+        observed.ObserveLines(piece.Lines, {stroke.PenWidth, stroke.Color});
+    }
+}
+
+std::vector<std::uint32_t> TBandedRedraw::BusiestFirst(const std::vector<TPiece>& batch,
+                                                       const TBandLayout& bands) const {
+    // So that no thread is left with a long band at the end.
+    const std::size_t count = std::size_t(bands.Count());
+    std::vector<std::uint32_t> order(count), load(count);
+    for (std::size_t b = 0; b < count; ++b) {
+        order[b] = std::uint32_t(b);
+        if (count > 1)
+            for (const TPiece& piece : batch)
+                load[b] += piece.BandStart[b + 1] - piece.BandStart[b];
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t x, std::uint32_t y) { return load[x] > load[y]; });
+    return order;
+}
+
+void TBandedRedraw::DrawBand(const std::vector<TPiece>& batch, const TPixelRows& rows,
+                             const TBandLayout& bands, int b, const TGuides* clearWith) const {
+    const int top = bands.Top(b), bottom = bands.Top(b + 1);
+    if (clearWith) {
+        FillRows(rows, top, bottom, ColorToRgb(clWhite));
+        if (guidePen_)
+            for (const TLine& line : clearWith->Lines)
+                if (guidePen_->Bottom(line) >= top && guidePen_->Top(line) < bottom)
+                    guidePen_->Draw(rows, top, bottom, line);
+    }
+    const std::size_t band = std::size_t(b);
+    for (const TPiece& piece : batch) {
+        const TLinePen& pen = pens_[piece.Pen];
+        if (bands.Count() == 1) {
+            for (const TLine& line : piece.Lines)
+                pen.Draw(rows, top, bottom, line);
+            continue;
+        }
+        for (std::uint32_t i = piece.BandStart[band]; i < piece.BandStart[band + 1]; ++i)
+            pen.Draw(rows, top, bottom, piece.Lines[piece.BandLines[i]]);
+    }
+}
+
+} // namespace skrivel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "drawing/TGeometry.h"
+#include "drawing/TSegments.h"
+#include "raster/TCanvas.h"
+#include "raster/TLine.h"
+#include "raster/TLineRasteriser.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace skrivel {
+
+class TWorkerPool;
+
+// The canvas rows cut into bands of about 64 rows: enough to keep the rows being drawn in the
+// cache, on one thread too, and at least four a thread so that the threads share out uneven
+// bands. Band b holds the rows from ceil(H b / B); row y lies in band floor(y B / H).
+class TBandLayout {
+public:
+    TBandLayout(int height, int threads);
+
+    int Count() const { return bands_; }
+    // The first row of band b; Top(Count()) is the height.
+    int Top(int b) const { return int((std::int64_t(height_) * b + bands_ - 1) / bands_); }
+    // The band of row y, with rows beyond the canvas in the band at that edge.
+    int BandOf(std::int64_t y) const {
+        return bandOfRow_[std::size_t(std::clamp<std::int64_t>(y, 0, height_ - 1))];
+    }
+
+private:
+    int height_;
+    int bands_;
+    std::vector<std::int32_t> bandOfRow_; // a look-up: the division is slower than the lines
+};
+
+// The full redraw of the strokes: the lines of a batch of segments are worked out in parallel
+// and sorted into bands of rows, then the bands are drawn in parallel, each with its lines in
+// their order: the same pixels as drawing segment after segment.
+class TBandedRedraw {
+public:
+    TBandedRedraw(const TFastGeometry& geometry, std::span<const TSegments> strokes,
+                  TWorkerPool& pool, int threads);
+
+    // Draws every segment of every stroke into the rows and shows each line to the canvas's line
+    // observer (if any) in drawing order. With more than one band, each band first clears its rows
+    // and draws the guides; with one, the caller does that beforehand.
+    void Draw(const TPixelRows& rows, const TGuides& guides, const TCanvas& observed);
+
+    // A batch holds pieces of about this many lines in all.
+    static constexpr std::int64_t kBatchLines = 1 << 20;
+
+private:
+    struct TPiece;
+    void DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows, const TBandLayout& bands,
+                   const TGuides& guides, const TCanvas& observed, bool first);
+    void WorkOutLines(TPiece& piece) const;
+    void SortIntoBands(TPiece& piece, const TBandLayout& bands) const;
+    void Observe(const std::vector<TPiece>& batch, const TGuides& guides, const TCanvas& observed,
+                 bool first) const;
+    std::vector<std::uint32_t> BusiestFirst(const std::vector<TPiece>& batch,
+                                            const TBandLayout& bands) const;
+    void DrawBand(const std::vector<TPiece>& batch, const TPixelRows& rows,
+                  const TBandLayout& bands, int b, const TGuides* clearWith) const;
+
+    const TFastGeometry& geometry_;
+    std::span<const TSegments> strokes_;
+    TWorkerPool& pool_;
+    int threads_;
+    std::int64_t linesPerSegment_;
+    std::vector<TLinePen> pens_;        // one a run of strokes drawn alike
+    std::vector<std::size_t> penOf_;    // each stroke's pen
+    std::optional<TLinePen> guidePen_;
+};
+
+} // namespace skrivel

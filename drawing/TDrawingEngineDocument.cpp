@@ -1,0 +1,111 @@
+#include "drawing/TDrawingEngine.h"
+
+#include "base/TWorkerPool.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace skrivel {
+
+TDrawingDocument TDrawingEngine::Document() const {
+    TDrawingDocument doc;
+    doc.Width = canvas_->Width();
+    doc.Height = canvas_->Height();
+    doc.CentreX = centreX_;
+    doc.CentreY = centreY_;
+    doc.Settings = settings_;
+    doc.Fan = fan_;
+    // A stroke a piece: copying a large drawing is memory-bound, and the cores share it out.
+    doc.Strokes.resize(strokes_.size());
+    pool_->Run(strokes_.size(), [&](std::size_t i) {
+        const TSegments& stroke = strokes_[i];
+        TStrokeRecord& record = doc.Strokes[i];
+        record.Color = stroke.Color;
+        record.PenWidth = stroke.PenWidth;
+        record.Points.reserve(stroke.Points.size());
+        for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c) {
+            const std::span<const TOffset> chunk = stroke.Points.Chunk(c);
+            record.Points.insert(record.Points.end(), chunk.begin(), chunk.end());
+        }
+    });
+    // Shared with the canvas until either changes.
+    if (!canvas_->Image().isNull()) doc.Picture = canvas_->Image();
+    return doc;
+}
+
+void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
+    // Built aside first, so that running out of memory leaves the drawing as it was.
+    std::vector<TSegments> strokes;
+    strokes.reserve(doc.Strokes.size());
+    for (const TStrokeRecord& record : doc.Strokes) {
+        if (record.Points.empty()) continue;
+        TSegments& stroke = strokes.emplace_back();
+        stroke.Color = record.Color;
+        stroke.PenWidth = record.PenWidth;
+        for (const TOffset& p : record.Points)
+            stroke.Points.push_back(p);
+    }
+    // The strokes about to go may be in a snapshot's hands.
+    QuietSnapshots();
+    const int w = canvas_->Width(), h = canvas_->Height();
+    const bool sameSize = doc.Width == w && doc.Height == h;
+
+    strokes_ = std::move(strokes);
+    // Undo and Redo belong to the drawing that was open.
+    history_.Forget();
+    ++revision_;
+    drawing_ = false;
+    settings_ = doc.Settings;
+    fan_ = doc.Fan;
+    if (sameSize) {
+        centreX_ = doc.CentreX;
+        centreY_ = doc.CentreY;
+    } else {
+        // As CanvasResized does when the canvas goes from the document's size to this one.
+        centreX_ = w / 2;
+        centreY_ = h / 2;
+        if (doc.Width > 0 && doc.Height > 0)
+            ScaleStrokes(double((long double)w / doc.Width), double((long double)h / doc.Height));
+    }
+
+    const QImage& picture = doc.Picture;
+    if (sameSize && !picture.isNull() && picture.width() == w && picture.height() == h) {
+        const QImage rgb = picture.format() == QImage::Format_RGB32 ||
+                                   picture.format() == QImage::Format_ARGB32
+                               ? picture
+                               : picture.convertToFormat(QImage::Format_RGB32);
+        const TPixelRows rows = canvas_->PixelRows();
+        for (int y = 0; y < h; ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            QRgb* to = rows.Row(y);
+            for (int x = 0; x < w; ++x)
+                to[x] = from[x] | 0xFF000000u;
+        }
+        canvas_->MarkChanged(QRect(0, 0, w, h));
+    } else {
+        RedrawAll();
+    }
+}
+
+TDrawingEngine::TLineGroup TDrawingEngine::GuideLines() const {
+    TGuides guides = Guides();
+    return {guides.Pen.Width, guides.Pen.Color, std::move(guides.Lines)};
+}
+
+void TDrawingEngine::ForEachStrokeLines(
+    const std::function<void(std::int32_t stroke, const TLineGroup& lines)>& sink) const {
+    const TFastGeometry& geometry = Geometry();
+    TLineGroup group;
+    for (std::int32_t i = 0; i < StrokeCount(); ++i) {
+        const TSegments& stroke = strokes_[std::size_t(i)];
+        group.Width = stroke.PenWidth;
+        group.Color = stroke.Color;
+        group.Lines.clear();
+        for (std::int32_t k = 1; k <= stroke.LastIndex(); ++k)
+            geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                        stroke.Points[std::size_t(k)], group.Lines);
+        sink(i, group);
+    }
+}
+
+} // namespace skrivel

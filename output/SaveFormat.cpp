@@ -1,0 +1,26 @@
+#include "output/SaveFormat.h"
+
+#include <QFileInfo>
+
+namespace skrivel {
+
+std::optional<TSaveFormat> FormatOfName(const QString& fileName) {
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("bmp")) return TSaveFormat::Bitmap;
+    if (ext == QLatin1String("png")) return TSaveFormat::Png;
+    if (ext == QLatin1String("svg")) return TSaveFormat::Svg;
+    if (ext == QLatin1String("skrivel")) return TSaveFormat::Drawing;
+    return std::nullopt;
+}
+
+TSaveFormat ChooseSaveFormat(const QString& fileName, int filterIndex) {
+    if (const auto format = FormatOfName(fileName)) return *format;
+    switch (filterIndex) {
+    case 2: return TSaveFormat::Png;
+    case 3: return TSaveFormat::Svg;
+    case 4: return TSaveFormat::Drawing;
+    default: return TSaveFormat::Bitmap;
+    }
+}
+
+} // namespace skrivel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace skrivel {
+
+// What the Save button can write.
+enum class TSaveFormat { Bitmap, Png, Svg, Drawing };
+
+// The Save dialog's types: the design's "bmp" first, and the default, then the others in the
+// order of TSaveFormat.
+inline const QString kSaveFilter = QStringLiteral(
+    "bmp|*.bmp|PNG image|*.png|SVG image|*.svg|Skrivel drawing|*.skrivel");
+
+// The format a file name's extension names (any case), if it names one.
+std::optional<TSaveFormat> FormatOfName(const QString& fileName);
+// A typed known extension chooses the format; otherwise the type selected in the dialog
+// (1 for the first) does.
+TSaveFormat ChooseSaveFormat(const QString& fileName, int filterIndex);
+
+} // namespace skrivel

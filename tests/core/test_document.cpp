@@ -1,0 +1,124 @@
+#include "drawing/TDrawingEngine.h"
+#include "testkit/core/Paths.h"
+#include "testkit/core/Pixels.h"
+#include "testkit/core/Presets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace skrivel {
+namespace {
+
+// Two engines: the drawing is made on one and handed to the other as a document.
+class Document : public ::testing::Test {
+protected:
+    static void Draw(TDrawingEngine& engine, const TDrawSettings& settings, std::uint32_t seed) {
+        engine.SetSettings(settings);
+        engine.DeriveMirrorFan();
+        const QRect area(0, 0, engine.Canvas().Width(), engine.Canvas().Height());
+        const std::vector<QPoint> path = WanderingPath(200, area, seed);
+        engine.BeginStroke(path[0].x(), path[0].y());
+        for (std::size_t i = 1; i < path.size(); ++i)
+            engine.AddPoint(path[i].x(), path[i].y());
+        engine.EndStroke();
+    }
+
+    std::shared_ptr<TCanvas> canvasA = std::make_shared<TCanvas>();
+    TDrawingEngine a{canvasA};
+    std::shared_ptr<TCanvas> canvasB = std::make_shared<TCanvas>();
+    TDrawingEngine b{canvasB};
+
+    void SetUp() override {
+        a.CanvasResized(300, 200);
+        TDrawSettings s = RosetteKaleidoscopeSettings();
+        Draw(a, s, 1);
+        s.Pen.Color = clRed;
+        s.Pen.Width = 5;
+        s.Kaleidoscope.FirstMirror = 40;
+        Draw(a, s, 2);
+        a.FillAt(1, 1);
+    }
+};
+
+bool SameStrokes(const TDrawingEngine& x, const TDrawingEngine& y) {
+    if (x.StrokeCount() != y.StrokeCount()) return false;
+    for (std::int32_t i = 0; i < x.StrokeCount(); ++i) {
+        const TSegments &s = x.Stroke(i), &t = y.Stroke(i);
+        if (s.Color != t.Color || s.PenWidth != t.PenWidth || s.Points.size() != t.Points.size())
+            return false;
+        for (std::size_t k = 0; k < s.Points.size(); ++k)
+            if (std::memcmp(&s.Points[k], &t.Points[k], sizeof(TOffset)) != 0) return false;
+    }
+    return true;
+}
+
+TEST_F(Document, AtTheSameSizeGivesBackThePictureFillsIncludedAndEverySetting) {
+    b.CanvasResized(300, 200);
+    b.OpenDocument(a.Document());
+    EXPECT_TRUE(SameStrokes(a, b));
+    EXPECT_EQ(b.Settings(), a.Settings());
+    EXPECT_EQ(b.MirrorFan(), a.MirrorFan());
+    EXPECT_EQ(b.Centre(), a.Centre());
+    EXPECT_EQ(canvasB->Image(), canvasA->Image());
+    // The fill is in the picture only; a redraw is the strokes alone.
+    b.RedrawAll();
+    a.RedrawAll();
+    EXPECT_EQ(canvasB->Image(), canvasA->Image());
+}
+
+TEST_F(Document, AtAnotherSizeGivesWhatAResizeGives) {
+    const TDrawingDocument doc = a.Document();
+    b.CanvasResized(450, 170);
+    b.OpenDocument(doc);
+    a.CanvasResized(450, 170);
+    EXPECT_TRUE(SameStrokes(a, b));
+    EXPECT_EQ(b.Centre(), a.Centre());
+    EXPECT_EQ(canvasB->Image(), canvasA->Image());
+}
+
+TEST_F(Document, ReplacesTheDrawingAndEndsADrag) {
+    b.CanvasResized(300, 200);
+    Draw(b, HeavySettings(), 3);
+    Draw(b, HeavySettings(), 4);
+    Draw(b, HeavySettings(), 5);
+    b.BeginStroke(5, 5);
+    b.OpenDocument(a.Document());
+    EXPECT_FALSE(b.Drawing());
+    EXPECT_EQ(b.StrokeCount(), 2);
+    b.AddPoint(50, 50);
+    EXPECT_EQ(b.StrokeCount(), 2);
+    EXPECT_TRUE(SameStrokes(a, b));
+}
+
+} // namespace
+} // namespace skrivel
+
+namespace skrivel {
+namespace {
+
+// What a vector export is made of is what a redraw draws, line for line and in order.
+TEST_F(Document, StrokeLinesAreTheLinesARedrawDraws) {
+    TDrawSettings s = a.Settings();
+    s.Guides.ShowMirrors = true;
+    a.SetSettings(s);
+    std::vector<TLine> drawn;
+    canvasA->SetLineObserver([&](const TLine& line, const TPen&) { drawn.push_back(line); });
+    a.RedrawAll();
+    canvasA->SetLineObserver({});
+
+    std::vector<TLine> listed = a.GuideLines().Lines;
+    ASSERT_FALSE(listed.empty());
+    std::vector<int> widths;
+    a.ForEachStrokeLines([&](std::int32_t i, const TDrawingEngine::TLineGroup& group) {
+        EXPECT_EQ(group.Width, a.Stroke(i).PenWidth);
+        EXPECT_EQ(group.Color, a.Stroke(i).Color);
+        listed.insert(listed.end(), group.Lines.begin(), group.Lines.end());
+        widths.push_back(group.Width);
+    });
+    EXPECT_EQ(widths, (std::vector<int>{3, 5}));
+    EXPECT_TRUE(listed == drawn) << listed.size() << " listed, " << drawn.size() << " drawn";
+}
+
+} // namespace
+} // namespace skrivel

@@ -1,0 +1,198 @@
+#include "base/TWorkerPool.h"
+#include "drawing/TDrawingEngine.h"
+#include "raster/TCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace skrivel {
+namespace {
+
+// The threads that took part in a run of many pieces.
+std::set<std::thread::id> ThreadsOfARun(TWorkerPool& pool, std::size_t pieces = 20000) {
+    std::mutex m;
+    std::set<std::thread::id> ids;
+    std::vector<int> seen(pieces);
+    pool.Run(seen.size(), [&](std::size_t i) {
+        ++seen[i];
+        std::lock_guard lock(m);
+        ids.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), int(pieces));
+    return ids;
+}
+
+TEST(WorkerPool, RunsEveryPieceOnceAndPassesOnWhatAPieceThrows) {
+    TWorkerPool pool(3);
+    std::vector<int> seen(1000);
+    pool.Run(seen.size(), [&](std::size_t i) { ++seen[i]; });
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 1000);
+    EXPECT_THROW(pool.Run(50,
+                          [](std::size_t i) {
+                              if (i == 7) throw std::runtime_error("piece 7");
+                          }),
+                 std::runtime_error);
+    // Still good for the next run.
+    std::atomic<int> n = 0;
+    pool.Run(
+        100, [&](std::size_t) { ++n; }, 2);
+    EXPECT_EQ(n, 100);
+}
+
+// A system that gives only so many threads: the pool works with those, down to the caller alone.
+struct TThreadsCase {
+    int asked, granted;
+};
+
+class ThreadsToBeHad : public ::testing::TestWithParam<TThreadsCase> {};
+
+TEST_P(ThreadsToBeHad, PoolRunsWithTheThreadsItCouldGet) {
+    const TThreadsCase c = GetParam();
+    int made = 0;
+    TWorkerPool pool(c.asked, [&](std::function<void()> body) {
+        if (made == c.granted)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        ++made;
+        return std::thread(std::move(body));
+    });
+    EXPECT_EQ(pool.Concurrency(), c.granted + 1);
+    EXPECT_LE(ThreadsOfARun(pool).size(), std::size_t(c.granted + 1));
+    EXPECT_TRUE(ThreadsOfARun(pool).count(std::this_thread::get_id()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pool, ThreadsToBeHad,
+                         ::testing::Values(TThreadsCase{4, 4}, TThreadsCase{4, 2},
+                                           TThreadsCase{4, 0}, TThreadsCase{0, 0}));
+
+// The same under a real process limit, in a process of its own that the limit cannot outlive.
+[[noreturn]] void RunUnderANoThreadLimit() {
+    // The superuser is not held to the limit: run as nobody.
+    if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(3);
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) std::_Exit(4);
+    try {
+        std::thread t([] {});
+        t.join();
+        std::_Exit(5); // not limited after all: the test would show nothing
+    } catch (const std::system_error&) {
+    }
+    TWorkerPool pool(4);
+    std::atomic<int> n = 0;
+    pool.Run(100, [&](std::size_t) { ++n; });
+    std::_Exit(pool.Concurrency() == 1 && n == 100 ? 0 : 6);
+}
+
+TEST(WorkerPool, StartsUnderAProcessLimitThatAllowsNoThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunUnderANoThreadLimit(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WorkerPool, ARunWithinOneOfItsOwnPiecesIsDoneOnTheSameThread) {
+    TWorkerPool pool(3);
+    std::atomic<int> inner = 0, elsewhere = 0;
+    pool.Run(8, [&](std::size_t) {
+        const auto self = std::this_thread::get_id();
+        pool.Run(10, [&](std::size_t) {
+            ++inner;
+            if (std::this_thread::get_id() != self) ++elsewhere;
+        });
+    });
+    EXPECT_EQ(inner, 80);
+    EXPECT_EQ(elsewhere, 0);
+    // Another pool within a piece still spreads its pieces.
+    TWorkerPool other(2);
+    std::atomic<int> n = 0;
+    pool.Run(4, [&](std::size_t) { other.Run(50, [&](std::size_t) { ++n; }); });
+    EXPECT_EQ(n, 200);
+}
+
+// Once a piece has thrown, no piece starts any more; the first exception comes out of Run, once,
+// though pieces under way throw too.
+class AfterAThrow : public ::testing::TestWithParam<int> {};
+
+TEST_P(AfterAThrow, NoPieceStartsAndOneExceptionIsPassedOn) {
+    TWorkerPool pool(GetParam());
+    std::atomic<bool> thrown = false;
+    std::atomic<int> started = 0, late = 0, throws = 0;
+    const std::size_t pieces = 100000;
+    try {
+        pool.Run(pieces, [&](std::size_t i) {
+            ++started;
+            if (thrown) {
+                if (++late > 8) return; // enough to fail
+                // Long enough that a thread which took a piece while the throw was on its way
+                // is still in it when the pool learns of the throw.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                throw std::logic_error("late piece");
+            }
+            if (i % 997 == 500) {
+                thrown = true;
+                ++throws;
+                throw std::runtime_error("piece");
+            }
+        });
+        ADD_FAILURE() << "nothing was passed on";
+    } catch (const std::runtime_error&) {
+        // the first throw, not one of the later ones
+    }
+    EXPECT_EQ(throws, 1);
+    // Each other thread may have taken one piece while the first throw was under way.
+    EXPECT_LE(late, pool.Concurrency() - 1);
+    EXPECT_LT(started, int(pieces) / 2);
+    // Nothing is left over for the next run.
+    EXPECT_NO_THROW(pool.Run(100, [](std::size_t) {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pool, AfterAThrow, ::testing::Values(0, 1, 3, 7));
+
+// Leaving the program while a redraw runs on another thread: what the redraw uses, the shared
+// pool and the rasteriser's tables, stays in place to the end.
+[[noreturn]] void LeaveWhileRedrawing() {
+    auto* rounds = new std::atomic<int>(0);
+    // Several redraws at once, one on the shared pool, the others each on a pool of its own:
+    // short wide lines, which are drawn from the tables.
+    for (int t = 0; t < 6; ++t)
+        new std::thread([rounds, t] {
+            auto canvas = std::make_shared<TCanvas>(400, 300);
+            TDrawingEngine engine(canvas, t == 0 ? nullptr : new TWorkerPool(1));
+            engine.CanvasResized(400, 300);
+            for (const int width : {1, 5, 13, 32}) {
+                TDrawSettings settings;
+                settings.Pen.Width = width;
+                engine.SetSettings(settings);
+                engine.BeginStroke(200, 150);
+                for (int i = 0; i < 3000; ++i)
+                    engine.AddPoint(200 + (i * 5) % 11 - 5, 150 + (i * 3) % 13 - 6);
+                engine.EndStroke();
+            }
+            for (;;) {
+                engine.RedrawAll();
+                ++*rounds;
+            }
+        });
+    while (*rounds < 12)
+        std::this_thread::yield();
+    std::exit(0);
+}
+
+TEST(WorkerPool, LeavingWhileARedrawRunsOnAnotherThreadEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LeaveWhileRedrawing(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace skrivel

@@ -1,0 +1,183 @@
+#include "app/CommandLine.h"
+#include "drawing/TDrawingEngine.h"
+#include "output/DrawingFile.h"
+#include "testkit/core/Paths.h"
+#include "testkit/core/Pixels.h"
+#include "testkit/core/Presets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace skrivel {
+namespace {
+
+struct TRun {
+    int Code = -1;
+    QString Out;
+    QString Err;
+};
+
+// The real program, with no display of any kind to reach.
+TRun RunProgram(const QStringList& arguments, const QString& folder = {}) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(env);
+    if (!folder.isEmpty()) process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(SKRIVEL_PROGRAM), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// A drawing made by the engine on a 300 x 200 canvas: rotation, the kaleidoscope, a fill.
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        folder = temp.path();
+        canvas->SetSize(300, 200);
+        engine.CanvasResized(300, 200);
+        engine.SetSettings(RosetteKaleidoscopeSettings());
+        engine.DeriveMirrorFan();
+        const std::vector<QPoint> path = WanderingPath(150, QRect(0, 0, 300, 200), 7);
+        engine.BeginStroke(path[0].x(), path[0].y());
+        for (std::size_t i = 1; i < path.size(); ++i)
+            engine.AddPoint(path[i].x(), path[i].y());
+        engine.EndStroke();
+        engine.FillAt(0, 0);
+        drawing = folder + "/d.skrivel";
+        SaveDrawingToFile(drawing, engine.Document());
+    }
+
+    QTemporaryDir temp;
+    QString folder;
+    QString drawing;
+    std::shared_ptr<TCanvas> canvas = std::make_shared<TCanvas>();
+    TDrawingEngine engine{canvas};
+};
+
+TEST_F(Export, AtItsOwnSizeGivesTheSavedCanvasAsPngAndBmp) {
+    for (const char* name : {"same.png", "same.bmp"}) {
+        const TRun run = RunProgram({"--export", folder + "/" + name, drawing});
+        EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
+        const QImage read(folder + "/" + name);
+        ASSERT_FALSE(read.isNull()) << name;
+        EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), canvas->Image()) << name;
+    }
+}
+
+TEST_F(Export, AtAnotherSizeIsTheDrawingRebuiltThereWithWiderPens) {
+    const TRun run = RunProgram({"--export", folder + "/big.png", "--size", "1200x800", drawing});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    const QImage big = QImage(folder + "/big.png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(big.size(), QSize(1200, 800));
+    // Four times the size each way with pens four times as wide: the ink covers about the same
+    // share of the picture as on the canvas without its fill.
+    engine.RedrawAll();
+    const double small = double(CountInk(canvas->Image())) / (300 * 200);
+    const double large = double(CountInk(big)) / (1200 * 800);
+    EXPECT_GT(large, small * 0.8);
+    EXPECT_LT(large, small * 1.25);
+
+    // N fits the drawing's shape into N x N, as a file manager's preview asks.
+    const TRun thumb = RunProgram({"--export", folder + "/thumb.png", "--size", "128", drawing});
+    ASSERT_EQ(thumb.Code, 0) << thumb.Err.toStdString();
+    EXPECT_EQ(QImage(folder + "/thumb.png").size(), QSize(128, 85));
+}
+
+TEST_F(Export, AThumbnailIsAPngWhateverItsNameFittedIntoTheSize) {
+    const TRun run = RunProgram({"--thumbnail", "64", drawing, folder + "/preview.tmp"});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    const QImage thumb(folder + "/preview.tmp", "PNG");
+    EXPECT_EQ(thumb.size(), QSize(64, 43));
+    EXPECT_GT(CountInk(thumb.convertToFormat(QImage::Format_RGB32)), 0);
+}
+
+TEST_F(Export, SvgHasTheCanvasSizeAndAGroupPerStroke) {
+    const TRun run = RunProgram({"--export", folder + "/lines.svg", drawing});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    QFile file(folder + "/lines.svg");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray svg = file.readAll();
+    EXPECT_TRUE(svg.contains("width=\"300\" height=\"200\""));
+    EXPECT_EQ(svg.count("<g id=\"stroke-"), 1);
+}
+
+struct TBadRun {
+    const char* Name;
+    QStringList Arguments; // %d the drawing, %f the folder
+    int Code;
+    const char* Err;
+};
+
+void PrintTo(const TBadRun& r, std::ostream* os) {
+    *os << r.Name;
+}
+
+class BadCommandLine : public Export, public ::testing::WithParamInterface<TBadRun> {};
+
+TEST_P(BadCommandLine, SaysWhatIsWrongOnStandardErrorAndWritesNothing) {
+    QFile bad(folder + "/bad.skrivel");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a drawing at all");
+    bad.close();
+    QStringList arguments;
+    for (QString a : GetParam().Arguments)
+        arguments << a.replace("%d", drawing).replace("%f", folder);
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    const TRun run = RunProgram(arguments);
+    EXPECT_EQ(run.Code, GetParam().Code);
+    EXPECT_TRUE(run.Out.isEmpty());
+    EXPECT_EQ(run.Err.section('\n', 0, 0), QString(GetParam().Err).replace("%f", folder));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCommandLine,
+    ::testing::Values(
+        TBadRun{"NotADrawing", {"--export", "%f/x.png", "%f/bad.skrivel"}, 1,
+                "skrivel2: Cannot open drawing %f/bad.skrivel: it is not a drawing file"},
+        TBadRun{"MissingDrawing", {"--export", "%f/x.png", "%f/none.skrivel"}, 1,
+                "skrivel2: Cannot open drawing %f/none.skrivel: No such file or directory"},
+        TBadRun{"UnknownType", {"--export", "%f/x.jpg", "%d"}, 1,
+                "skrivel2: Cannot export to %f/x.jpg: the name must end in .png, .bmp or .svg"},
+        TBadRun{"BadSize", {"--export", "%f/x.png", "--size", "12 by 3", "%d"}, 2,
+                "skrivel2: the size 12 by 3 is not W x H pixels, such as 1920x1080"},
+        TBadRun{"HugeSize", {"--export", "%f/x.png", "--size", "99999x2", "%d"}, 2,
+                "skrivel2: the size 99999x2 is out of range (1 to 32767 a side)"},
+        TBadRun{"NoDrawing", {"--export", "%f/x.png"}, 2,
+                "skrivel2: --export needs the drawing to export"},
+        TBadRun{"SizeAlone", {"--size", "10x10", "%d"}, 2, "skrivel2: --size goes with --export"},
+        TBadRun{"UnknownOption", {"--frobnicate", "--export", "%f/x.png", "%d"}, 2,
+                "skrivel2: unknown option --frobnicate"}));
+
+TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
+    const TRun help = RunProgram({"--help"});
+    EXPECT_EQ(help.Code, 0);
+    EXPECT_TRUE(help.Out.startsWith("Usage: skrivel2 [DRAWING]\n"));
+    EXPECT_TRUE(help.Out.contains("--export OUT"));
+    EXPECT_TRUE(help.Err.isEmpty());
+    const TRun version = RunProgram({"--version"});
+    EXPECT_EQ(version.Code, 0);
+    EXPECT_EQ(version.Out, "skrivel2 " SKRIVEL_VERSION "\n");
+}
+
+TEST(CommandLine, ADrawingAloneOpensInTheWindow) {
+    const TCommandLine c = ParseCommandLine({"some.skrivel"});
+    EXPECT_EQ(c.Action, TCommandLine::TAction::Window);
+    EXPECT_EQ(c.Drawing, "some.skrivel");
+    EXPECT_EQ(ParseCommandLine({"--", "-dash.skrivel"}).Drawing, "-dash.skrivel");
+    EXPECT_EQ(ParseCommandLine({}).Drawing, "");
+    EXPECT_EQ(ParseCommandLine({"a.skrivel", "b.skrivel"}).Action, TCommandLine::TAction::Error);
+}
+
+} // namespace
+} // namespace skrivel

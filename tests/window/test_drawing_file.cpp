@@ -1,0 +1,345 @@
+#include "output/DrawingFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "testkit/core/TMemoryLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <functional>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace skrivel {
+namespace {
+
+// A small drawing with every kind of value the file holds: whole-pixel and fractional offsets,
+// offsets at the ends of their ranges, settings away from their defaults, and a picture with
+// runs of one colour and single pixels.
+TDrawingDocument SampleDocument() {
+    TDrawingDocument doc;
+    doc.Width = 37;
+    doc.Height = 23;
+    doc.CentreX = 18;
+    doc.CentreY = 11;
+    doc.Settings.Pen = {0x123456, 7, 0xABCDEF};
+    doc.Settings.Rotation = {45, 7, true};
+    doc.Settings.Kaleidoscope = {20, 40, true};
+    doc.Settings.Guides.ShowMirrors = true;
+    doc.Fan = {0.3490658503988659, 0.6981317007977318, 9};
+    doc.Strokes.push_back({clRed, 3, {{0, 0}, {-18, 11}, {2147483647.0, -2147483648.0}, {5, 5}}});
+    doc.Strokes.push_back({clBlue, 10, {{0.5, -0.25}, {1e-300, -0.0}, {1e300, 3}}});
+    doc.Strokes.push_back({clBlack, 1, {{-0.0, 0}}});
+    doc.Picture = QImage(doc.Width, doc.Height, QImage::Format_RGB32);
+    doc.Picture.fill(Qt::white);
+    for (int y = 0; y < doc.Height; ++y)
+        for (int x = 0; x < doc.Width; x += 1 + (x * y) % 5)
+            doc.Picture.setPixel(x, y, qRgb(x * 7, y * 11, (x + y) & 0xFF));
+    return doc;
+}
+
+bool SamePoints(const std::vector<TOffset>& a, const std::vector<TOffset>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TOffset)) == 0);
+}
+
+void ExpectSame(const TDrawingDocument& got, const TDrawingDocument& want) {
+    EXPECT_EQ(got.Width, want.Width);
+    EXPECT_EQ(got.Height, want.Height);
+    EXPECT_EQ(got.CentreX, want.CentreX);
+    EXPECT_EQ(got.CentreY, want.CentreY);
+    EXPECT_EQ(got.Settings, want.Settings);
+    EXPECT_EQ(got.Fan, want.Fan);
+    ASSERT_EQ(got.Strokes.size(), want.Strokes.size());
+    for (std::size_t i = 0; i < got.Strokes.size(); ++i) {
+        EXPECT_EQ(got.Strokes[i].Color, want.Strokes[i].Color) << i;
+        EXPECT_EQ(got.Strokes[i].PenWidth, want.Strokes[i].PenWidth) << i;
+        EXPECT_TRUE(SamePoints(got.Strokes[i].Points, want.Strokes[i].Points)) << i;
+    }
+    EXPECT_EQ(got.Picture.isNull(), want.Picture.isNull());
+    if (!want.Picture.isNull()) {
+        EXPECT_EQ(got.Picture, want.Picture);
+    }
+}
+
+TEST(DrawingFile, BytesGiveBackEveryValueBitForBit) {
+    const TDrawingDocument doc = SampleDocument();
+    ExpectSame(DecodeDrawing(EncodeDrawing(doc)), doc);
+}
+
+TEST(DrawingFile, ADrawingWithoutPictureOrStrokesReadsBackSo) {
+    TDrawingDocument doc = SampleDocument();
+    doc.Picture = QImage();
+    doc.Strokes.clear();
+    ExpectSame(DecodeDrawing(EncodeDrawing(doc)), doc);
+}
+
+TEST(DrawingFile, WholePixelStrokesTakeAFewBytesAPoint) {
+    TDrawingDocument doc = SampleDocument();
+    doc.Picture = QImage();
+    doc.Strokes = {{clRed, 3, {}}};
+    for (int i = 0; i < 10000; ++i)
+        doc.Strokes[0].Points.push_back({double(i % 50 - 25), double(i % 30 - 15)});
+    EXPECT_LE(EncodeDrawing(doc).size(), 2 * 10000 + 200);
+    ExpectSame(DecodeDrawing(EncodeDrawing(doc)), doc);
+}
+
+TEST(DrawingFile, SavedFileLoadsBackAndIsRecognised) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("a.skrivel");
+    const TDrawingDocument doc = SampleDocument();
+    SaveDrawingToFile(name, doc);
+    ExpectSame(LoadDrawingFromFile(name), doc);
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(LooksLikeDrawing(bytes));
+    EXPECT_EQ(bytes, EncodeDrawing(doc));
+    // The safe replace leaves nothing else behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(DrawingFile, AMissingFileIsReportedWithItsName) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("none.skrivel");
+    try {
+        LoadDrawingFromFile(name);
+        FAIL() << "no error";
+    } catch (const EDrawingFileError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Cannot open drawing " + name + ": ")) << e.what();
+    }
+}
+
+// ---- damaged files ----
+
+// A file taken apart into its sections, to be changed and put together with good checksums.
+struct TFileParts {
+    QByteArray Start; // magic and version
+    struct TSection {
+        QByteArray Tag;
+        QByteArray Payload;
+    };
+    std::vector<TSection> Sections;
+
+    explicit TFileParts(const QByteArray& bytes) : Start(bytes.left(16)) {
+        for (qsizetype at = 16; at < bytes.size();) {
+            std::uint64_t length;
+            std::memcpy(&length, bytes.constData() + at + 4, 8);
+            Sections.push_back({bytes.mid(at, 4), bytes.mid(at + 12, qsizetype(length))});
+            at += 12 + qsizetype(length) + 4;
+        }
+    }
+    QByteArray& Payload(const char* tag) {
+        for (TSection& s : Sections)
+            if (s.Tag == tag) return s.Payload;
+        throw std::logic_error("no such section");
+    }
+    QByteArray Bytes() const {
+        QByteArray out = Start;
+        for (const TSection& s : Sections) {
+            const std::uint64_t length = std::uint64_t(s.Payload.size());
+            uLong crc = crc32(0, reinterpret_cast<const Bytef*>(s.Tag.constData()), 4);
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(s.Payload.constData()), uInt(length));
+            const std::uint32_t sum = std::uint32_t(crc);
+            out += s.Tag;
+            out += QByteArray(reinterpret_cast<const char*>(&length), 8);
+            out += s.Payload;
+            out += QByteArray(reinterpret_cast<const char*>(&sum), 4);
+        }
+        return out;
+    }
+};
+
+template <typename T> void Put(QByteArray& bytes, qsizetype at, T value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+QByteArray Sample() {
+    return EncodeDrawing(SampleDocument());
+}
+QByteArray Parts(const std::function<void(TFileParts&)>& change) {
+    TFileParts parts(Sample());
+    change(parts);
+    return parts.Bytes();
+}
+QByteArray Document(const std::function<void(TDrawingDocument&)>& change) {
+    TDrawingDocument doc = SampleDocument();
+    change(doc);
+    return EncodeDrawing(doc);
+}
+
+struct TDamagedCase {
+    const char* Name;
+    std::function<QByteArray()> Bytes;
+    const char* Reason;
+};
+
+// Where the fields sit in the header's payload.
+constexpr qsizetype kHeadPenWidth = 20;
+constexpr qsizetype kHeadRotationActive = 36;
+
+const TDamagedCase kDamaged[] = {
+    {"Empty", [] { return QByteArray(); }, "the file is empty"},
+    {"Text", [] { return QByteArray("a shopping list\n"); }, "it is not a drawing file"},
+    {"Bitmap", [] { return QByteArray("BM\x36\0\0\0\0\0\0\0\x36\0\0\0", 14); },
+     "it is not a drawing file"},
+    {"CutInTheMagic", [] { return Sample().left(6); }, "the file is cut short"},
+    {"CutInTheHeader", [] { return Sample().left(40); }, "the file is cut short"},
+    {"CutInTheStrokes", [] { return Sample().left(Sample().size() / 3); },
+     "the file is cut short"},
+    {"NoEndMarker", [] { return Sample().chopped(16); }, "the file is cut short"},
+    {"FlippedBit",
+     [] {
+         QByteArray b = Sample();
+         b[16 + 12 + 67 + 4 + 12 + 20] = char(b[16 + 12 + 67 + 4 + 12 + 20] ^ 4);
+         return b;
+     },
+     "the file is damaged (the STRK section fails its checksum)"},
+    {"NewerVersion",
+     [] {
+         QByteArray b = Sample();
+         Put<std::uint32_t>(b, 12, 2);
+         return b;
+     },
+     "it was made by a newer version of the program (file version 2)"},
+    {"VersionZero",
+     [] {
+         QByteArray b = Sample();
+         Put<std::uint32_t>(b, 12, 0);
+         return b;
+     },
+     "the file is damaged (version 0)"},
+    {"UnknownNeededSection",
+     [] {
+         return Parts([](TFileParts& p) { p.Sections.insert(p.Sections.begin() + 1, {"LAYR", "x"}); });
+     },
+     "it needs a newer version of the program (section LAYR)"},
+    {"HugeStrokeCount",
+     [] { return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("STRK"), 0, 0xFFFFFFFF); }); },
+     "the file is cut short"},
+    {"HugePointCount",
+     [] { return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("STRK"), 12, 0xFFFFFFF0); }); },
+     "the file is damaged (a stroke has more points than bytes for them)"},
+    {"HugeStrokeLength",
+     [] { return Parts([](TFileParts& p) { Put<std::uint64_t>(p.Payload("STRK"), 17, ~std::uint64_t(0)); }); },
+     "the file is cut short"},
+    {"FewerPointsThanBytes",
+     [] { return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("STRK"), 12, 3); }); },
+     "the file is damaged (a stroke's points do not fill their bytes)"},
+    {"SectionLongerThanTheFile",
+     [] {
+         QByteArray b = Sample();
+         Put<std::uint64_t>(b, 16 + 4, ~std::uint64_t(0) - 8);
+         return b;
+     },
+     "the file is cut short"},
+    {"NaNPoint", [] { return Document([](TDrawingDocument& d) { d.Strokes[1].Points[1].Y = std::nan(""); }); },
+     "the file is damaged (a point is not a finite number)"},
+    {"InfinitePoint",
+     [] {
+         return Document([](TDrawingDocument& d) {
+             d.Strokes[1].Points[0].X = std::numeric_limits<double>::infinity();
+         });
+     },
+     "the file is damaged (a point is not a finite number)"},
+    {"InfiniteMirrorStep",
+     [] {
+         return Document([](TDrawingDocument& d) {
+             d.Fan.MirrorStep = -std::numeric_limits<double>::infinity();
+         });
+     },
+     "the file is damaged (the mirror step is not a finite number)"},
+    {"ZeroWidthCanvas",
+     [] {
+         return Document([](TDrawingDocument& d) {
+             d.Width = 0;
+             d.Picture = QImage();
+         });
+     },
+     "the file is damaged (the canvas width 0 is out of range)"},
+    {"HugeCanvas",
+     [] {
+         return Document([](TDrawingDocument& d) {
+             d.Height = 1 << 20;
+             d.Picture = QImage();
+         });
+     },
+     "the file is damaged (the canvas height 1048576 is out of range)"},
+    {"CentreOutsideTheCanvas", [] { return Document([](TDrawingDocument& d) { d.CentreX = 40; }); },
+     "the file is damaged (the centre's x 40 is out of range)"},
+    {"PenTooWide",
+     [] { return Parts([](TFileParts& p) { Put<std::int32_t>(p.Payload("HEAD"), kHeadPenWidth, 11); }); },
+     "the file is damaged (the pen width 11 is out of range)"},
+    {"NotAColour", [] { return Document([](TDrawingDocument& d) { d.Strokes[0].Color = 0x1000000; }); },
+     "the file is damaged (a stroke's colour is not a colour)"},
+    {"NeitherYesNorNo",
+     [] { return Parts([](TFileParts& p) { p.Payload("HEAD")[kHeadRotationActive] = 2; }); },
+     "the file is damaged (rotation is neither yes nor no)"},
+    {"StrokeWithoutPoints", [] { return Document([](TDrawingDocument& d) { d.Strokes[0].Points.clear(); }); },
+     "the file is damaged (a stroke has no points)"},
+    {"NoHeader", [] { return Parts([](TFileParts& p) { p.Sections.erase(p.Sections.begin()); }); },
+     "the file is damaged (the header is missing)"},
+    {"TwoHeaders",
+     [] { return Parts([](TFileParts& p) { p.Sections.insert(p.Sections.begin(), p.Sections[0]); }); },
+     "the file is damaged (it has two headers)"},
+    {"NoStrokes", [] { return Parts([](TFileParts& p) { p.Sections.erase(p.Sections.begin() + 1); }); },
+     "the file is damaged (the strokes are missing)"},
+    {"PictureOfAnotherSize",
+     [] { return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("PICT"), 0, 36); }); },
+     "the file is damaged (the picture's size is not the canvas size)"},
+    {"PictureRowThatDoesNotAddUp", [] { return Parts([](TFileParts& p) { p.Payload("PICT")[9] = 0; }); },
+     "the file is damaged (a row of the picture does not add up)"},
+    {"BytesAfterTheEnd", [] { return Sample() + "more"; },
+     "the file is damaged (there are bytes after its end)"},
+};
+
+void PrintTo(const TDamagedCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class DamagedDrawingFile : public ::testing::TestWithParam<TDamagedCase> {};
+
+TEST_P(DamagedDrawingFile, IsRefusedWithItsNameAndWhatIsWrong) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("bad.skrivel");
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GetParam().Bytes());
+    file.close();
+    // No count in a file makes the reader reach for memory the file does not back.
+    const TMemoryLimit limit(std::size_t(256) << 20);
+    try {
+        LoadDrawingFromFile(name);
+        FAIL() << "no error";
+    } catch (const EDrawingFileError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open drawing " + name + ": " + GetParam().Reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedDrawingFile, ::testing::ValuesIn(kDamaged),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The fuzz target's seeds stay drawings as the format grows, or the fuzzer starts from nothing.
+TEST(DrawingFile, TheFuzzSeedsAreDrawings) {
+    const QStringList seeds = QDir(SKRIVEL_DRAWING_SEEDS).entryList(QDir::Files);
+    EXPECT_GE(seeds.size(), 3);
+    for (const QString& seed : seeds)
+        EXPECT_NO_THROW(LoadDrawingFromFile(QDir(SKRIVEL_DRAWING_SEEDS).filePath(seed))) << seed.toStdString();
+}
+
+TEST(DrawingFile, SectionsALaterVersionMaySkipAreSkipped) {
+    const QByteArray bytes = Parts([](TFileParts& p) {
+        p.Sections.insert(p.Sections.begin() + 1, {"note", "made on a train"});
+        p.Payload("HEAD") += "later";
+    });
+    ExpectSame(DecodeDrawing(bytes), SampleDocument());
+}
+
+} // namespace
+} // namespace skrivel

@@ -1,0 +1,25 @@
+#include "widgets/TOpenDialog.h"
+
+#include "widgets/TSaveDialog.h"
+
+#include <QFileDialog>
+
+namespace skrivel {
+
+bool TOpenDialog::Execute(QWidget* parent) {
+    QFileDialog dialog(parent);
+    // Qt's own dialog on every desktop, as the save dialog.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters = TSaveDialog::NameFilters(Filter);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (!FileName.isEmpty()) dialog.selectFile(FileName);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return false;
+    FileName = chosen.first();
+    return true;
+}
+
+} // namespace skrivel
