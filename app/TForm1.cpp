@@ -192,6 +192,8 @@ void TForm1::CreateControls() {
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on, as in every other control, instead of trapping the keyboard in the memo.
+    Memo1->setTabChangesFocus(true);
     SetFixedBackground(Memo1, QPalette::Base, QPalette::Text, ColorToQColor(clYellow));
 
     // The fallback face is wider than the design's: each box widens until its longest value
@@ -205,6 +207,7 @@ void TForm1::CreateControls() {
         control->move(std::max(control->x(), label->x() + TextWidth(label) + 1), control->y());
 
     PageControl1->SetActivePage(3);
+    KeepPanelWhole();
 }
 
 void TForm1::WireEvents() {

@@ -177,6 +177,8 @@ private:
     // Names and roles for screen readers; the labels become their controls' buddies.
     void NameControls();
     void CaptureLayoutRatios();
+    // The smallest window that still shows the whole panel and some canvas beside it.
+    void KeepPanelWhole();
     // Hands the engine the controls' settings; runs on every change of a control.
     void PushSettings();
     // The start-up work, once per run; later calls do nothing.

@@ -1,7 +1,13 @@
 #include "widgets/TSaveDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QStandardPaths>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace skrivel {
 
@@ -14,6 +20,11 @@ QStringList TSaveDialog::NameFilters(const QString& filter) {
         filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return filters;
+}
+
+QString TSaveDialog::StartFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
 }
 
 namespace {
@@ -61,7 +72,20 @@ bool TSaveDialog::Execute(QWidget* parent) {
                          const int index = IndexOfFilter(filters, selected);
                          if (index >= 0) dialog.setDefaultSuffix(ExtensionOf(index + 1));
                      });
-    if (!FileName.isEmpty()) dialog.selectFile(FileName);
+    // The first time in the user's pictures folder, later in the folder of the name used last.
+    if (FileName.isEmpty())
+        dialog.setDirectory(StartFolder());
+    else
+        dialog.selectFile(FileName);
+    // Wide enough for the name, size, type and date columns of the detailed view.
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(dialog.sizeHint().expandedTo(kLeastSize));
+    // Qt sizes the date column narrower than its own heading.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        for (int i = 0; i < header->count(); ++i)
+            header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
+    }
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,11 @@ public:
     int FilterIndex = 1;
 
     bool Execute(QWidget* parent);
+
+    // Where the dialog opens before a name has been chosen: the user's pictures folder as the
+    // desktop names it, or the home folder where there is none.
+    static QString StartFolder();
+    static constexpr QSize kLeastSize{760, 480};
 
     // Filter as the dialog's name filters: "Bitmaps (*.bmp *.dib)", "All (*)".
     static QStringList NameFilters(const QString& filter);

@@ -863,9 +863,12 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<QSize>{{1, 1}, {8000, 3}, {7, 900}},
                       std::vector<QSize>{{1920, 1080}, {330, 260}, {1280, 1024}, {2, 5000}}),
     [](const auto& info) {
+        // Appended piece by piece: "literal" + a temporary string draws a false -Wrestrict
+        // warning from GCC 12 once inlined.
         std::string name = "Via";
         for (const QSize& s : info.param)
-            name += "_" + std::to_string(s.width()) + "x" + std::to_string(s.height());
+            name.append("_").append(std::to_string(s.width())).append("x").append(
+                std::to_string(s.height()));
         return name;
     });
 

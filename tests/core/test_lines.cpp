@@ -41,8 +41,12 @@ QImage Rasterised(int w, int h, QPoint a, QPoint b, int width, int bands = 1) {
 }
 
 std::string Describe(QPoint a, QPoint b, int width) {
-    return "(" + std::to_string(a.x()) + "," + std::to_string(a.y()) + ")-(" +
-           std::to_string(b.x()) + "," + std::to_string(b.y()) + ") width " + std::to_string(width);
+    // Appended piece by piece: "literal" + a temporary string draws a false -Wrestrict warning
+    // from GCC 12 once inlined.
+    std::string text = "(";
+    text.append(std::to_string(a.x())).append(",").append(std::to_string(a.y())).append(")-(");
+    text.append(std::to_string(b.x())).append(",").append(std::to_string(b.y())).append(")");
+    return text.append(" width ").append(std::to_string(width));
 }
 
 // End points mostly around a 61 x 47 canvas, some far outside, some anywhere in the int range.
