@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>DrawingFile</name>
+    <message>
+        <source>Cannot open drawing %1: %2</source>
+        <translation>Die Zeichnung %1 lässt sich nicht öffnen: %2</translation>
+    </message>
+</context>
+<context>
     <name>skrivel::ApplicationInfo</name>
     <message>
         <source>Draw, spin and mirror: a toy for idle hands</source>
@@ -232,20 +239,12 @@ Viel Spaß!</translation>
         <translation>Infotext</translation>
     </message>
     <message>
-        <source>Clear the canvas and forget every stroke</source>
-        <translation>Die Zeichenfläche leeren und alle Striche vergessen</translation>
-    </message>
-    <message>
         <source>Pen color: click, or press Space, to choose another</source>
         <translation>Stiftfarbe: Zum Ändern klicken oder die Leertaste drücken</translation>
     </message>
     <message>
         <source>Fill color for right and middle clicks: click, or press Space, to choose another</source>
         <translation>Füllfarbe für die rechte und die mittlere Maustaste: Zum Ändern klicken oder die Leertaste drücken</translation>
-    </message>
-    <message>
-        <source>Take back the last stroke</source>
-        <translation>Den letzten Strich zurücknehmen</translation>
     </message>
     <message>
         <source>Draw every stroke again with the current settings</source>
@@ -256,8 +255,16 @@ Viel Spaß!</translation>
         <translation>Die Zeichenfläche drucken</translation>
     </message>
     <message>
-        <source>Save the canvas as a BMP file</source>
-        <translation>Die Zeichenfläche als BMP-Datei speichern</translation>
+        <source>Clear the canvas; Undo brings the strokes back</source>
+        <translation>Die Leinwand leeren; Rückgängig holt die Striche zurück</translation>
+    </message>
+    <message>
+        <source>Take back the last stroke or Clear; Ctrl+Shift+Z or Ctrl+Y brings it back</source>
+        <translation>Den letzten Strich oder das Leeren zurücknehmen; Strg+Umschalt+Z oder Strg+Y stellt es wieder her</translation>
+    </message>
+    <message>
+        <source>Save the canvas as a BMP or PNG file, the lines as SVG, or the drawing to open again</source>
+        <translation>Die Leinwand als BMP- oder PNG-Datei speichern, die Linien als SVG oder die Zeichnung zum erneuten Öffnen</translation>
     </message>
 </context>
 </TS>

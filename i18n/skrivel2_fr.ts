@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>DrawingFile</name>
+    <message>
+        <source>Cannot open drawing %1: %2</source>
+        <translation>Impossible d’ouvrir le dessin %1 : %2</translation>
+    </message>
+</context>
+<context>
     <name>skrivel::ApplicationInfo</name>
     <message>
         <source>Draw, spin and mirror: a toy for idle hands</source>
@@ -232,20 +239,12 @@ Amusez-vous bien&#xa0;!</translation>
         <translation>Texte d&apos;information</translation>
     </message>
     <message>
-        <source>Clear the canvas and forget every stroke</source>
-        <translation>Effacer la zone de dessin et oublier tous les traits</translation>
-    </message>
-    <message>
         <source>Pen color: click, or press Space, to choose another</source>
         <translation>Couleur du crayon&#xa0;: cliquez, ou appuyez sur Espace, pour en choisir une autre</translation>
     </message>
     <message>
         <source>Fill color for right and middle clicks: click, or press Space, to choose another</source>
         <translation>Couleur de remplissage des clics droit et du milieu&#xa0;: cliquez, ou appuyez sur Espace, pour en choisir une autre</translation>
-    </message>
-    <message>
-        <source>Take back the last stroke</source>
-        <translation>Annuler le dernier trait</translation>
     </message>
     <message>
         <source>Draw every stroke again with the current settings</source>
@@ -256,8 +255,16 @@ Amusez-vous bien&#xa0;!</translation>
         <translation>Imprimer la zone de dessin</translation>
     </message>
     <message>
-        <source>Save the canvas as a BMP file</source>
-        <translation>Enregistrer la zone de dessin dans un fichier BMP</translation>
+        <source>Clear the canvas; Undo brings the strokes back</source>
+        <translation>Effacer la toile ; Annuler ramène les traits</translation>
+    </message>
+    <message>
+        <source>Take back the last stroke or Clear; Ctrl+Shift+Z or Ctrl+Y brings it back</source>
+        <translation>Reprendre le dernier trait ou l’effacement ; Ctrl+Maj+Z ou Ctrl+Y le rétablit</translation>
+    </message>
+    <message>
+        <source>Save the canvas as a BMP or PNG file, the lines as SVG, or the drawing to open again</source>
+        <translation>Enregistrer la toile en fichier BMP ou PNG, les lignes en SVG, ou le dessin pour le rouvrir</translation>
     </message>
 </context>
 </TS>
