@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Saving a 3840 x 2160 canvas as a BMP file through the program's safe replace, against
 // writing the same bytes from a buffer made beforehand with the same durability, and against
 // the toolkit's own BMP writer made as durable. The files go to a folder on the disk of the

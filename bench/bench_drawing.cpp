@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How fast the engine draws, each case beside a baseline run in the same process, alternating,
 // with medians of paired repetitions: a live move, the lines' rasterising and geometry, a full
 // redraw on one and on all threads, the rescale of a resize, and the memory of a long stroke.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The surface fill on a 3840 x 2160 canvas against the general-purpose fill of a computer
 // vision library, on the same pixels in the same run: a blank canvas, drawings, noise, a maze
 // and a spiral. Both must colour the same pixels before anything is timed.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Event to pixel in a real display server: the program's window under Xvfb with a window
 // manager, a left drag injected through XTest at a fixed rate, and each motion timed until the
 // server reports the repaint that shows it (a DAMAGE event over the motion's point, confirmed by

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The drawing file, PNG, SVG and the export, each against the floor or the peer its users would
 // reach for, timed in pairs in one process:
 // - drawing_save_10M: the Save button's work for a drawing (the engine's document, then the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What keeping the drawing safe costs: the longest mouse move while a 10 M-point drawing is
 // written for recovery in the background (baseline: the longest of as many moves with no write
 // under way), taking the snapshot the writer reads, and Clear and Undo of 10 M points now that

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Gathers the rows the benchmark programs wrote, prints them as one table and writes them as
 // JSON: bench_report OUT.json ROWS...
 

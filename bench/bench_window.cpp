@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real window under the offscreen platform: a mouse move on the canvas with heavy settings,
 // from the event to the repainted control, as a user's drag goes through Qt.
 

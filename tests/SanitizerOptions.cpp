@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the sanitizers do at run time, built into every test program of the sanitized build so
 // that ctest and tools/fuzz run alike without any environment. Settings given in ASAN_OPTIONS,
 // LSAN_OPTIONS or UBSAN_OPTIONS still come on top of these.

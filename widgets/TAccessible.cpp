@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/TAccessible.h"
 
 #include "widgets/TControls.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's window for a person to look at under conditions a desktop sets: with --dark
 // under a dark palette, with --style NAME in that style. The language follows the locale, as
 // in the program.

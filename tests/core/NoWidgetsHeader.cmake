@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds a core source that includes a Widgets header and expects exactly that to fail.
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target core_widgets_probe
                 OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE failed)

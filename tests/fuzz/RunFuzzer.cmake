@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs a fuzz target for a fixed number of inputs from its seed corpus. New inputs it finds go
 # to a scratch folder in the build tree, never into the seeds.
 #   cmake -DFUZZER=... -DSEEDS=... -DSCRATCH=... -DRUNS=... -P RunFuzzer.cmake

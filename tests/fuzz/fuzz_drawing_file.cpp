@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Any bytes into the drawing file reader: it either refuses them with its error or gives a
 // drawing that writes and reads back the same. The sanitizers and libFuzzer's malloc limit catch
 // the rest (a count that makes it reach for memory the bytes do not back).

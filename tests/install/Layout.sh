@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The files an install lays out below its prefix, one a line; sourced by the install tests.
 # Needs $id, the application id.
 installed_files() {

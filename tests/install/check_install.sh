@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build tree into a scratch prefix and checks what lands there: exactly the
 # expected files, icons of the sizes their folders name, a menu entry and metadata that the
 # freedesktop and AppStream validators accept, and one version throughout.

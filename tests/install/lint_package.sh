@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs lintian on the package; an error fails, warnings and notes are shown.
 # Argument: the folder holding the package.
 set -euo pipefail

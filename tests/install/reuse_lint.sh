@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every file of the source tree states its copyright and licence, as `reuse lint` checks.
 # Argument: the source folder.
 set -euo pipefail

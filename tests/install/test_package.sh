@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the built package on this machine with dpkg, finds its files where it put them,
 # starts the installed program on a virtual screen and sees its window with the icon, then
 # removes the package and checks that nothing of it is left behind.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program under a headless Wayland compositor and checks that, with no one to
 # activate its window, it starts up all the same: the title it hands the compositor becomes
 # "Skrivel 2", blanks and the attribution. With a third argument, a screenshot is saved there.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Prints a drawing file's strokes, one a line: the first point's offset from the centre; or the
 // reader's message and exit status 1.
 #include "output/DrawingFile.h"

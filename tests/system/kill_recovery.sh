@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under a bare X server, drawn on with injected input and killed with SIGKILL
 # at seeded random moments, many times: after each kill the recovery file must read back as the
 # strokes drawn so far or an earlier state of them, and the next start must restore just that.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Random input into the real window, checking after every action that the window and the
 // drawing are still sound. The run is fixed by a seed: SKRIVEL_FUZZ_SEED and SKRIVEL_FUZZ_EVENTS
 // (the number of actions) choose another run; tools/fuzz runs long ones in the sanitized build.

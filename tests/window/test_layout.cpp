@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
 #include "caption/TSystemCaptionMetrics.h"

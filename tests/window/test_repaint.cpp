@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the window shows of the canvas: repaints cover only the changed tiles, so the picture on
 // screen must still equal the canvas after every event.
 
