@@ -199,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Pool, AfterAThrow, ::testing::Values(0, 1, 3, 7));
     auto* rounds = new std::atomic<int>(0);
     // Several redraws at once, one on the shared pool, the others each on a pool of its own:
     // short wide lines, which are drawn from the tables.
+    // Never joined: the program ends under them.
     for (int t = 0; t < 6; ++t)
-        new std::thread([rounds, t] {
+        std::thread([rounds, t] {
             auto canvas = std::make_shared<TCanvas>(400, 300);
             TDrawingEngine engine(canvas, t == 0 ? nullptr : new TWorkerPool(1));
             engine.CanvasResized(400, 300);
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Pool, AfterAThrow, ::testing::Values(0, 1, 3, 7));
                 engine.RedrawAll();
                 ++*rounds;
             }
-        });
+        }).detach();
     while (*rounds < 12)
         std::this_thread::yield();
     std::exit(0);

@@ -16,6 +16,8 @@
 #include <QStyleOptionButton>
 #include <QStyleFactory>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -138,7 +140,8 @@ TEST_P(WindowColors, WindowFaceIsThePalettes) {
 }
 
 QPalette FusionLight() {
-    return QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return fusion->standardPalette();
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, WindowColors,
