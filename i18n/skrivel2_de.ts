@@ -2,10 +2,14 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
-    <name>DrawingFile</name>
+    <name>DrawingFileText</name>
     <message>
-        <source>Cannot open drawing %1: %2</source>
-        <translation>Die Zeichnung %1 lässt sich nicht öffnen: %2</translation>
+        <source>a number runs on too long</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 is out of range</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -13,6 +17,233 @@
     <message>
         <source>Draw, spin and mirror: a toy for idle hands</source>
         <translation>Zeichnen, drehen, spiegeln: ein Spielzeug für müßige Hände</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::DrawingFile</name>
+    <message>
+        <source>the file is damaged (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is cut short</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is neither yes nor no</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a finite number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the header is too short</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the canvas width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the canvas height</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the centre&apos;s x</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the centre&apos;s y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the pen colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the pen width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the fill colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the rotation angle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the rotation count</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rotation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the first mirror</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the angle between mirrors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the kaleidoscope</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>show mirrors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the first mirror&apos;s angle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the mirror step</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the mirror count</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a mirror angle is out of range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a point is out of range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a point is not a finite number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a point is stored in an unknown way</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s points do not fill their bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a stroke has no points</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s points are stored in an unknown way</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a stroke has more points than bytes for them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the strokes section has bytes left over</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the picture&apos;s size is not the canvas size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the picture is too large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the picture is stored in an unknown way</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a row of the picture does not add up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the picture section has bytes left over</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not enough memory for its picture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a drawing file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it was made by a newer version of the program (file version %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a section has no name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the %1 section fails its checksum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the end marker has contents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the header is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has two headers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has two stroke sections</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has two pictures</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it needs a newer version of the program (section %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there are bytes after its end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the strokes are missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open drawing %1: %2</source>
+        <translation type="unfinished">Die Zeichnung %1 lässt sich nicht öffnen: %2</translation>
+    </message>
+    <message>
+        <source>not enough memory to read it</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -56,6 +287,22 @@
     <message>
         <source>The picture of %1 x %2 pixels is too large for a BMP file, which holds at most 4 GiB</source>
         <translation>Das Bild von %1 x %2 Pixeln ist zu groß für eine BMP-Datei, die höchstens 4 GiB fasst</translation>
+    </message>
+    <message>
+        <source>Stream write error (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The print job could not be started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The print job failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot create folder %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -122,6 +369,25 @@ Die Kaleidoskop-Spiegel sind „magische“ zweiseitige virtuelle Spiegel: Die g
 Das Füllen färbt die angeklickte Stelle in alle Richtungen um, bis eine andere Farbe kommt. Füllungen gehen beim Neuzeichnen verloren, also füllen Sie am besten zuletzt.
 
 Viel Spaß!</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::SaveFormat</name>
+    <message>
+        <source>PNG image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SVG image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skrivel drawing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -265,6 +531,22 @@ Viel Spaß!</translation>
     <message>
         <source>Save the canvas as a BMP or PNG file, the lines as SVG, or the drawing to open again</source>
         <translation>Die Leinwand als BMP- oder PNG-Datei speichern, die Linien als SVG oder die Zeichnung zum erneuten Öffnen</translation>
+    </message>
+    <message>
+        <source>Save changes to the drawing before closing?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recovery after a crash is off for now: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore the drawing that was not saved when the program last ended?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>
