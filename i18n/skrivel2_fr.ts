@@ -2,17 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
-    <name>DrawingFileText</name>
-    <message>
-        <source>a number runs on too long</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 %2 is out of range</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>skrivel::ApplicationInfo</name>
     <message>
         <source>Draw, spin and mirror: a toy for idle hands</source>
@@ -23,227 +12,235 @@
     <name>skrivel::DrawingFile</name>
     <message>
         <source>the file is damaged (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>le fichier est endommagé (%1)</translation>
     </message>
     <message>
         <source>the file is cut short</source>
-        <translation type="unfinished"></translation>
+        <translation>le fichier est tronqué</translation>
     </message>
     <message>
         <source>%1 is neither yes nor no</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 n&apos;est ni oui ni non</translation>
     </message>
     <message>
         <source>%1 is not a colour</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 n&apos;est pas une couleur</translation>
     </message>
     <message>
         <source>%1 is not a finite number</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 n&apos;est pas un nombre fini</translation>
     </message>
     <message>
         <source>the header is too short</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;en-tête est trop court</translation>
     </message>
     <message>
         <source>the canvas width</source>
-        <translation type="unfinished"></translation>
+        <translation>la largeur de la zone de dessin</translation>
     </message>
     <message>
         <source>the canvas height</source>
-        <translation type="unfinished"></translation>
+        <translation>la hauteur de la zone de dessin</translation>
     </message>
     <message>
         <source>the centre&apos;s x</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;abscisse du centre</translation>
     </message>
     <message>
         <source>the centre&apos;s y</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;ordonnée du centre</translation>
     </message>
     <message>
         <source>the pen colour</source>
-        <translation type="unfinished"></translation>
+        <translation>la couleur du crayon</translation>
     </message>
     <message>
         <source>the pen width</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;épaisseur du crayon</translation>
     </message>
     <message>
         <source>the fill colour</source>
-        <translation type="unfinished"></translation>
+        <translation>la couleur de remplissage</translation>
     </message>
     <message>
         <source>the rotation angle</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;angle de rotation</translation>
     </message>
     <message>
         <source>the rotation count</source>
-        <translation type="unfinished"></translation>
+        <translation>le nombre de rotations</translation>
     </message>
     <message>
         <source>rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>la rotation</translation>
     </message>
     <message>
         <source>the first mirror</source>
-        <translation type="unfinished"></translation>
+        <translation>le premier miroir</translation>
     </message>
     <message>
         <source>the angle between mirrors</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;angle entre miroirs</translation>
     </message>
     <message>
         <source>the kaleidoscope</source>
-        <translation type="unfinished"></translation>
+        <translation>le kaléidoscope</translation>
     </message>
     <message>
         <source>show mirrors</source>
-        <translation type="unfinished"></translation>
+        <translation>afficher les miroirs</translation>
     </message>
     <message>
         <source>the first mirror&apos;s angle</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;angle du premier miroir</translation>
     </message>
     <message>
         <source>the mirror step</source>
-        <translation type="unfinished"></translation>
+        <translation>le pas entre les miroirs</translation>
     </message>
     <message>
         <source>the mirror count</source>
-        <translation type="unfinished"></translation>
+        <translation>le nombre de miroirs</translation>
     </message>
     <message>
         <source>a mirror angle is out of range</source>
-        <translation type="unfinished"></translation>
+        <translation>un angle de miroir est hors limites</translation>
     </message>
     <message>
         <source>a point is out of range</source>
-        <translation type="unfinished"></translation>
+        <translation>un point est hors limites</translation>
     </message>
     <message>
         <source>a point is not a finite number</source>
-        <translation type="unfinished"></translation>
+        <translation>un point n&apos;est pas un nombre fini</translation>
     </message>
     <message>
         <source>a point is stored in an unknown way</source>
-        <translation type="unfinished"></translation>
+        <translation>un point est enregistré d&apos;une manière inconnue</translation>
     </message>
     <message>
         <source>a stroke&apos;s points do not fill their bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>les points d&apos;un trait ne remplissent pas leurs octets</translation>
     </message>
     <message>
         <source>a stroke&apos;s colour</source>
-        <translation type="unfinished"></translation>
+        <translation>la couleur d&apos;un trait</translation>
     </message>
     <message>
         <source>a stroke&apos;s width</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;épaisseur d&apos;un trait</translation>
     </message>
     <message>
         <source>a stroke has no points</source>
-        <translation type="unfinished"></translation>
+        <translation>un trait n&apos;a aucun point</translation>
     </message>
     <message>
         <source>a stroke&apos;s points are stored in an unknown way</source>
-        <translation type="unfinished"></translation>
+        <translation>les points d&apos;un trait sont enregistrés d&apos;une manière inconnue</translation>
     </message>
     <message>
         <source>a stroke has more points than bytes for them</source>
-        <translation type="unfinished"></translation>
+        <translation>un trait a plus de points que d&apos;octets pour les contenir</translation>
     </message>
     <message>
         <source>the strokes section has bytes left over</source>
-        <translation type="unfinished"></translation>
+        <translation>il reste des octets dans la section des traits</translation>
     </message>
     <message>
         <source>the picture&apos;s size is not the canvas size</source>
-        <translation type="unfinished"></translation>
+        <translation>la taille de l&apos;image n&apos;est pas celle de la zone de dessin</translation>
     </message>
     <message>
         <source>the picture is too large</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;image est trop grande</translation>
     </message>
     <message>
         <source>the picture is stored in an unknown way</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;image est enregistrée d&apos;une manière inconnue</translation>
     </message>
     <message>
         <source>a row of the picture does not add up</source>
-        <translation type="unfinished"></translation>
+        <translation>une ligne de l&apos;image ne tombe pas juste</translation>
     </message>
     <message>
         <source>the picture section has bytes left over</source>
-        <translation type="unfinished"></translation>
+        <translation>il reste des octets dans la section de l&apos;image</translation>
     </message>
     <message>
         <source>not enough memory for its picture</source>
-        <translation type="unfinished"></translation>
+        <translation>mémoire insuffisante pour son image</translation>
     </message>
     <message>
         <source>the file is empty</source>
-        <translation type="unfinished"></translation>
+        <translation>le fichier est vide</translation>
     </message>
     <message>
         <source>it is not a drawing file</source>
-        <translation type="unfinished"></translation>
+        <translation>ce n&apos;est pas un fichier de dessin</translation>
     </message>
     <message>
         <source>version 0</source>
-        <translation type="unfinished"></translation>
+        <translation>version 0</translation>
     </message>
     <message>
         <source>it was made by a newer version of the program (file version %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>il a été créé par une version plus récente du programme (version de fichier %1)</translation>
     </message>
     <message>
         <source>a section has no name</source>
-        <translation type="unfinished"></translation>
+        <translation>une section n&apos;a pas de nom</translation>
     </message>
     <message>
         <source>the %1 section fails its checksum</source>
-        <translation type="unfinished"></translation>
+        <translation>la somme de contrôle de la section %1 est fausse</translation>
     </message>
     <message>
         <source>the end marker has contents</source>
-        <translation type="unfinished"></translation>
+        <translation>le marqueur de fin a un contenu</translation>
     </message>
     <message>
         <source>the header is missing</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;en-tête manque</translation>
     </message>
     <message>
         <source>it has two headers</source>
-        <translation type="unfinished"></translation>
+        <translation>il a deux en-têtes</translation>
     </message>
     <message>
         <source>it has two stroke sections</source>
-        <translation type="unfinished"></translation>
+        <translation>il a deux sections de traits</translation>
     </message>
     <message>
         <source>it has two pictures</source>
-        <translation type="unfinished"></translation>
+        <translation>il a deux images</translation>
     </message>
     <message>
         <source>it needs a newer version of the program (section %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>il lui faut une version plus récente du programme (section %1)</translation>
     </message>
     <message>
         <source>there are bytes after its end</source>
-        <translation type="unfinished"></translation>
+        <translation>des octets suivent sa fin</translation>
     </message>
     <message>
         <source>the strokes are missing</source>
-        <translation type="unfinished"></translation>
+        <translation>les traits manquent</translation>
     </message>
     <message>
         <source>Cannot open drawing %1: %2</source>
-        <translation type="unfinished">Impossible d’ouvrir le dessin %1 : %2</translation>
+        <translation>Impossible d’ouvrir le dessin %1 : %2</translation>
     </message>
     <message>
         <source>not enough memory to read it</source>
-        <translation type="unfinished"></translation>
+        <translation>mémoire insuffisante pour le lire</translation>
+    </message>
+    <message>
+        <source>a number runs on too long</source>
+        <translation>un nombre est trop long</translation>
+    </message>
+    <message>
+        <source>%1 %2 is out of range</source>
+        <translation>%1 (%2) est hors limites</translation>
     </message>
 </context>
 <context>
@@ -290,19 +287,19 @@
     </message>
     <message>
         <source>Stream write error (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur d&apos;écriture dans le fichier (%1)</translation>
     </message>
     <message>
         <source>The print job could not be started</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;impression n&apos;a pas pu démarrer</translation>
     </message>
     <message>
         <source>The print job failed</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;impression a échoué</translation>
     </message>
     <message>
         <source>Cannot create folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de créer le dossier %1</translation>
     </message>
 </context>
 <context>
@@ -375,19 +372,19 @@ Amusez-vous bien&#xa0;!</translation>
     <name>skrivel::SaveFormat</name>
     <message>
         <source>PNG image</source>
-        <translation type="unfinished"></translation>
+        <translation>Image PNG</translation>
     </message>
     <message>
         <source>SVG image</source>
-        <translation type="unfinished"></translation>
+        <translation>Image SVG</translation>
     </message>
     <message>
         <source>Skrivel drawing</source>
-        <translation type="unfinished"></translation>
+        <translation>Dessin Skrivel</translation>
     </message>
     <message>
         <source>All files</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous les fichiers</translation>
     </message>
 </context>
 <context>
@@ -534,19 +531,19 @@ Amusez-vous bien&#xa0;!</translation>
     </message>
     <message>
         <source>Save changes to the drawing before closing?</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer les modifications du dessin avant de fermer ?</translation>
     </message>
     <message>
         <source>Recovery after a crash is off for now: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>La récupération après un plantage est désactivée pour l&apos;instant : %1</translation>
     </message>
     <message>
         <source>Restore the drawing that was not saved when the program last ended?</source>
-        <translation type="unfinished"></translation>
+        <translation>Restaurer le dessin qui n&apos;était pas enregistré à la dernière fermeture du programme ?</translation>
     </message>
     <message>
         <source>Restore</source>
-        <translation type="unfinished"></translation>
+        <translation>Restaurer</translation>
     </message>
 </context>
 </TS>
