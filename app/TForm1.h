@@ -89,8 +89,8 @@ public:
     QCheckBox* Showborders;
     QPlainTextEdit* Memo1;
     TColorDialog ColorDialog1;
-    TSaveDialog SaveDialog1{QStringLiteral("bmp"), kSaveFilter};
-    TOpenDialog OpenDialog1{QStringLiteral("Skrivel drawing|*.skrivel|All files|*")};
+    TSaveDialog SaveDialog1{QStringLiteral("bmp"), SaveFilter()};
+    TOpenDialog OpenDialog1{OpenFilter()};
     TPrintDialog PrintDialog1;
 
     // The settings the controls show now.

@@ -38,7 +38,7 @@ void TForm1::DrawingSaved() {
 bool TForm1::MayDiscardDrawing() {
     if (!Modified()) return true;
     const auto answer =
-        AskQuestion(this, QStringLiteral("Save changes to the drawing before closing?"),
+        AskQuestion(this, tr("Save changes to the drawing before closing?"),
                     {{QMessageBox::Save}, {QMessageBox::Discard}, {QMessageBox::Cancel}},
                     QMessageBox::Save, QMessageBox::Cancel);
     if (answer == QMessageBox::Discard) {

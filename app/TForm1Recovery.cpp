@@ -75,7 +75,7 @@ void TForm1::RecoveryWritten(const QString& failure) {
     recoveryRetryAt_ = QDateTime::currentMSecsSinceEpoch() + RecoveryRetryMs;
     if (recoveryOffShown_) return;
     recoveryOffShown_ = true;
-    RecoveryNotice = QStringLiteral("Recovery after a crash is off for now: %1").arg(failure);
+    RecoveryNotice = tr("Recovery after a crash is off for now: %1").arg(failure);
     // Not modal: the drawing goes on meanwhile.
     auto* box = new QMessageBox(QMessageBox::Warning, TApplication::Title, RecoveryNotice,
                                 QMessageBox::Ok, this);
@@ -89,8 +89,8 @@ void TForm1::OfferRecovery() {
     const QString file = recovery_->ClaimLeftOver();
     if (file.isEmpty()) return;
     const auto answer = AskQuestion(
-        this, QStringLiteral("Restore the drawing that was not saved when the program last ended?"),
-        {{QMessageBox::Yes, QStringLiteral("Restore")}, {QMessageBox::Discard}}, QMessageBox::Yes,
+        this, tr("Restore the drawing that was not saved when the program last ended?"),
+        {{QMessageBox::Yes, tr("Restore")}, {QMessageBox::Discard}}, QMessageBox::Yes,
         QMessageBox::NoButton);
     if (answer == QMessageBox::Discard) {
         recovery_->ForgetLeftOver();

@@ -2,17 +2,245 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
-    <name>DrawingFile</name>
-    <message>
-        <source>Cannot open drawing %1: %2</source>
-        <translation>Die Zeichnung %1 lässt sich nicht öffnen: %2</translation>
-    </message>
-</context>
-<context>
     <name>skrivel::ApplicationInfo</name>
     <message>
         <source>Draw, spin and mirror: a toy for idle hands</source>
         <translation>Zeichnen, drehen, spiegeln: ein Spielzeug für müßige Hände</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::DrawingFile</name>
+    <message>
+        <source>the file is damaged (%1)</source>
+        <translation>die Datei ist beschädigt (%1)</translation>
+    </message>
+    <message>
+        <source>the file is cut short</source>
+        <translation>die Datei ist unvollständig</translation>
+    </message>
+    <message>
+        <source>%1 is neither yes nor no</source>
+        <translation>%1 ist weder Ja noch Nein</translation>
+    </message>
+    <message>
+        <source>%1 is not a colour</source>
+        <translation>%1 ist keine Farbe</translation>
+    </message>
+    <message>
+        <source>%1 is not a finite number</source>
+        <translation>%1 ist keine endliche Zahl</translation>
+    </message>
+    <message>
+        <source>the header is too short</source>
+        <translation>der Kopf ist zu kurz</translation>
+    </message>
+    <message>
+        <source>the canvas width</source>
+        <translation>die Breite der Zeichenfläche</translation>
+    </message>
+    <message>
+        <source>the canvas height</source>
+        <translation>die Höhe der Zeichenfläche</translation>
+    </message>
+    <message>
+        <source>the centre&apos;s x</source>
+        <translation>die x-Koordinate des Mittelpunkts</translation>
+    </message>
+    <message>
+        <source>the centre&apos;s y</source>
+        <translation>die y-Koordinate des Mittelpunkts</translation>
+    </message>
+    <message>
+        <source>the pen colour</source>
+        <translation>die Stiftfarbe</translation>
+    </message>
+    <message>
+        <source>the pen width</source>
+        <translation>die Stiftbreite</translation>
+    </message>
+    <message>
+        <source>the fill colour</source>
+        <translation>die Füllfarbe</translation>
+    </message>
+    <message>
+        <source>the rotation angle</source>
+        <translation>der Drehwinkel</translation>
+    </message>
+    <message>
+        <source>the rotation count</source>
+        <translation>die Anzahl der Drehungen</translation>
+    </message>
+    <message>
+        <source>rotation</source>
+        <translation>das Drehen</translation>
+    </message>
+    <message>
+        <source>the first mirror</source>
+        <translation>der erste Spiegel</translation>
+    </message>
+    <message>
+        <source>the angle between mirrors</source>
+        <translation>der Spiegelabstand</translation>
+    </message>
+    <message>
+        <source>the kaleidoscope</source>
+        <translation>das Kaleidoskop</translation>
+    </message>
+    <message>
+        <source>show mirrors</source>
+        <translation>Spiegel zeigen</translation>
+    </message>
+    <message>
+        <source>the first mirror&apos;s angle</source>
+        <translation>der Winkel des ersten Spiegels</translation>
+    </message>
+    <message>
+        <source>the mirror step</source>
+        <translation>der Schritt zwischen den Spiegeln</translation>
+    </message>
+    <message>
+        <source>the mirror count</source>
+        <translation>die Anzahl der Spiegel</translation>
+    </message>
+    <message>
+        <source>a mirror angle is out of range</source>
+        <translation>ein Spiegelwinkel liegt außerhalb des zulässigen Bereichs</translation>
+    </message>
+    <message>
+        <source>a point is out of range</source>
+        <translation>ein Punkt liegt außerhalb des zulässigen Bereichs</translation>
+    </message>
+    <message>
+        <source>a point is not a finite number</source>
+        <translation>ein Punkt ist keine endliche Zahl</translation>
+    </message>
+    <message>
+        <source>a point is stored in an unknown way</source>
+        <translation>ein Punkt ist auf unbekannte Weise gespeichert</translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s points do not fill their bytes</source>
+        <translation>die Punkte eines Strichs füllen ihre Bytes nicht aus</translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s colour</source>
+        <translation>die Farbe eines Strichs</translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s width</source>
+        <translation>die Breite eines Strichs</translation>
+    </message>
+    <message>
+        <source>a stroke has no points</source>
+        <translation>ein Strich hat keine Punkte</translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s points are stored in an unknown way</source>
+        <translation>die Punkte eines Strichs sind auf unbekannte Weise gespeichert</translation>
+    </message>
+    <message>
+        <source>a stroke has more points than bytes for them</source>
+        <translation>ein Strich hat mehr Punkte als Bytes dafür</translation>
+    </message>
+    <message>
+        <source>the strokes section has bytes left over</source>
+        <translation>im Abschnitt der Striche bleiben Bytes übrig</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s size is not the canvas size</source>
+        <translation>die Größe des Bildes ist nicht die der Zeichenfläche</translation>
+    </message>
+    <message>
+        <source>the picture is too large</source>
+        <translation>das Bild ist zu groß</translation>
+    </message>
+    <message>
+        <source>the picture is stored in an unknown way</source>
+        <translation>das Bild ist auf unbekannte Weise gespeichert</translation>
+    </message>
+    <message>
+        <source>a row of the picture does not add up</source>
+        <translation>eine Zeile des Bildes geht nicht auf</translation>
+    </message>
+    <message>
+        <source>the picture section has bytes left over</source>
+        <translation>im Abschnitt des Bildes bleiben Bytes übrig</translation>
+    </message>
+    <message>
+        <source>not enough memory for its picture</source>
+        <translation>nicht genug Speicher für ihr Bild</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>it is not a drawing file</source>
+        <translation>sie ist keine Zeichnungsdatei</translation>
+    </message>
+    <message>
+        <source>version 0</source>
+        <translation>Version 0</translation>
+    </message>
+    <message>
+        <source>it was made by a newer version of the program (file version %1)</source>
+        <translation>sie wurde mit einer neueren Version des Programms erstellt (Dateiversion %1)</translation>
+    </message>
+    <message>
+        <source>a section has no name</source>
+        <translation>ein Abschnitt hat keinen Namen</translation>
+    </message>
+    <message>
+        <source>the %1 section fails its checksum</source>
+        <translation>die Prüfsumme des Abschnitts %1 stimmt nicht</translation>
+    </message>
+    <message>
+        <source>the end marker has contents</source>
+        <translation>die Endmarke hat einen Inhalt</translation>
+    </message>
+    <message>
+        <source>the header is missing</source>
+        <translation>der Kopf fehlt</translation>
+    </message>
+    <message>
+        <source>it has two headers</source>
+        <translation>sie hat zwei Köpfe</translation>
+    </message>
+    <message>
+        <source>it has two stroke sections</source>
+        <translation>sie hat zwei Abschnitte mit Strichen</translation>
+    </message>
+    <message>
+        <source>it has two pictures</source>
+        <translation>sie hat zwei Bilder</translation>
+    </message>
+    <message>
+        <source>it needs a newer version of the program (section %1)</source>
+        <translation>sie braucht eine neuere Version des Programms (Abschnitt %1)</translation>
+    </message>
+    <message>
+        <source>there are bytes after its end</source>
+        <translation>nach ihrem Ende folgen noch Bytes</translation>
+    </message>
+    <message>
+        <source>the strokes are missing</source>
+        <translation>die Striche fehlen</translation>
+    </message>
+    <message>
+        <source>Cannot open drawing %1: %2</source>
+        <translation>Die Zeichnung %1 lässt sich nicht öffnen: %2</translation>
+    </message>
+    <message>
+        <source>not enough memory to read it</source>
+        <translation>nicht genug Speicher, um sie zu lesen</translation>
+    </message>
+    <message>
+        <source>a number runs on too long</source>
+        <translation>eine Zahl ist zu lang</translation>
+    </message>
+    <message>
+        <source>%1 %2 is out of range</source>
+        <translation>%1 (%2) liegt außerhalb des zulässigen Bereichs</translation>
     </message>
 </context>
 <context>
@@ -56,6 +284,22 @@
     <message>
         <source>The picture of %1 x %2 pixels is too large for a BMP file, which holds at most 4 GiB</source>
         <translation>Das Bild von %1 x %2 Pixeln ist zu groß für eine BMP-Datei, die höchstens 4 GiB fasst</translation>
+    </message>
+    <message>
+        <source>Stream write error (%1)</source>
+        <translation>Fehler beim Schreiben der Datei (%1)</translation>
+    </message>
+    <message>
+        <source>The print job could not be started</source>
+        <translation>Der Druckauftrag konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>The print job failed</source>
+        <translation>Der Druckauftrag ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Cannot create folder %1</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden</translation>
     </message>
 </context>
 <context>
@@ -122,6 +366,25 @@ Die Kaleidoskop-Spiegel sind „magische“ zweiseitige virtuelle Spiegel: Die g
 Das Füllen färbt die angeklickte Stelle in alle Richtungen um, bis eine andere Farbe kommt. Füllungen gehen beim Neuzeichnen verloren, also füllen Sie am besten zuletzt.
 
 Viel Spaß!</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::SaveFormat</name>
+    <message>
+        <source>PNG image</source>
+        <translation>PNG-Bild</translation>
+    </message>
+    <message>
+        <source>SVG image</source>
+        <translation>SVG-Bild</translation>
+    </message>
+    <message>
+        <source>Skrivel drawing</source>
+        <translation>Skrivel-Zeichnung</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Alle Dateien</translation>
     </message>
 </context>
 <context>
@@ -265,6 +528,22 @@ Viel Spaß!</translation>
     <message>
         <source>Save the canvas as a BMP or PNG file, the lines as SVG, or the drawing to open again</source>
         <translation>Die Leinwand als BMP- oder PNG-Datei speichern, die Linien als SVG oder die Zeichnung zum erneuten Öffnen</translation>
+    </message>
+    <message>
+        <source>Save changes to the drawing before closing?</source>
+        <translation>Änderungen an der Zeichnung vor dem Schließen speichern?</translation>
+    </message>
+    <message>
+        <source>Recovery after a crash is off for now: %1</source>
+        <translation>Die Wiederherstellung nach einem Absturz ist vorerst aus: %1</translation>
+    </message>
+    <message>
+        <source>Restore the drawing that was not saved when the program last ended?</source>
+        <translation>Die Zeichnung wiederherstellen, die beim letzten Beenden des Programms nicht gespeichert war?</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
     </message>
 </context>
 </TS>

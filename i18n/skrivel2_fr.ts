@@ -2,17 +2,245 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
-    <name>DrawingFile</name>
-    <message>
-        <source>Cannot open drawing %1: %2</source>
-        <translation>Impossible d’ouvrir le dessin %1 : %2</translation>
-    </message>
-</context>
-<context>
     <name>skrivel::ApplicationInfo</name>
     <message>
         <source>Draw, spin and mirror: a toy for idle hands</source>
         <translation>Dessiner, tourner, refléter&#xa0;: un jouet pour mains oisives</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::DrawingFile</name>
+    <message>
+        <source>the file is damaged (%1)</source>
+        <translation>le fichier est endommagé (%1)</translation>
+    </message>
+    <message>
+        <source>the file is cut short</source>
+        <translation>le fichier est tronqué</translation>
+    </message>
+    <message>
+        <source>%1 is neither yes nor no</source>
+        <translation>%1 n&apos;est ni oui ni non</translation>
+    </message>
+    <message>
+        <source>%1 is not a colour</source>
+        <translation>%1 n&apos;est pas une couleur</translation>
+    </message>
+    <message>
+        <source>%1 is not a finite number</source>
+        <translation>%1 n&apos;est pas un nombre fini</translation>
+    </message>
+    <message>
+        <source>the header is too short</source>
+        <translation>l&apos;en-tête est trop court</translation>
+    </message>
+    <message>
+        <source>the canvas width</source>
+        <translation>la largeur de la zone de dessin</translation>
+    </message>
+    <message>
+        <source>the canvas height</source>
+        <translation>la hauteur de la zone de dessin</translation>
+    </message>
+    <message>
+        <source>the centre&apos;s x</source>
+        <translation>l&apos;abscisse du centre</translation>
+    </message>
+    <message>
+        <source>the centre&apos;s y</source>
+        <translation>l&apos;ordonnée du centre</translation>
+    </message>
+    <message>
+        <source>the pen colour</source>
+        <translation>la couleur du crayon</translation>
+    </message>
+    <message>
+        <source>the pen width</source>
+        <translation>l&apos;épaisseur du crayon</translation>
+    </message>
+    <message>
+        <source>the fill colour</source>
+        <translation>la couleur de remplissage</translation>
+    </message>
+    <message>
+        <source>the rotation angle</source>
+        <translation>l&apos;angle de rotation</translation>
+    </message>
+    <message>
+        <source>the rotation count</source>
+        <translation>le nombre de rotations</translation>
+    </message>
+    <message>
+        <source>rotation</source>
+        <translation>la rotation</translation>
+    </message>
+    <message>
+        <source>the first mirror</source>
+        <translation>le premier miroir</translation>
+    </message>
+    <message>
+        <source>the angle between mirrors</source>
+        <translation>l&apos;angle entre miroirs</translation>
+    </message>
+    <message>
+        <source>the kaleidoscope</source>
+        <translation>le kaléidoscope</translation>
+    </message>
+    <message>
+        <source>show mirrors</source>
+        <translation>afficher les miroirs</translation>
+    </message>
+    <message>
+        <source>the first mirror&apos;s angle</source>
+        <translation>l&apos;angle du premier miroir</translation>
+    </message>
+    <message>
+        <source>the mirror step</source>
+        <translation>le pas entre les miroirs</translation>
+    </message>
+    <message>
+        <source>the mirror count</source>
+        <translation>le nombre de miroirs</translation>
+    </message>
+    <message>
+        <source>a mirror angle is out of range</source>
+        <translation>un angle de miroir est hors limites</translation>
+    </message>
+    <message>
+        <source>a point is out of range</source>
+        <translation>un point est hors limites</translation>
+    </message>
+    <message>
+        <source>a point is not a finite number</source>
+        <translation>un point n&apos;est pas un nombre fini</translation>
+    </message>
+    <message>
+        <source>a point is stored in an unknown way</source>
+        <translation>un point est enregistré d&apos;une manière inconnue</translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s points do not fill their bytes</source>
+        <translation>les points d&apos;un trait ne remplissent pas leurs octets</translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s colour</source>
+        <translation>la couleur d&apos;un trait</translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s width</source>
+        <translation>l&apos;épaisseur d&apos;un trait</translation>
+    </message>
+    <message>
+        <source>a stroke has no points</source>
+        <translation>un trait n&apos;a aucun point</translation>
+    </message>
+    <message>
+        <source>a stroke&apos;s points are stored in an unknown way</source>
+        <translation>les points d&apos;un trait sont enregistrés d&apos;une manière inconnue</translation>
+    </message>
+    <message>
+        <source>a stroke has more points than bytes for them</source>
+        <translation>un trait a plus de points que d&apos;octets pour les contenir</translation>
+    </message>
+    <message>
+        <source>the strokes section has bytes left over</source>
+        <translation>il reste des octets dans la section des traits</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s size is not the canvas size</source>
+        <translation>la taille de l&apos;image n&apos;est pas celle de la zone de dessin</translation>
+    </message>
+    <message>
+        <source>the picture is too large</source>
+        <translation>l&apos;image est trop grande</translation>
+    </message>
+    <message>
+        <source>the picture is stored in an unknown way</source>
+        <translation>l&apos;image est enregistrée d&apos;une manière inconnue</translation>
+    </message>
+    <message>
+        <source>a row of the picture does not add up</source>
+        <translation>une ligne de l&apos;image ne tombe pas juste</translation>
+    </message>
+    <message>
+        <source>the picture section has bytes left over</source>
+        <translation>il reste des octets dans la section de l&apos;image</translation>
+    </message>
+    <message>
+        <source>not enough memory for its picture</source>
+        <translation>mémoire insuffisante pour son image</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>le fichier est vide</translation>
+    </message>
+    <message>
+        <source>it is not a drawing file</source>
+        <translation>ce n&apos;est pas un fichier de dessin</translation>
+    </message>
+    <message>
+        <source>version 0</source>
+        <translation>version 0</translation>
+    </message>
+    <message>
+        <source>it was made by a newer version of the program (file version %1)</source>
+        <translation>il a été créé par une version plus récente du programme (version de fichier %1)</translation>
+    </message>
+    <message>
+        <source>a section has no name</source>
+        <translation>une section n&apos;a pas de nom</translation>
+    </message>
+    <message>
+        <source>the %1 section fails its checksum</source>
+        <translation>la somme de contrôle de la section %1 est fausse</translation>
+    </message>
+    <message>
+        <source>the end marker has contents</source>
+        <translation>le marqueur de fin a un contenu</translation>
+    </message>
+    <message>
+        <source>the header is missing</source>
+        <translation>l&apos;en-tête manque</translation>
+    </message>
+    <message>
+        <source>it has two headers</source>
+        <translation>il a deux en-têtes</translation>
+    </message>
+    <message>
+        <source>it has two stroke sections</source>
+        <translation>il a deux sections de traits</translation>
+    </message>
+    <message>
+        <source>it has two pictures</source>
+        <translation>il a deux images</translation>
+    </message>
+    <message>
+        <source>it needs a newer version of the program (section %1)</source>
+        <translation>il lui faut une version plus récente du programme (section %1)</translation>
+    </message>
+    <message>
+        <source>there are bytes after its end</source>
+        <translation>des octets suivent sa fin</translation>
+    </message>
+    <message>
+        <source>the strokes are missing</source>
+        <translation>les traits manquent</translation>
+    </message>
+    <message>
+        <source>Cannot open drawing %1: %2</source>
+        <translation>Impossible d’ouvrir le dessin %1 : %2</translation>
+    </message>
+    <message>
+        <source>not enough memory to read it</source>
+        <translation>mémoire insuffisante pour le lire</translation>
+    </message>
+    <message>
+        <source>a number runs on too long</source>
+        <translation>un nombre est trop long</translation>
+    </message>
+    <message>
+        <source>%1 %2 is out of range</source>
+        <translation>%1 (%2) est hors limites</translation>
     </message>
 </context>
 <context>
@@ -56,6 +284,22 @@
     <message>
         <source>The picture of %1 x %2 pixels is too large for a BMP file, which holds at most 4 GiB</source>
         <translation>L&apos;image de %1 x %2 pixels est trop grande pour un fichier BMP, qui ne peut dépasser 4 Gio</translation>
+    </message>
+    <message>
+        <source>Stream write error (%1)</source>
+        <translation>Erreur d&apos;écriture dans le fichier (%1)</translation>
+    </message>
+    <message>
+        <source>The print job could not be started</source>
+        <translation>L&apos;impression n&apos;a pas pu démarrer</translation>
+    </message>
+    <message>
+        <source>The print job failed</source>
+        <translation>L&apos;impression a échoué</translation>
+    </message>
+    <message>
+        <source>Cannot create folder %1</source>
+        <translation>Impossible de créer le dossier %1</translation>
     </message>
 </context>
 <context>
@@ -122,6 +366,25 @@ Les miroirs du kaléidoscope sont des miroirs virtuels «&#xa0;magiques&#xa0;» 
 Le remplissage change la couleur du point cliqué dans toutes les directions, jusqu&apos;à rencontrer une autre couleur. Il n&apos;est pas conservé quand l&apos;image est redessinée&#xa0;: mieux vaut le garder pour la fin.
 
 Amusez-vous bien&#xa0;!</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::SaveFormat</name>
+    <message>
+        <source>PNG image</source>
+        <translation>Image PNG</translation>
+    </message>
+    <message>
+        <source>SVG image</source>
+        <translation>Image SVG</translation>
+    </message>
+    <message>
+        <source>Skrivel drawing</source>
+        <translation>Dessin Skrivel</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Tous les fichiers</translation>
     </message>
 </context>
 <context>
@@ -265,6 +528,22 @@ Amusez-vous bien&#xa0;!</translation>
     <message>
         <source>Save the canvas as a BMP or PNG file, the lines as SVG, or the drawing to open again</source>
         <translation>Enregistrer la toile en fichier BMP ou PNG, les lignes en SVG, ou le dessin pour le rouvrir</translation>
+    </message>
+    <message>
+        <source>Save changes to the drawing before closing?</source>
+        <translation>Enregistrer les modifications du dessin avant de fermer ?</translation>
+    </message>
+    <message>
+        <source>Recovery after a crash is off for now: %1</source>
+        <translation>La récupération après un plantage est désactivée pour l&apos;instant : %1</translation>
+    </message>
+    <message>
+        <source>Restore the drawing that was not saved when the program last ended?</source>
+        <translation>Restaurer le dessin qui n&apos;était pas enregistré à la dernière fermeture du programme ?</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restaurer</translation>
     </message>
 </context>
 </TS>

@@ -24,18 +24,20 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the file is written as memory holds it");
 
+// The reader's texts, for users after "Cannot open drawing %1: ". Without an application object
+// translate() gives the English back, so the reader still works on its own.
 QString Tr(const char* text) {
-    return QCoreApplication::translate("DrawingFile", text);
+    return QCoreApplication::translate("skrivel::DrawingFile", text);
 }
 
 [[noreturn]] void Fail(const QString& reason) {
     throw EDrawingFileError(reason);
 }
 [[noreturn]] void Damaged(const QString& what) {
-    Fail(Tr("the file is damaged (%1)").arg(what));
+    Fail(QCoreApplication::translate("skrivel::DrawingFile", "the file is damaged (%1)").arg(what));
 }
 [[noreturn]] void CutShort() {
-    Fail(Tr("the file is cut short"));
+    Fail(QCoreApplication::translate("skrivel::DrawingFile", "the file is cut short"));
 }
 
 // Section tags. A tag whose first letter is lower case may be skipped by a reader that does not
@@ -145,7 +147,7 @@ public:
     }
 
 private:
-    [[noreturn]] static void WriteError() { throw EWriteError(QStringLiteral("Stream write error")); }
+    [[noreturn]] static void WriteError() { throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error")); }
 
     static constexpr std::size_t kPiece = 1 << 20;
     QIODevice& device_;
@@ -326,7 +328,7 @@ public:
     std::uint8_t U8() { return Value<std::uint8_t>(); }
     bool Bool(const char* what) {
         const std::uint8_t v = U8();
-        if (v > 1) Damaged(Tr("%1 is neither yes nor no").arg(Tr(what)));
+        if (v > 1) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 is neither yes nor no").arg(Tr(what)));
         return v == 1;
     }
     std::uint64_t Varint() {
@@ -337,7 +339,7 @@ public:
             v |= std::uint64_t(b & 0x7F) << shift;
             if (!(b & 0x80)) return v;
         }
-        Damaged(Tr("a number runs on too long"));
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a number runs on too long"));
     }
     void Skip(std::size_t n) {
         Need(n);
@@ -350,45 +352,45 @@ private:
 };
 
 std::int32_t InRange(std::int32_t v, std::int32_t lo, std::int32_t hi, const char* what) {
-    if (v < lo || v > hi) Damaged(Tr("%1 %2 is out of range").arg(Tr(what)).arg(v));
+    if (v < lo || v > hi) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 %2 is out of range").arg(Tr(what)).arg(v));
     return v;
 }
 
 TColor Color(std::uint32_t v, const char* what) {
-    if (v > 0xFFFFFF) Damaged(Tr("%1 is not a colour").arg(Tr(what)));
+    if (v > 0xFFFFFF) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 is not a colour").arg(Tr(what)));
     return v;
 }
 
 double Finite(double v, const char* what) {
-    if (!std::isfinite(v)) Damaged(Tr("%1 is not a finite number").arg(Tr(what)));
+    if (!std::isfinite(v)) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 is not a finite number").arg(Tr(what)));
     return v;
 }
 
 void ReadHead(TReader r, std::size_t length, TDrawingDocument& doc) {
     // A later version may add fields at the end; they are not needed to draw.
-    if (length < kHeadSize) Damaged(Tr("the header is too short"));
-    doc.Width = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide, "the canvas width");
-    doc.Height = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide, "the canvas height");
-    doc.CentreX = InRange(r.Value<std::int32_t>(), 0, doc.Width, "the centre's x");
-    doc.CentreY = InRange(r.Value<std::int32_t>(), 0, doc.Height, "the centre's y");
+    if (length < kHeadSize) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the header is too short"));
+    doc.Width = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the canvas width"));
+    doc.Height = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the canvas height"));
+    doc.CentreX = InRange(r.Value<std::int32_t>(), 0, doc.Width, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the centre's x"));
+    doc.CentreY = InRange(r.Value<std::int32_t>(), 0, doc.Height, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the centre's y"));
     TDrawSettings& s = doc.Settings;
-    s.Pen.Color = Color(r.Value<std::uint32_t>(), "the pen colour");
-    s.Pen.Width = InRange(r.Value<std::int32_t>(), 1, 10, "the pen width");
-    s.Pen.FillColor = Color(r.Value<std::uint32_t>(), "the fill colour");
-    s.Rotation.Degrees = InRange(r.Value<std::int32_t>(), 0, 360, "the rotation angle");
-    s.Rotation.Times = InRange(r.Value<std::int32_t>(), 0, 100, "the rotation count");
-    s.Rotation.Active = r.Bool("rotation");
-    s.Kaleidoscope.FirstMirror = InRange(r.Value<std::int32_t>(), 0, 360, "the first mirror");
+    s.Pen.Color = Color(r.Value<std::uint32_t>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pen colour"));
+    s.Pen.Width = InRange(r.Value<std::int32_t>(), 1, 10, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pen width"));
+    s.Pen.FillColor = Color(r.Value<std::uint32_t>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the fill colour"));
+    s.Rotation.Degrees = InRange(r.Value<std::int32_t>(), 0, 360, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation angle"));
+    s.Rotation.Times = InRange(r.Value<std::int32_t>(), 0, 100, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation count"));
+    s.Rotation.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "rotation"));
+    s.Kaleidoscope.FirstMirror = InRange(r.Value<std::int32_t>(), 0, 360, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror"));
     s.Kaleidoscope.MirrorAngle =
-        InRange(r.Value<std::int32_t>(), 0, 180, "the angle between mirrors");
-    s.Kaleidoscope.Active = r.Bool("the kaleidoscope");
-    s.Guides.ShowMirrors = r.Bool("show mirrors");
-    doc.Fan.FirstMirrorAngle = Finite(r.Value<double>(), "the first mirror's angle");
-    doc.Fan.MirrorStep = Finite(r.Value<double>(), "the mirror step");
-    doc.Fan.MirrorCount = InRange(r.Value<std::int32_t>(), 0, kMaxMirrors, "the mirror count");
+        InRange(r.Value<std::int32_t>(), 0, 180, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the angle between mirrors"));
+    s.Kaleidoscope.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the kaleidoscope"));
+    s.Guides.ShowMirrors = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "show mirrors"));
+    doc.Fan.FirstMirrorAngle = Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror's angle"));
+    doc.Fan.MirrorStep = Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror step"));
+    doc.Fan.MirrorCount = InRange(r.Value<std::int32_t>(), 0, kMaxMirrors, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror count"));
     // Angles in radians of at most a turn, as the fan is derived.
     if (std::fabs(doc.Fan.FirstMirrorAngle) > 7 || std::fabs(doc.Fan.MirrorStep) > 7)
-        Damaged(Tr("a mirror angle is out of range"));
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a mirror angle is out of range"));
 }
 
 // Decodes one stroke's points from exactly their bytes.
@@ -400,7 +402,7 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::v
         // refused before the sum could overflow.
         const auto step = [](std::int64_t& v, std::int64_t delta) {
             constexpr std::int64_t kMaxStep = std::int64_t(1) << 33;
-            if (delta < -kMaxStep || delta > kMaxStep) Damaged(Tr("a point is out of range"));
+            if (delta < -kMaxStep || delta > kMaxStep) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is out of range"));
             v += delta;
         };
         for (TOffset& p : out) {
@@ -410,7 +412,7 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::v
                 x > std::numeric_limits<std::int32_t>::max() ||
                 y < std::numeric_limits<std::int32_t>::min() ||
                 y > std::numeric_limits<std::int32_t>::max())
-                Damaged(Tr("a point is out of range"));
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is out of range"));
             p = {double(x), double(y)};
         }
     } else if (encoding == kRawDoubles) {
@@ -418,13 +420,13 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::v
         r.Skip(std::size_t(points) * sizeof(TOffset));
         for (const TOffset& p : out)
             if (!std::isfinite(p.X) || !std::isfinite(p.Y))
-                Damaged(Tr("a point is not a finite number"));
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is not a finite number"));
     } else {
         std::uint64_t x = 0, y = 0;
         for (TOffset& p : out) {
             const std::uint8_t lengths = r.U8();
             const int nx = lengths >> 4, ny = lengths & 15;
-            if (nx > 8 || ny > 8) Damaged(Tr("a point is stored in an unknown way"));
+            if (nx > 8 || ny > 8) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is stored in an unknown way"));
             r.Need(std::size_t(nx + ny));
             std::uint64_t dx = 0, dy = 0;
             std::memcpy(&dx, r.Here(), std::size_t(nx));
@@ -434,10 +436,10 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::v
             y ^= dy;
             p = {std::bit_cast<double>(x), std::bit_cast<double>(y)};
             if (!std::isfinite(p.X) || !std::isfinite(p.Y))
-                Damaged(Tr("a point is not a finite number"));
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is not a finite number"));
         }
     }
-    if (r.Left() != 0) Damaged(Tr("a stroke's points do not fill their bytes"));
+    if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke's points do not fill their bytes"));
 }
 
 void ReadStrokes(TReader r, TDrawingDocument& doc) {
@@ -455,24 +457,24 @@ void ReadStrokes(TReader r, TDrawingDocument& doc) {
     pending.reserve(count);
     doc.Strokes.resize(count);
     for (TStrokeRecord& stroke : doc.Strokes) {
-        stroke.Color = Color(r.Value<std::uint32_t>(), "a stroke's colour");
-        stroke.PenWidth = InRange(r.Value<std::int32_t>(), 1, kMaxPenWidth, "a stroke's width");
+        stroke.Color = Color(r.Value<std::uint32_t>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's colour"));
+        stroke.PenWidth = InRange(r.Value<std::int32_t>(), 1, kMaxPenWidth, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's width"));
         const std::uint32_t points = r.Value<std::uint32_t>();
-        if (points == 0) Damaged(Tr("a stroke has no points"));
+        if (points == 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke has no points"));
         const std::uint8_t encoding = r.U8();
         const std::uint64_t bytes = r.Value<std::uint64_t>();
         if (encoding != kWholeDeltas && encoding != kRawDoubles && encoding != kXorDoubles)
-            Damaged(Tr("a stroke's points are stored in an unknown way"));
+            Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke's points are stored in an unknown way"));
         if (bytes > r.Left()) CutShort();
         // The fewest bytes a point takes in each encoding bounds the count.
         const std::uint64_t least = encoding == kWholeDeltas  ? 2
                                     : encoding == kRawDoubles ? sizeof(TOffset)
                                                               : 1;
-        if (points > bytes / least) Damaged(Tr("a stroke has more points than bytes for them"));
+        if (points > bytes / least) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke has more points than bytes for them"));
         pending.push_back({encoding, points, TReader(r.Here(), std::size_t(bytes))});
         r.Skip(std::size_t(bytes));
     }
-    if (r.Left() != 0) Damaged(Tr("the strokes section has bytes left over"));
+    if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the strokes section has bytes left over"));
 
     // The first stroke's fault is the one reported, whatever the order the threads finish in.
     std::vector<std::exception_ptr> faults(count);
@@ -491,22 +493,22 @@ void ReadStrokes(TReader r, TDrawingDocument& doc) {
 void ReadPicture(TReader r, TDrawingDocument& doc) {
     const std::uint32_t w = r.Value<std::uint32_t>(), h = r.Value<std::uint32_t>();
     if (std::int64_t(w) != doc.Width || std::int64_t(h) != doc.Height)
-        Damaged(Tr("the picture's size is not the canvas size"));
-    if (std::int64_t(w) * h > kDrawingMaxPicturePixels) Damaged(Tr("the picture is too large"));
-    if (r.U8() != 0) Damaged(Tr("the picture is stored in an unknown way"));
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture's size is not the canvas size"));
+    if (std::int64_t(w) * h > kDrawingMaxPicturePixels) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture is too large"));
+    if (r.U8() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture is stored in an unknown way"));
     // The runs are checked before the image is made, so that only a complete picture is
     // allocated for.
     const TReader start = r;
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint64_t x = 0; x < w;) {
             const std::uint64_t n = r.Varint();
-            if (n == 0 || n > w - x) Damaged(Tr("a row of the picture does not add up"));
+            if (n == 0 || n > w - x) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a row of the picture does not add up"));
             r.Skip(3);
             x += n;
         }
-    if (r.Left() != 0) Damaged(Tr("the picture section has bytes left over"));
+    if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture section has bytes left over"));
     QImage image(int(w), int(h), QImage::Format_RGB32);
-    if (image.isNull()) Fail(Tr("not enough memory for its picture"));
+    if (image.isNull()) Fail(QCoreApplication::translate("skrivel::DrawingFile", "not enough memory for its picture"));
     r = start;
     for (std::uint32_t y = 0; y < h; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
@@ -571,19 +573,19 @@ QByteArray EncodeDrawing(const TDrawingDocument& doc) {
 }
 
 TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
-    if (bytes.isEmpty()) Fail(Tr("the file is empty"));
+    if (bytes.isEmpty()) Fail(QCoreApplication::translate("skrivel::DrawingFile", "the file is empty"));
     if (!LooksLikeDrawing(bytes)) {
         if (bytes.size() < kDrawingMagicSize &&
             std::memcmp(bytes.data(), kDrawingMagic, std::size_t(bytes.size())) == 0)
             CutShort();
-        Fail(Tr("it is not a drawing file"));
+        Fail(QCoreApplication::translate("skrivel::DrawingFile", "it is not a drawing file"));
     }
     TReader r(reinterpret_cast<const uchar*>(bytes.data()), std::size_t(bytes.size()));
     r.Skip(kDrawingMagicSize);
     const std::uint32_t version = r.Value<std::uint32_t>();
-    if (version == 0) Damaged(Tr("version 0"));
+    if (version == 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "version 0"));
     if (version > kDrawingVersion)
-        Fail(Tr("it was made by a newer version of the program (file version %1)").arg(version));
+        Fail(QCoreApplication::translate("skrivel::DrawingFile", "it was made by a newer version of the program (file version %1)").arg(version));
 
     TDrawingDocument doc;
     bool haveHead = false, haveStrokes = false, havePicture = false;
@@ -597,37 +599,37 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
         r.Skip(std::size_t(length));
         const std::uint32_t stored = r.Value<std::uint32_t>();
         for (int i = 0; i < 4; ++i)
-            if (tag[i] < 0x20 || tag[i] > 0x7E) Damaged(Tr("a section has no name"));
+            if (tag[i] < 0x20 || tag[i] > 0x7E) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a section has no name"));
         const QString name = QString::fromLatin1(reinterpret_cast<const char*>(tag), 4).trimmed();
         if (checkSums) {
             const uLong crc = ParallelCrc(crc32(0, tag, 4), payload, std::size_t(length));
             if (std::uint32_t(crc) != stored)
-                Damaged(Tr("the %1 section fails its checksum").arg(name));
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the %1 section fails its checksum").arg(name));
         }
         const TReader section(payload, std::size_t(length));
         if (TagIs(tag, kEnd)) {
-            if (length != 0) Damaged(Tr("the end marker has contents"));
+            if (length != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the end marker has contents"));
             break;
         }
-        if (!haveHead && !TagIs(tag, kHead)) Damaged(Tr("the header is missing"));
+        if (!haveHead && !TagIs(tag, kHead)) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the header is missing"));
         if (TagIs(tag, kHead)) {
-            if (haveHead) Damaged(Tr("it has two headers"));
+            if (haveHead) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "it has two headers"));
             ReadHead(section, std::size_t(length), doc);
             haveHead = true;
         } else if (TagIs(tag, kStrokes)) {
-            if (haveStrokes) Damaged(Tr("it has two stroke sections"));
+            if (haveStrokes) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "it has two stroke sections"));
             ReadStrokes(section, doc);
             haveStrokes = true;
         } else if (TagIs(tag, kPicture)) {
-            if (havePicture) Damaged(Tr("it has two pictures"));
+            if (havePicture) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "it has two pictures"));
             ReadPicture(section, doc);
             havePicture = true;
         } else if (tag[0] < 'a' || tag[0] > 'z') {
-            Fail(Tr("it needs a newer version of the program (section %1)").arg(name));
+            Fail(QCoreApplication::translate("skrivel::DrawingFile", "it needs a newer version of the program (section %1)").arg(name));
         }
     }
-    if (r.Left() != 0) Damaged(Tr("there are bytes after its end"));
-    if (!haveStrokes) Damaged(Tr("the strokes are missing"));
+    if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "there are bytes after its end"));
+    if (!haveStrokes) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the strokes are missing"));
     return doc;
 }
 
@@ -645,7 +647,7 @@ void SaveDrawingToFile(const QString& fileName, const TDrawingDocument& doc) {
 TDrawingDocument LoadDrawingFromFile(const QString& fileName) {
     const auto fail = [&](const QString& reason) -> TDrawingDocument {
         throw EDrawingFileError(
-            QCoreApplication::translate("DrawingFile", "Cannot open drawing %1: %2")
+            QCoreApplication::translate("skrivel::DrawingFile", "Cannot open drawing %1: %2")
                 .arg(fileName, reason));
     };
     QFile file(fileName);
@@ -663,7 +665,7 @@ TDrawingDocument LoadDrawingFromFile(const QString& fileName) {
     } catch (const EDrawingFileError& e) {
         return fail(e.Message());
     } catch (const std::bad_alloc&) {
-        return fail(Tr("not enough memory to read it"));
+        return fail(QCoreApplication::translate("skrivel::DrawingFile", "not enough memory to read it"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "output/TSafeReplace.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <spng.h>
@@ -21,7 +22,7 @@ namespace skrivel {
 namespace {
 
 [[noreturn]] void WriteError() {
-    throw EWriteError(QStringLiteral("Stream write error"));
+    throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error"));
 }
 
 struct TContextFree {
@@ -86,7 +87,7 @@ int BitsFor(std::size_t colors) {
 void Check(int error) {
     if (error == SPNG_IO_ERROR) WriteError();
     if (error != 0)
-        throw EWriteError(QStringLiteral("Stream write error (%1)")
+        throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error (%1)")
                               .arg(QString::fromLatin1(spng_strerror(error))));
 }
 

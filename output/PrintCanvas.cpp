@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
@@ -27,7 +28,7 @@ void PrintPage(QPrinter& printer, const TDrawPage& drawPage) {
 
     QPainter painter;
     if (!painter.begin(&printer))
-        throw EPrinter(QStringLiteral("The print job could not be started"));
+        throw EPrinter(QCoreApplication::translate("skrivel::Errors", "The print job could not be started"));
     try {
         painter.drawPicture(0, 0, page);
     } catch (...) {
@@ -36,7 +37,7 @@ void PrintPage(QPrinter& printer, const TDrawPage& drawPage) {
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error)
-        throw EPrinter(QStringLiteral("The print job failed"));
+        throw EPrinter(QCoreApplication::translate("skrivel::Errors", "The print job failed"));
 }
 
 void PrintBitmap(QPrinter& printer, const QImage& image) {

@@ -2,9 +2,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/SaveFormat.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace skrivel {
+
+QString SaveFilter() {
+    // "bmp" is the type's name as the design has it, not a text to translate.
+    return QStringLiteral("bmp|*.bmp|") +
+           QCoreApplication::translate("skrivel::SaveFormat", "PNG image") +
+           QStringLiteral("|*.png|") +
+           QCoreApplication::translate("skrivel::SaveFormat", "SVG image") +
+           QStringLiteral("|*.svg|") +
+           QCoreApplication::translate("skrivel::SaveFormat", "Skrivel drawing") +
+           QStringLiteral("|*.skrivel");
+}
+
+QString OpenFilter() {
+    return QCoreApplication::translate("skrivel::SaveFormat", "Skrivel drawing") +
+           QStringLiteral("|*.skrivel|") +
+           QCoreApplication::translate("skrivel::SaveFormat", "All files") + QStringLiteral("|*");
+}
 
 std::optional<TSaveFormat> FormatOfName(const QString& fileName) {
     const QString ext = QFileInfo(fileName).suffix().toLower();

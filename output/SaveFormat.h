@@ -12,9 +12,10 @@ namespace skrivel {
 enum class TSaveFormat { Bitmap, Png, Svg, Drawing };
 
 // The Save dialog's types: the design's "bmp" first, and the default, then the others in the
-// order of TSaveFormat.
-inline const QString kSaveFilter = QStringLiteral(
-    "bmp|*.bmp|PNG image|*.png|SVG image|*.svg|Skrivel drawing|*.skrivel");
+// order of TSaveFormat. Built when asked, in the language installed by then.
+QString SaveFilter();
+// The Open dialog's types: drawings, then any file.
+QString OpenFilter();
 
 // The format a file name's extension names (any case), if it names one.
 std::optional<TSaveFormat> FormatOfName(const QString& fileName);

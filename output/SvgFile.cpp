@@ -7,6 +7,7 @@
 #include "output/TSafeReplace.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 
 #include <charconv>
 #include <string>
@@ -48,7 +49,7 @@ public:
     }
     void Flush() {
         if (device_.write(text_.data(), qint64(text_.size())) != qint64(text_.size()))
-            throw EWriteError(QStringLiteral("Stream write error"));
+            throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error"));
         text_.clear();
     }
 
