@@ -49,8 +49,9 @@ TDrawingSnapshot TDrawingEngine::Snapshot() const {
 
 bool TDrawingEngine::SnapshotOut() const {
     if (snapshotGuard_.use_count() > 1) return true;
-    // The reader's last reads come before its release of the guard.
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // The reader copies under this lock and lets it go before the guard: taking it orders its
+    // last reads before whatever changes the strokes next.
+    { const std::lock_guard wait(snapshotGuard_->Reading); }
     return false;
 }
 
