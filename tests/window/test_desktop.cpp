@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -90,8 +91,15 @@ protected:
             }
             if (name.isEmpty()) return fd->reject();
             fd->setDirectory(folder);
-            fd->selectFile(folder + '/' + name);
-            QMetaObject::invokeMethod(fd, "accept");
+            // Typed into the name box, as a user would: the dialog's own selection of a file
+            // that does not exist yet depends on its file system thread.
+            auto* nameEdit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(nameEdit, nullptr);
+            nameEdit->setText(name);
+            EXPECT_EQ(fd->selectedFiles().value(0), folder + '/' + name);
+            // Past the dialog's own checks, which can leave it open under load: what is under
+            // test is which folder it opens in.
+            static_cast<QDialog*>(fd)->done(QDialog::Accepted);
         });
         dialog.Execute(nullptr);
         return shown;
