@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "bench/Summary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -119,6 +121,21 @@ inline benchmark::internal::Benchmark* RegisterPaired(const std::string& name, i
 }
 
 // One line per case that ran: medians of both sides, the ratio of the pairs, the spread.
+// The summary row of a paired case, in ms against its target ratio; a case that failed its
+// check gets a failed row with the reason.
+inline void AddPairedRow(const char* name, double target,
+                         const std::map<std::string, std::string>& failures) {
+    if (const auto failed = failures.find(name); failed != failures.end()) {
+        std::printf("  %s: %s\n", name, failed->second.c_str());
+        AddSummaryRow({name, 0, 0, 0, "ms", failed->second, false});
+        return;
+    }
+    const auto it = PairedResults().find(name);
+    if (it == PairedResults().end()) return;
+    AddRatioRow(name, it->second.MedianOurs() * 1e3, it->second.MedianBaseline() * 1e3, "ms",
+                target);
+}
+
 inline void PrintPairedLine(const std::string& name, const std::string& what) {
     const auto it = PairedResults().find(name);
     if (it == PairedResults().end()) return;

@@ -242,19 +242,8 @@ void Summarise() {
                 kWidth, kHeight, static_cast<long long>(3LL * kWidth * kHeight + 54));
     PrintPairedLine("bmp_save", "save vs raw write of the bytes");
     PrintPairedLine("bmp_save_vs_qimage", "save vs the toolkit's writer");
-    const auto row = [](const char* name, double target) {
-        if (failures.count(name)) {
-            std::printf("  %s: %s\n", name, failures[name].c_str());
-            AddSummaryRow({name, 0, 0, 0, "ms", failures[name], false});
-            return;
-        }
-        const auto it = PairedResults().find(name);
-        if (it == PairedResults().end()) return;
-        AddRatioRow(name, it->second.MedianOurs() * 1e3, it->second.MedianBaseline() * 1e3, "ms",
-                    target);
-    };
-    row("bmp_save", 1.1);
-    row("bmp_save_vs_qimage", 0.5);
+    AddPairedRow("bmp_save", 1.1, failures);
+    AddPairedRow("bmp_save_vs_qimage", 0.5, failures);
 }
 
 } // namespace

@@ -260,22 +260,11 @@ int main(int argc, char** argv) {
     PrintPairedLine("png_save", "PNG vs QImage::save");
     PrintPairedLine("svg_export", "SVG file vs SVG in memory");
     PrintPairedLine("export_4x", "--export 4x vs redraw + PNG");
-    const auto ratio = [](const char* name, double target) {
-        if (failures.count(name)) {
-            std::printf("  %s: %s\n", name, failures[name].c_str());
-            AddSummaryRow({name, 0, 0, 0, "ms", failures[name], false});
-            return;
-        }
-        const auto it = PairedResults().find(name);
-        if (it == PairedResults().end()) return;
-        AddRatioRow(name, it->second.MedianOurs() * 1e3, it->second.MedianBaseline() * 1e3, "ms",
-                    target);
-    };
-    ratio("drawing_save_10M", 1.5);
-    ratio("drawing_load_10M", 1.5);
-    ratio("drawing_open_10M", 1.5);
-    ratio("png_save", 0.5);
-    ratio("export_4x", 1.5);
+    AddPairedRow("drawing_save_10M", 1.5, failures);
+    AddPairedRow("drawing_load_10M", 1.5, failures);
+    AddPairedRow("drawing_open_10M", 1.5, failures);
+    AddPairedRow("png_save", 0.5, failures);
+    AddPairedRow("export_4x", 1.5, failures);
     if (PairedResults().count("png_save") && pngSizes.second > 0) {
         std::printf("  PNG bytes: ours %lld, toolkit %lld\n", static_cast<long long>(pngSizes.first),
                     static_cast<long long>(pngSizes.second));

@@ -24,7 +24,7 @@ TDrawingEngine::~TDrawingEngine() {
     QuietSnapshots();
 }
 
-TDrawingSnapshot TDrawingEngine::Snapshot() const {
+TDrawingDocument TDrawingEngine::DocumentHeader() const {
     TDrawingDocument header;
     header.Width = canvas_->Width();
     header.Height = canvas_->Height();
@@ -32,6 +32,11 @@ TDrawingSnapshot TDrawingEngine::Snapshot() const {
     header.CentreY = centreY_;
     header.Settings = settings_;
     header.Fan = fan_;
+    return header;
+}
+
+TDrawingSnapshot TDrawingEngine::Snapshot() const {
+    TDrawingDocument header = DocumentHeader();
     std::vector<TDrawingSnapshot::TStrokeView> views;
     const std::size_t finished = strokes_.size() - (drawing_ && !strokes_.empty() ? 1 : 0);
     views.reserve(finished);

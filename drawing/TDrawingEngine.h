@@ -135,6 +135,8 @@ public:
 
 private:
     TSegmentContext Context() const;
+    // The document's canvas, centre, settings and fan, without strokes or picture.
+    TDrawingDocument DocumentHeader() const;
     // The guide lines DrawMirrors draws, with their pen; none when they are not shown.
     TGuides Guides() const;
     const TFastGeometry& Geometry() const;

@@ -10,13 +10,7 @@
 namespace skrivel {
 
 TDrawingDocument TDrawingEngine::Document() const {
-    TDrawingDocument doc;
-    doc.Width = canvas_->Width();
-    doc.Height = canvas_->Height();
-    doc.CentreX = centreX_;
-    doc.CentreY = centreY_;
-    doc.Settings = settings_;
-    doc.Fan = fan_;
+    TDrawingDocument doc = DocumentHeader();
     // A stroke a piece: copying a large drawing is memory-bound, and the cores share it out.
     doc.Strokes.resize(strokes_.size());
     pool_->Run(strokes_.size(), [&](std::size_t i) {

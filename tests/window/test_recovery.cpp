@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 #include "output/DrawingFile.h"
 #include "output/TRecovery.h"
+#include "testkit/core/ChildOutput.h"
 #include "testkit/window/TModalWatch.h"
 #include "testkit/window/TWindowFixture.h"
 #include "widgets/TControls.h"
@@ -315,16 +316,7 @@ std::string WriteInChild(const QString& folder, rlim_t fileSizeLimit) {
         _exit(0);
     }
     close(fds[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) result.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status)) return "child died";
-    return result;
+    return ReadChildOutput(fds[0], pid);
 }
 
 struct FolderCase {

@@ -5,6 +5,7 @@
 #include "output/BitmapSave.h"
 #include "output/TSafeReplace.h"
 #include "raster/BitmapFile.h"
+#include "testkit/core/ChildOutput.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/window/TModalWatch.h"
 #include "testkit/window/TWindowFixture.h"
@@ -115,16 +116,7 @@ std::string SaveAsOrdinaryUser(const QString& path, const QImage& image, rlim_t 
         _exit(0);
     }
     close(fds[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) result.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status)) return "child died";
-    return result;
+    return ReadChildOutput(fds[0], pid);
 }
 
 struct FileCase {
