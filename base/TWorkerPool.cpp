@@ -3,6 +3,7 @@
 #include "base/TWorkerPool.h"
 
 #include <malloc.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,10 +57,24 @@ void Pause() {
     return true;
 }();
 
+// The cores this process may run on: a CPU set (taskset, a container's cpuset) leaves fewer than
+// the machine has, and threads beyond them only take turns.
+int UsableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+#endif
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
 } // namespace
 
 TWorkerPool::TWorkerPool(int threads, const TThreadMaker& makeThread) {
-    if (threads < 0) threads = std::max(1, int(std::thread::hardware_concurrency())) - 1;
+    if (threads < 0) threads = UsableCores() - 1;
     workers_.reserve(std::size_t(threads));
     for (int i = 0; i < threads; ++i) {
         try {

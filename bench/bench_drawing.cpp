@@ -524,7 +524,7 @@ void RedrawCase() {
     std::size_t lines = 0;
     for (const TRun& r : runs)
         lines += r.lines.size();
-    const int cores = int(std::thread::hardware_concurrency());
+    const int cores = TWorkerPool::Shared().Concurrency();
     std::printf("\nredraw: 200 strokes x 200 points, default fan and rosette, %zu lines, %dx%d, "
                 "%d cores\n",
                 lines, kCanvas.width(), kCanvas.height(), cores);
@@ -910,8 +910,8 @@ void RunCases(int argc, char** argv) {
         if (std::strcmp(argv[i], "--checks_only") == 0) gChecksOnly = true;
     }
     const auto want = [&](const char* name) { return only.empty() || only == name; };
-    std::printf("bench_drawing: %u cores, medians of paired repetitions\n",
-                std::thread::hardware_concurrency());
+    std::printf("bench_drawing: %d cores, medians of paired repetitions\n",
+                TWorkerPool::Shared().Concurrency());
     if (gChecksOnly) {
         RedrawCase();
         RescaleCase();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -100,6 +101,24 @@ INSTANTIATE_TEST_SUITE_P(Pool, ThreadsToBeHad,
     std::atomic<int> n = 0;
     pool.Run(100, [&](std::size_t) { ++n; });
     std::_Exit(pool.Concurrency() == 1 && n == 100 ? 0 : 6);
+}
+
+// Under taskset or a container's cpuset, threads beyond the allowed cores only take turns.
+TEST(WorkerPool, TakesAsManyThreadsAsTheProcessMayUseCores) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "needs two usable cores";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const int concurrency = TWorkerPool().Concurrency();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(concurrency, 2);
 }
 
 TEST(WorkerPool, StartsUnderAProcessLimitThatAllowsNoThread) {
