@@ -88,8 +88,19 @@ TDrawingDocument PieceDocument(const std::vector<TSegments>& strokes, const TPie
         record.Color = stroke.Color;
         record.PenWidth = stroke.PenWidth;
         record.Points.reserve(take);
-        for (std::size_t i = from; i < from + take; ++i)
-            record.Points.push_back(stroke.Points[i]);
+        // Chunk by chunk: the part of each chunk within [from, from + take).
+        std::size_t start = 0;
+        for (std::size_t c = 0; c < stroke.Points.ChunkCount() && record.Points.size() < take; ++c) {
+            const std::span<const TOffset> chunk = stroke.Points.Chunk(c);
+            const std::size_t end = start + chunk.size();
+            if (end > from) {
+                const std::size_t first = std::max(from, start) - start;
+                const std::size_t n = std::min(chunk.size() - first, take - record.Points.size());
+                record.Points.insert(record.Points.end(), chunk.begin() + std::ptrdiff_t(first),
+                                     chunk.begin() + std::ptrdiff_t(first + n));
+            }
+            start = end;
+        }
         left -= take;
     }
     return doc;
@@ -149,8 +160,7 @@ private:
                 TSegments& stroke = read[i].emplace_back();
                 stroke.Color = record.Color;
                 stroke.PenWidth = record.PenWidth;
-                for (const TOffset& p : record.Points)
-                    stroke.Points.push_back(p);
+                stroke.Points.Append(record.Points);
                 std::vector<TOffset>().swap(record.Points);
             }
         });
@@ -165,8 +175,7 @@ private:
                 TChunkedArray<TOffset>& points = strokes.back().Points;
                 const TChunkedArray<TOffset>& more = read[i].front().Points;
                 for (std::size_t c = 0; c < more.ChunkCount(); ++c)
-                    for (const TOffset& p : more.Chunk(c))
-                        points.push_back(p);
+                    points.Append(more.Chunk(c));
                 first = 1;
             }
             for (std::size_t s = first; s < read[i].size(); ++s)
