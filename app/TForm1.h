@@ -212,6 +212,8 @@ private:
     bool recoveryWritten_ = false;
     bool recoveryOffShown_ = false;
     qint64 recoveryRetryAt_ = 0;
+    // Whether the start-up's question about a left-over drawing has been settled.
+    bool recoveryOffered_ = false;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
     // The width and frame the caption was last spread over.

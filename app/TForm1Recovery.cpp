@@ -90,6 +90,10 @@ void TForm1::RecoveryWritten(const QString& failure) {
 }
 
 void TForm1::OfferRecovery() {
+    struct TSettled {
+        bool& offered;
+        ~TSettled() { offered = true; }
+    } settled{recoveryOffered_};
     if (!recovery_) return;
     const QString file = recovery_->ClaimLeftOver();
     if (file.isEmpty()) return;
