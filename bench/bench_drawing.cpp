@@ -908,12 +908,12 @@ void DrawCutInto(TDrawingEngine& engine, std::size_t length) {
 void ShortStrokesCase() {
     constexpr std::size_t kPoints = 1'000'000;
     std::printf("\nshort strokes: 1 M points in strokes of 50, against strokes of 10,000\n");
-    // From a trimmed heap: pages the cases before freed would otherwise take the new points
-    // without the resident size growing.
-    ReturnFreedMemory();
-    const double before = ResidentBytes();
     TBench shortOnes(PlainSettings());
     shortOnes.canvas->SetSize(16, 16); // what is measured is the store, not the drawing
+    // From a trimmed heap: pages the cases before (and the canvas) freed would otherwise take
+    // the new points without the resident size growing.
+    ReturnFreedMemory();
+    const double before = ResidentBytes();
     DrawCutInto(shortOnes.engine, 50);
     const double resident = (ResidentBytes() - before) / double(kPoints);
     const double stored = double(shortOnes.engine.StoredBytes()) / double(kPoints);
