@@ -838,8 +838,7 @@ void StrokeLengthCase() {
 struct TClearTimes {
     double clear = 0, undo = 0;
 };
-TClearTimes ClearAndUndo(std::size_t points, std::shared_ptr<TStrokeStore> store,
-                         double before) {
+TClearTimes ClearAndUndo(std::size_t points, std::shared_ptr<TStrokeStore> store, double before) {
     auto canvas = std::make_shared<TCanvas>(kCanvas.width(), kCanvas.height());
     TDrawingEngine engine(canvas);
     engine.SetStrokeStore(store);
@@ -857,7 +856,8 @@ TClearTimes ClearAndUndo(std::size_t points, std::shared_ptr<TStrokeStore> store
         const double afterClear = ResidentBytes();
         Row("memory_after_clear", afterClear / 1e6, before / 1e6, afterClear / before, "MB",
             "<= 1.2 x before + 16 MB", afterClear <= bound);
-        if (engine.ClearedInStore() == 0) std::printf("  the state folder did not take the drawing\n");
+        if (engine.ClearedInStore() == 0)
+            std::printf("  the state folder did not take the drawing\n");
     }
     times.undo = Time([&] { engine.Undo(); });
     if (engine.StrokeCount() == 0) std::printf("  Undo did not bring the drawing back\n");
@@ -875,8 +875,8 @@ void MemoryAfterClearCase() {
     std::printf("\nmemory after clear: %zu points drawn, a redraw, then Clear and Undo\n", kPoints);
     const double before = ResidentBytes();
     // In the state folder, as the program keeps it.
-    const TClearTimes ours =
-        ClearAndUndo(kPoints, std::make_shared<TStrokeFileStore>(TRecovery::DefaultFolder()), before);
+    const TClearTimes ours = ClearAndUndo(
+        kPoints, std::make_shared<TStrokeFileStore>(TRecovery::DefaultFolder()), before);
     const TClearTimes inMemory = ClearAndUndo(kPoints, nullptr, before);
     Row("clear_20M", ours.clear * 1e3, inMemory.clear * 1e3, ours.clear / inMemory.clear, "ms",
         "reported", true);

@@ -90,7 +90,8 @@ TDrawingDocument PieceDocument(const std::vector<TSegments>& strokes, const TPie
         record.Points.reserve(take);
         // Chunk by chunk: the part of each chunk within [from, from + take).
         std::size_t start = 0;
-        for (std::size_t c = 0; c < stroke.Points.ChunkCount() && record.Points.size() < take; ++c) {
+        for (std::size_t c = 0; c < stroke.Points.ChunkCount() && record.Points.size() < take;
+             ++c) {
             const std::span<const TOffset> chunk = stroke.Points.Chunk(c);
             const std::size_t end = start + chunk.size();
             if (end > from) {
@@ -129,8 +130,8 @@ public:
         try {
             return ReadPieces();
         } catch (const std::bad_alloc&) {
-            throw ENotEnoughMemory(
-                QT_TRANSLATE_NOOP("skrivel::Errors", "Not enough memory to bring back the cleared drawing"));
+            throw ENotEnoughMemory(QT_TRANSLATE_NOOP(
+                "skrivel::Errors", "Not enough memory to bring back the cleared drawing"));
         }
     }
 
@@ -144,7 +145,8 @@ private:
             const ssize_t got = ::pread(fd_, bytes.data(), piece.Bytes, piece.Offset);
             if (got < 0) FailToRead(ErrorText(errno));
             if (std::size_t(got) != piece.Bytes)
-                FailToRead(QCoreApplication::translate("skrivel::DrawingFile", "the file is cut short"));
+                FailToRead(
+                    QCoreApplication::translate("skrivel::DrawingFile", "the file is cut short"));
             TDrawingDocument doc;
             try {
                 doc = DecodeDrawing(bytes);
@@ -193,7 +195,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TStoredStrokes> TStrokeFileStore::Put(const std::vector<TSegments>& strokes) noexcept {
+std::unique_ptr<TStoredStrokes>
+TStrokeFileStore::Put(const std::vector<TSegments>& strokes) noexcept {
     int fd = -1;
     try {
         if (!QDir().mkpath(folder_)) return nullptr;

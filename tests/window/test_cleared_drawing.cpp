@@ -98,7 +98,8 @@ struct TSmallEngine {
 QStringList OpenFilesIn(const QString& folder) {
     QStringList files;
     const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
-    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
         const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd);
         if (target.startsWith(prefix)) files << QStringLiteral("/proc/self/fd/") + fd;
     }
@@ -144,10 +145,18 @@ TEST_P(ClearedDrawingSteps, BringBackExactlyWhatWasCleared) {
         for (TSmallEngine* e : {&kept, &inMemory}) {
             TDrawingEngine& engine = e->engine;
             switch (*step) {
-            case 'C': engine.Clear(); break;
-            case 'U': engine.Undo(); break;
-            case 'R': engine.Redo(); break;
-            case 'S': engine.CanvasResized(64 + 7 * (resizes + 1), 64 - 5 * (resizes + 1)); break;
+            case 'C':
+                engine.Clear();
+                break;
+            case 'U':
+                engine.Undo();
+                break;
+            case 'R':
+                engine.Redo();
+                break;
+            case 'S':
+                engine.CanvasResized(64 + 7 * (resizes + 1), 64 - 5 * (resizes + 1));
+                break;
             case 's':
                 engine.BeginStroke(3, 4);
                 engine.AddPoint(20, 9);
@@ -163,18 +172,29 @@ TEST_P(ClearedDrawingSteps, BringBackExactlyWhatWasCleared) {
     }
     EXPECT_EQ(store->Puts, c.puts);
     EXPECT_EQ(inMemory.engine.ClearedInStore(), 0u);
-    EXPECT_TRUE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+    EXPECT_TRUE(
+        QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
         << "the store leaves no named file";
 }
 
-TDrawingDocument WholeStrokes() { return Drawing(12, 100'000, false); }
-TDrawingDocument FractionStrokes() { return Drawing(3, 400'000, true); }
+TDrawingDocument WholeStrokes() {
+    return Drawing(12, 100'000, false);
+}
+TDrawingDocument FractionStrokes() {
+    return Drawing(3, 400'000, true);
+}
 // Longer than a piece of the file: it is written in three and joined again.
-TDrawingDocument OneLongStroke() { return Drawing(1, 2'500'000, false); }
+TDrawingDocument OneLongStroke() {
+    return Drawing(1, 2'500'000, false);
+}
 // Single clicks, each a stroke: many strokes, few points.
-TDrawingDocument SingleClicks() { return Drawing(300'000, 1, false); }
+TDrawingDocument SingleClicks() {
+    return Drawing(300'000, 1, false);
+}
 // Below what is worth writing out: stays in memory.
-TDrawingDocument SmallDrawing() { return Drawing(10, 1000, false); }
+TDrawingDocument SmallDrawing() {
+    return Drawing(10, 1000, false);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ClearedDrawingSteps,
@@ -265,7 +285,8 @@ TEST_F(ClearedDrawing, TheWindowSaysWhenTheClearedDrawingCannotComeBack) {
     TModalWatch watch;
     form->UndoBtn->click();
     ASSERT_EQ(watch.Texts.size(), 1);
-    EXPECT_TRUE(watch.Texts[0].startsWith(QStringLiteral("Cannot bring back the cleared drawing: ")))
+    EXPECT_TRUE(
+        watch.Texts[0].startsWith(QStringLiteral("Cannot bring back the cleared drawing: ")))
         << watch.Texts[0].toStdString();
     EXPECT_EQ(form->Engine().StrokeCount(), 0);
 }
@@ -351,25 +372,26 @@ QString Folder(const QString& base, mode_t mode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ClearedDrawingWrites,
-    ::testing::Values(
-        TWriteFault{"Written", [](const QString& base) { return Folder(base, 0777); }, 0,
-                    "in the store, names: , undone"},
-        TWriteFault{"FolderMadeWhenMissing",
-                    [](const QString& base) { return base + QStringLiteral("/a/b"); }, 0,
-                    "in the store, names: , undone"},
-        TWriteFault{"FolderIsAFile",
-                    [](const QString& base) {
-                        const QString file = base + QStringLiteral("/state");
-                        QFile f(file);
-                        (void)f.open(QIODevice::WriteOnly);
-                        return file;
-                    },
-                    0, "in memory, names: , undone"},
-        TWriteFault{"ReadOnlyFolder", [](const QString& base) { return Folder(base, 0555); }, 0,
-                    "in memory, names: , undone"},
-        // As a full disk: the writing fails part-way.
-        TWriteFault{"FileSizeLimit", [](const QString& base) { return Folder(base, 0777); },
-                    1 << 20, "in memory, names: , undone"}),
+    ::testing::Values(TWriteFault{"Written", [](const QString& base) { return Folder(base, 0777); },
+                                  0, "in the store, names: , undone"},
+                      TWriteFault{"FolderMadeWhenMissing",
+                                  [](const QString& base) { return base + QStringLiteral("/a/b"); },
+                                  0, "in the store, names: , undone"},
+                      TWriteFault{"FolderIsAFile",
+                                  [](const QString& base) {
+                                      const QString file = base + QStringLiteral("/state");
+                                      QFile f(file);
+                                      (void)f.open(QIODevice::WriteOnly);
+                                      return file;
+                                  },
+                                  0, "in memory, names: , undone"},
+                      TWriteFault{"ReadOnlyFolder",
+                                  [](const QString& base) { return Folder(base, 0555); }, 0,
+                                  "in memory, names: , undone"},
+                      // As a full disk: the writing fails part-way.
+                      TWriteFault{"FileSizeLimit",
+                                  [](const QString& base) { return Folder(base, 0777); }, 1 << 20,
+                                  "in memory, names: , undone"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
