@@ -215,6 +215,39 @@ INSTANTIATE_TEST_SUITE_P(
         TStepsCase{"TwoClears", WholeStrokes, "CsCUUUR", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A snapshot taken before the strokes leave memory is called off, never read from freed
+// memory; one of a drawing that stays in memory still reads as it was.
+TEST_F(ClearedDrawing, SnapshotsOutAreCalledOffBeforeTheStrokesGo) {
+    struct TCase {
+        const char* name;
+        TDrawingDocument (*drawing)();
+        const char* before; // steps before the snapshot
+        const char* after;  // steps after it
+        bool complete;
+    };
+    for (const TCase& c : {TCase{"Clear", WholeStrokes, "", "C", false},
+                           TCase{"RedoOfAKeptClear", WholeStrokes, "CU", "R", false},
+                           TCase{"SmallClear", SmallDrawing, "", "C", true}}) {
+        SCOPED_TRACE(c.name);
+        TSmallEngine e;
+        e.engine.SetStrokeStore(std::make_shared<TStrokeFileStore>(folder()));
+        e.engine.OpenDocument(c.drawing());
+        const auto run = [&](const char* steps) {
+            for (const char* step = steps; *step; ++step)
+                *step == 'C' ? e.engine.Clear() : *step == 'U' ? e.engine.Undo() : e.engine.Redo();
+        };
+        run(c.before);
+        const std::size_t strokes = std::size_t(e.engine.StrokeCount());
+        TDrawingSnapshot snapshot = e.engine.Snapshot();
+        run(c.after);
+        TDrawingDocument doc;
+        EXPECT_EQ(snapshot.TakeDocument(doc), c.complete);
+        if (c.complete) {
+            EXPECT_EQ(doc.Strokes.size(), strokes);
+        }
+    }
+}
+
 // The memory the cleared strokes held goes back to the system.
 TEST_F(ClearedDrawing, ClearGivesTheMemoryBack) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
