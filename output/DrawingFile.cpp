@@ -12,6 +12,9 @@
 #include <QFileDevice>
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
@@ -194,7 +197,7 @@ std::int64_t UnZigZag(std::uint64_t v) {
 }
 
 // A whole-pixel offset that an int32 gives back bit for bit (so not -0.0).
-bool Whole(double v, std::int32_t& out) {
+[[maybe_unused]] bool Whole(double v, std::int32_t& out) {
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
     out = std::int32_t(v);
     return std::bit_cast<std::uint64_t>(double(out)) == std::bit_cast<std::uint64_t>(v);
@@ -264,7 +267,21 @@ bool EncodeWhole(const TStrokeSource& stroke, char*& out) {
     for (const std::span<const TOffset> piece : stroke.Pieces)
         for (const TOffset& pt : piece) {
             std::int32_t x, y;
+#if defined(__SSE2__)
+            static_assert(sizeof(TOffset) == 2 * sizeof(double));
+            // Both offsets at once: truncated to int32 and back, the same bits when whole. An
+            // offset out of range or NaN truncates to INT32_MIN, which gives back itself only.
+            const __m128d v = _mm_loadu_pd(&pt.X);
+            const __m128i truncated = _mm_cvttpd_epi32(v);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(_mm_cvtepi32_pd(truncated)),
+                                                  _mm_castpd_si128(v))) != 0xFFFF)
+                return false;
+            const std::uint64_t both = std::uint64_t(_mm_cvtsi128_si64(truncated));
+            x = std::int32_t(std::uint32_t(both));
+            y = std::int32_t(std::uint32_t(both >> 32));
+#else
             if (!Whole(pt.X, x) || !Whole(pt.Y, y)) return false;
+#endif
             const std::uint64_t zx = ZigZag(x - px), zy = ZigZag(y - py);
             px = x;
             py = y;
@@ -538,10 +555,13 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::v
     const auto notFinite = [] {
         Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is not a finite number"));
     };
+    // Decoded a block at a time into a small buffer that stays in the cache, then appended:
+    // the store is not set to zero first, and the loop keeps its state in registers.
+    constexpr std::uint32_t kBlock = 512;
+    TOffset block[kBlock];
+    out.clear();
+    out.reserve(points);
     if (encoding == kWholeDeltas) {
-        // Filled as decoded rather than set to zero first: the store is most of the work.
-        out.clear();
-        out.reserve(points);
         std::int64_t x = 0, y = 0;
         // Each point lies within 32 bits, so a step beyond 33 bits lands out of range; it is
         // refused before the sum could overflow.
@@ -550,23 +570,29 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::v
             if (delta < -kMaxStep || delta > kMaxStep) outOfRange();
             v += delta;
         };
-        for (std::uint32_t i = 0; i < points; ++i) {
-            const uchar* p = r.Here();
-            if (r.Left() >= 2 && ((p[0] | p[1]) & 0x80) == 0) {
-                // A byte each, as a mouse's steps are: no loop, and no step that could overflow.
-                x += UnZigZag(p[0]);
-                y += UnZigZag(p[1]);
-                r.Seek(p + 2);
-            } else {
-                step(x, UnZigZag(r.Varint()));
-                step(y, UnZigZag(r.Varint()));
+        for (std::uint32_t done = 0; done < points;) {
+            const std::uint32_t n = std::min(kBlock, points - done);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const uchar* p = r.Here();
+                if (r.Left() >= 2 && ((p[0] | p[1]) & 0x80) == 0) {
+                    // A byte each, as a mouse's steps are: no loop, and no step that could
+                    // overflow.
+                    x += UnZigZag(p[0]);
+                    y += UnZigZag(p[1]);
+                    r.Seek(p + 2);
+                } else {
+                    step(x, UnZigZag(r.Varint()));
+                    step(y, UnZigZag(r.Varint()));
+                }
+                if (x < std::numeric_limits<std::int32_t>::min() ||
+                    x > std::numeric_limits<std::int32_t>::max() ||
+                    y < std::numeric_limits<std::int32_t>::min() ||
+                    y > std::numeric_limits<std::int32_t>::max())
+                    outOfRange();
+                block[i] = {double(x), double(y)};
             }
-            if (x < std::numeric_limits<std::int32_t>::min() ||
-                x > std::numeric_limits<std::int32_t>::max() ||
-                y < std::numeric_limits<std::int32_t>::min() ||
-                y > std::numeric_limits<std::int32_t>::max())
-                outOfRange();
-            out.push_back({double(x), double(y)});
+            out.insert(out.end(), block, block + n);
+            done += n;
         }
     } else if (encoding == kRawDoubles) {
         out.resize(points);
@@ -575,33 +601,35 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::v
         for (const TOffset& p : out)
             if (!std::isfinite(p.X) || !std::isfinite(p.Y)) notFinite();
     } else {
-        out.clear();
-        out.reserve(points);
         std::uint64_t x = 0, y = 0;
-        for (std::uint32_t i = 0; i < points; ++i) {
-            const std::uint8_t lengths = r.U8();
-            const int nx = lengths >> 4, ny = lengths & 15;
-            if (nx > 8 || ny > 8) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is stored in an unknown way"));
-            std::uint64_t dx = 0, dy = 0;
-            const uchar* p = r.Here();
-            if (r.Left() >= 16) {
-                // Whole words, cut to their lengths, rather than copies of a varying length.
-                std::memcpy(&dx, p, 8);
-                std::memcpy(&dy, p + nx, 8);
-                dx = LowBytes(dx, nx);
-                dy = LowBytes(dy, ny);
-                r.Seek(p + nx + ny);
-            } else {
-                r.Need(std::size_t(nx + ny));
-                std::memcpy(&dx, p, std::size_t(nx));
-                std::memcpy(&dy, p + nx, std::size_t(ny));
-                r.Skip(std::size_t(nx + ny));
+        for (std::uint32_t done = 0; done < points;) {
+            const std::uint32_t n = std::min(kBlock, points - done);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint8_t lengths = r.U8();
+                const int nx = lengths >> 4, ny = lengths & 15;
+                if (nx > 8 || ny > 8) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is stored in an unknown way"));
+                std::uint64_t dx = 0, dy = 0;
+                const uchar* p = r.Here();
+                if (r.Left() >= 16) {
+                    // Whole words, cut to their lengths, rather than copies of a varying length.
+                    std::memcpy(&dx, p, 8);
+                    std::memcpy(&dy, p + nx, 8);
+                    dx = LowBytes(dx, nx);
+                    dy = LowBytes(dy, ny);
+                    r.Seek(p + nx + ny);
+                } else {
+                    r.Need(std::size_t(nx + ny));
+                    std::memcpy(&dx, p, std::size_t(nx));
+                    std::memcpy(&dy, p + nx, std::size_t(ny));
+                    r.Skip(std::size_t(nx + ny));
+                }
+                x ^= dx;
+                y ^= dy;
+                block[i] = {std::bit_cast<double>(x), std::bit_cast<double>(y)};
+                if (!std::isfinite(block[i].X) || !std::isfinite(block[i].Y)) notFinite();
             }
-            x ^= dx;
-            y ^= dy;
-            const TOffset point{std::bit_cast<double>(x), std::bit_cast<double>(y)};
-            if (!std::isfinite(point.X) || !std::isfinite(point.Y)) notFinite();
-            out.push_back(point);
+            out.insert(out.end(), block, block + n);
+            done += n;
         }
     }
     if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke's points do not fill their bytes"));
