@@ -76,7 +76,7 @@ bool WholeOffsets(const std::vector<TOffset>& points) {
 
 int SignificantBytes(std::uint64_t v) {
     int n = 0;
-    while (v >> (8 * n) != 0 && n < 8)
+    for (; v != 0; v >>= 8)
         ++n;
     return n;
 }
