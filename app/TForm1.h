@@ -141,6 +141,8 @@ public:
     // Keeps the unsaved drawing in `folder` a short while after each change, and offers at the
     // first activation a drawing a process that is gone left there. Off unless enabled.
     void EnableRecovery(const QString& folder);
+    // A large cleared drawing waits for Undo in a file in `folder` rather than in memory.
+    void KeepClearedDrawingsIn(const QString& folder);
     TRecovery* Recovery() { return recovery_.get(); }
     // What the window said when recovery went off, if it did.
     QString RecoveryNotice;
