@@ -55,7 +55,7 @@ void TForm1::SaveAs(const QString& fileName, TSaveFormat format) {
         SaveSvgToFile(fileName, engine_);
         break;
     case TSaveFormat::Drawing:
-        SaveDrawingToFile(fileName, engine_.Document());
+        SaveDrawingToFile(fileName, engine_);
         break;
     }
     DrawingSaved();

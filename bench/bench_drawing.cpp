@@ -951,15 +951,19 @@ void RunCases(int argc, char** argv) {
         std::printf("%d checks failed\n", gFailedChecks);
         std::exit(gFailedChecks ? 1 : 0);
     }
-    if (want("move")) {
-        const QRect area(QPoint(0, 0), kCanvas);
+    // "move" runs every move case; each can be run alone by its own name too.
+    const auto wantMove = [&](const char* name) { return want("move") || only == name; };
+    const QRect area(QPoint(0, 0), kCanvas);
+    if (wantMove("move_worst"))
         MoveCase("move_worst", HeavySettings(), WanderingPath(4001, area, kSeed), {100, 0}, true,
                  200);
+    if (wantMove("move_default"))
         MoveCase("move_default", RosetteKaleidoscopeSettings(), WanderingPath(4001, area, kSeed),
                  {10, 0}, false, 2000);
+    if (wantMove("move_flick_worst"))
         MoveCase("move_flick_worst", HeavySettings(), FlickPath(4001), {0, 0.3}, false, 200);
+    if (wantMove("move_jump_worst"))
         MoveCase("move_jump_worst", HeavySettings(), JumpPath(401), {0, 0.85}, false, 20);
-    }
     // Before the cases that free much memory, which a later stroke would take up again.
     if (want("memory")) {
         MemoryCase();
