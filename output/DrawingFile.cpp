@@ -12,8 +12,8 @@
 #include <QFileDevice>
 
 #include <fcntl.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <zlib.h>
 
@@ -67,6 +67,80 @@ constexpr std::uint8_t kRawDoubles = 1;  // any offsets: two doubles a point
 constexpr std::uint8_t kXorDoubles = 2;
 constexpr std::int32_t kMaxPenWidth = 100;
 constexpr std::int32_t kMaxMirrors = 360;
+
+// ---- checksums ----
+
+#if defined(__x86_64__)
+// x's halves carried over by k's, added to the bytes that follow.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k,
+                                                               __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00),
+                                       _mm_clmulepi64_si128(x, k, 0x11)),
+                         next);
+}
+
+// The CRC-32 of zlib by carry-less multiplication, folding 64 bytes at a time: several times
+// the speed of the table-driven sum on the sections' megabytes. The constants are the powers
+// of x modulo the reflected polynomial that fold 512, 128 and 64 bits, then Barrett's
+// reduction to 32 bits. Takes and gives the sum's register (the sum not inverted), over n
+// bytes, n at least 64 and a multiple of 16.
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t FoldCrc(const uchar* p, std::size_t n,
+                                                                  std::uint32_t crc) {
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    const __m128i mask32 = _mm_setr_epi32(-1, 0, -1, 0);
+    const auto load = [](const uchar* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int(crc)));
+    __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+    p += 64;
+    n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = Fold(x1, k1k2, load(p));
+        x2 = Fold(x2, k1k2, load(p + 16));
+        x3 = Fold(x3, k1k2, load(p + 32));
+        x4 = Fold(x4, k1k2, load(p + 48));
+    }
+    x1 = Fold(x1, k3k4, x2);
+    x1 = Fold(x1, k3k4, x3);
+    x1 = Fold(x1, k3k4, x4);
+    for (; n >= 16; p += 16, n -= 16)
+        x1 = Fold(x1, k3k4, load(p));
+    // 128 bits to 64, to 32, then the remainder.
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 4),
+                       _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00));
+    __m128i x2b = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
+    x2b = _mm_clmulepi64_si128(_mm_and_si128(x2b, mask32), poly, 0x00);
+    x1 = _mm_xor_si128(x1, x2b);
+    return std::uint32_t(_mm_extract_epi32(x1, 1));
+}
+
+bool CanFold() {
+    static const bool can = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    }();
+    return can;
+}
+#endif
+
+// zlib's crc32_z, continued over the bytes; folded by carry-less multiplication where the
+// processor has it (a check at run time), the last few bytes by zlib.
+uLong Crc(uLong crc, const uchar* p, std::size_t n) {
+#if defined(__x86_64__)
+    if (n >= 64 && CanFold()) {
+        const std::size_t folded = n & ~std::size_t(15);
+        crc = ~FoldCrc(p, folded, ~std::uint32_t(crc)) & 0xFFFFFFFFu;
+        p += folded;
+        n -= folded;
+    }
+#endif
+    return crc32_z(crc, p, n);
+}
 
 // ---- writing ----
 
@@ -152,7 +226,7 @@ public:
                 crc_ = crc32(crc_, p, 4);
                 skip = 12;
             }
-            crc_ = crc32_z(crc_, p + skip, n - skip);
+            crc_ = Crc(crc_, p + skip, n - skip);
             sectionBytes_ += n;
         }
         if (device_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size()))
@@ -332,7 +406,7 @@ void EncodePoints(const TStrokeSource& stroke, TEncodedPoints& e) {
         p = EncodeXor(stroke, e.Data.get());
     }
     e.Size = std::size_t(p - e.Data.get());
-    e.Crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(e.Data.get()), e.Size);
+    e.Crc = Crc(crc32(0, nullptr, 0), reinterpret_cast<const uchar*>(e.Data.get()), e.Size);
 }
 
 void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
@@ -445,8 +519,7 @@ void WritePicture(TWriter& w, const QImage& picture) {
                 }
             }
             e.Size = std::size_t(p - e.Data.get());
-            e.Crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(e.Data.get()),
-                            e.Size);
+            e.Crc = Crc(crc32(0, nullptr, 0), reinterpret_cast<const uchar*>(e.Data.get()), e.Size);
         });
         for (std::size_t k = 0; k < n; ++k)
             w.Summed(encoded[k].Data.get(), encoded[k].Size, encoded[k].Crc);
@@ -736,12 +809,12 @@ void ReadPicture(TReader r, TDrawingDocument& doc) {
 // The CRC-32 continued over the bytes, pieces of them summed on the pool's threads.
 uLong ParallelCrc(uLong crc, const uchar* p, std::size_t n) {
     constexpr std::size_t kPiece = std::size_t(1) << 20;
-    if (n <= 2 * kPiece) return crc32_z(crc, p, n);
+    if (n <= 2 * kPiece) return Crc(crc, p, n);
     const std::size_t pieces = (n + kPiece - 1) / kPiece;
     std::vector<uLong> sums(pieces);
     TWorkerPool::Shared().Run(pieces, [&](std::size_t i) {
         const std::size_t at = i * kPiece;
-        sums[i] = crc32_z(crc32(0, nullptr, 0), p + at, std::min(kPiece, n - at));
+        sums[i] = Crc(crc32(0, nullptr, 0), p + at, std::min(kPiece, n - at));
     });
     for (std::size_t i = 0; i < pieces; ++i)
         crc = crc32_combine(crc, sums[i], z_off_t(std::min(kPiece, n - i * kPiece)));
