@@ -5,8 +5,26 @@
 #include "base/TWorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace skrivel {
+
+namespace {
+
+void CpuPause() {
+#ifdef __SSE2__
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+} // namespace
 
 TBandLayout::TBandLayout(int height, int threads)
     : height_(height), bands_(std::max(1, std::min(height, std::max(4 * threads, height / 64)))),
@@ -91,20 +109,59 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
 void TBandedRedraw::DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows,
                               const TBandLayout& bands, const TGuides& guides,
                               const TCanvas& observed, bool first) {
-    pool_.Run(
-        batch.size(),
-        [&](std::size_t i) {
-            WorkOutLines(batch[i]);
-            if (bands.Count() > 1) SortIntoBands(batch[i], bands);
-        },
-        threads_);
-    Observe(batch, guides, observed, first);
+    const auto workOut = [&](TPiece& piece) {
+        WorkOutLines(piece);
+        if (bands.Count() > 1) SortIntoBands(piece, bands);
+    };
     // Only the first batch clears: the later ones draw over it.
     const TGuides* clearWith = first && bands.Count() > 1 ? &guides : nullptr;
-    const std::vector<std::uint32_t> order = BusiestFirst(batch, bands);
+    if (observed.HasLineObserver()) {
+        // The observer sees the lines on this thread, between working out and drawing.
+        pool_.Run(batch.size(), [&](std::size_t i) { workOut(batch[i]); }, threads_);
+        Observe(batch, guides, observed, first);
+        const std::vector<std::uint32_t> order = BusiestFirst(batch, bands);
+        pool_.Run(
+            order.size(),
+            [&](std::size_t i) { DrawBand(batch, rows, bands, int(order[i]), clearWith); },
+            threads_);
+        batch.clear();
+        return;
+    }
+    // One Run for both: waking the workers twice costs more than a thread waiting the few
+    // microseconds until the last piece is worked out. The pool hands the pieces out in order,
+    // so every band is taken after every piece, and the pieces it waits for are under way.
+    // The thread that finishes the last piece puts the bands in order.
+    const std::size_t pieces = batch.size();
+    std::atomic<std::size_t> worked{0};
+    std::atomic<bool> ready{false}, failed{false};
+    std::vector<std::uint32_t> order;
     pool_.Run(
-        order.size(),
-        [&](std::size_t i) { DrawBand(batch, rows, bands, int(order[i]), clearWith); }, threads_);
+        pieces + std::size_t(bands.Count()),
+        [&](std::size_t i) {
+            if (i < pieces) {
+                try {
+                    workOut(batch[i]);
+                } catch (...) {
+                    failed.store(true, std::memory_order_release);
+                    throw;
+                }
+                if (worked.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces) {
+                    order = BusiestFirst(batch, bands);
+                    ready.store(true, std::memory_order_release);
+                }
+                return;
+            }
+            for (int n = 1; pieces > 0 && !ready.load(std::memory_order_acquire); ++n) {
+                if (failed.load(std::memory_order_acquire)) return;
+                if (n % 64 == 0)
+                    std::this_thread::yield();
+                else
+                    CpuPause();
+            }
+            const std::size_t b = i - pieces;
+            DrawBand(batch, rows, bands, pieces > 0 ? int(order[b]) : int(b), clearWith);
+        },
+        threads_);
     batch.clear();
 }
 
