@@ -50,8 +50,8 @@ struct TBandedRedraw::TPiece {
 };
 
 TBandedRedraw::TBandedRedraw(const TFastGeometry& geometry, std::span<const TSegments> strokes,
-                             TWorkerPool& pool, int threads)
-    : geometry_(geometry), strokes_(strokes), pool_(pool), threads_(threads),
+                             TWorkerPool& pool, int threads, TRoom* room)
+    : geometry_(geometry), strokes_(strokes), pool_(pool), threads_(threads), room_(room),
       linesPerSegment_(LinesPerSegment(geometry.Context())) {
     penOf_.resize(strokes_.size());
     for (std::size_t i = 0; i < strokes_.size(); ++i) {
@@ -71,7 +71,10 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
     // Pieces of a few thousand lines share the work out evenly.
     const std::int32_t segmentsPerPiece =
         std::int32_t(std::max<std::int64_t>(1, 4096 / linesPerSegment_));
-    std::vector<TPiece> batch;
+    std::optional<TRoom> ownRoom;
+    TRoom& room = room_ ? *room_ : ownRoom.emplace();
+    std::vector<TPiece>& batch = room.batch_;
+    batch.clear();
     std::int64_t batchLines = 0;
     bool first = true;
     // Segments go into the open piece while its pen stays and it has room.
@@ -81,7 +84,7 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
         for (std::int32_t k = 1; k <= last;) {
             if (batch.empty() || batch.back().Pen != penOf_[i] ||
                 openSegments == segmentsPerPiece) {
-                TPiece& piece = batch.emplace_back();
+                TPiece& piece = NewPiece(room);
                 piece.Pen = penOf_[i];
                 piece.FirstStroke = i;
                 piece.FirstSegment = k;
@@ -97,6 +100,7 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
             batchLines += std::int64_t(n) * linesPerSegment_;
             if (batchLines >= kBatchLines) {
                 DrawBatch(batch, rows, bands, guides, observed, first);
+                SparePieces(room);
                 batchLines = 0;
                 first = false;
             }
@@ -104,6 +108,26 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
     }
     // Even without a segment the bands clear and draw the guides.
     if (!batch.empty() || first) DrawBatch(batch, rows, bands, guides, observed, first);
+    SparePieces(room);
+}
+
+TBandedRedraw::TRoom::TRoom() = default;
+TBandedRedraw::TRoom::~TRoom() = default;
+
+TBandedRedraw::TPiece& TBandedRedraw::NewPiece(TRoom& room) {
+    if (room.spare_.empty()) return room.batch_.emplace_back();
+    // A spare piece keeps the room its lines had.
+    TPiece& piece = room.batch_.emplace_back(std::move(room.spare_.back()));
+    room.spare_.pop_back();
+    piece.Segments = 0;
+    piece.Lines.clear();
+    return piece;
+}
+
+void TBandedRedraw::SparePieces(TRoom& room) {
+    for (TPiece& piece : room.batch_)
+        room.spare_.push_back(std::move(piece));
+    room.batch_.clear();
 }
 
 void TBandedRedraw::DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows,
@@ -124,7 +148,6 @@ void TBandedRedraw::DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows
             order.size(),
             [&](std::size_t i) { DrawBand(batch, rows, bands, int(order[i]), clearWith); },
             threads_);
-        batch.clear();
         return;
     }
     // One Run for both: waking the workers twice costs more than a thread waiting the few
@@ -162,7 +185,6 @@ void TBandedRedraw::DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows
             DrawBand(batch, rows, bands, pieces > 0 ? int(order[b]) : int(b), clearWith);
         },
         threads_);
-    batch.clear();
 }
 
 void TBandedRedraw::WorkOutLines(TPiece& piece) const {

@@ -117,6 +117,7 @@ void TDrawingEngine::InitStrokes() {
     strokes_.clear();
     strokes_.shrink_to_fit();
     history_.Forget();
+    redrawRoom_ = std::make_unique<TBandedRedraw::TRoom>();
     // What a drawing held sits in the allocator's heaps, among other memory.
     ReturnFreedMemory();
 }
@@ -208,7 +209,8 @@ void TDrawingEngine::RedrawAll() {
         TBandedRedraw(Geometry(), strokes_, *pool_, 1).Draw(rows, {}, *canvas_);
     } else {
         // Clearing and the guides go into the bands too, before the first batch's strokes.
-        TBandedRedraw(Geometry(), strokes_, *pool_, threads).Draw(rows, Guides(), *canvas_);
+        TBandedRedraw(Geometry(), strokes_, *pool_, threads, redrawRoom_.get())
+            .Draw(rows, Guides(), *canvas_);
     }
     canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
 }
@@ -239,6 +241,7 @@ bool TDrawingEngine::Clear() {
     drawing_ = false;
     const bool changed = history_.Clear(strokes_);
     if (changed) ++revision_;
+    redrawRoom_ = std::make_unique<TBandedRedraw::TRoom>();
     FreeDiscarded();
     ClearImage();
     DrawMirrors();
