@@ -244,9 +244,10 @@ bool TDrawingEngine::Redo() {
 
 bool TDrawingEngine::Clear() {
     drawing_ = false;
+    // First, so that the memory the history gives back holds the redraw's buffers too.
+    redrawRoom_ = std::make_unique<TBandedRedraw::TRoom>();
     const bool changed = history_.Clear(strokes_);
     if (changed) ++revision_;
-    redrawRoom_ = std::make_unique<TBandedRedraw::TRoom>();
     FreeDiscarded();
     ClearImage();
     DrawMirrors();
