@@ -5,8 +5,26 @@
 #include "base/TWorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace skrivel {
+
+namespace {
+
+void CpuPause() {
+#ifdef __SSE2__
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+} // namespace
 
 TBandLayout::TBandLayout(int height, int threads)
     : height_(height), bands_(std::max(1, std::min(height, std::max(4 * threads, height / 64)))),
@@ -32,8 +50,8 @@ struct TBandedRedraw::TPiece {
 };
 
 TBandedRedraw::TBandedRedraw(const TFastGeometry& geometry, std::span<const TSegments> strokes,
-                             TWorkerPool& pool, int threads)
-    : geometry_(geometry), strokes_(strokes), pool_(pool), threads_(threads),
+                             TWorkerPool& pool, int threads, TRoom* room)
+    : geometry_(geometry), strokes_(strokes), pool_(pool), threads_(threads), room_(room),
       linesPerSegment_(LinesPerSegment(geometry.Context())) {
     penOf_.resize(strokes_.size());
     for (std::size_t i = 0; i < strokes_.size(); ++i) {
@@ -53,7 +71,10 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
     // Pieces of a few thousand lines share the work out evenly.
     const std::int32_t segmentsPerPiece =
         std::int32_t(std::max<std::int64_t>(1, 4096 / linesPerSegment_));
-    std::vector<TPiece> batch;
+    std::optional<TRoom> ownRoom;
+    TRoom& room = room_ ? *room_ : ownRoom.emplace();
+    std::vector<TPiece>& batch = room.batch_;
+    batch.clear();
     std::int64_t batchLines = 0;
     bool first = true;
     // Segments go into the open piece while its pen stays and it has room.
@@ -63,7 +84,7 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
         for (std::int32_t k = 1; k <= last;) {
             if (batch.empty() || batch.back().Pen != penOf_[i] ||
                 openSegments == segmentsPerPiece) {
-                TPiece& piece = batch.emplace_back();
+                TPiece& piece = NewPiece(room);
                 piece.Pen = penOf_[i];
                 piece.FirstStroke = i;
                 piece.FirstSegment = k;
@@ -79,6 +100,7 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
             batchLines += std::int64_t(n) * linesPerSegment_;
             if (batchLines >= kBatchLines) {
                 DrawBatch(batch, rows, bands, guides, observed, first);
+                SparePieces(room);
                 batchLines = 0;
                 first = false;
             }
@@ -86,26 +108,83 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
     }
     // Even without a segment the bands clear and draw the guides.
     if (!batch.empty() || first) DrawBatch(batch, rows, bands, guides, observed, first);
+    SparePieces(room);
+}
+
+TBandedRedraw::TRoom::TRoom() = default;
+TBandedRedraw::TRoom::~TRoom() = default;
+
+TBandedRedraw::TPiece& TBandedRedraw::NewPiece(TRoom& room) {
+    if (room.spare_.empty()) return room.batch_.emplace_back();
+    // A spare piece keeps the room its lines had.
+    TPiece& piece = room.batch_.emplace_back(std::move(room.spare_.back()));
+    room.spare_.pop_back();
+    piece.Segments = 0;
+    piece.Lines.clear();
+    return piece;
+}
+
+void TBandedRedraw::SparePieces(TRoom& room) {
+    for (TPiece& piece : room.batch_)
+        room.spare_.push_back(std::move(piece));
+    room.batch_.clear();
 }
 
 void TBandedRedraw::DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows,
                               const TBandLayout& bands, const TGuides& guides,
                               const TCanvas& observed, bool first) {
-    pool_.Run(
-        batch.size(),
-        [&](std::size_t i) {
-            WorkOutLines(batch[i]);
-            if (bands.Count() > 1) SortIntoBands(batch[i], bands);
-        },
-        threads_);
-    Observe(batch, guides, observed, first);
+    const auto workOut = [&](TPiece& piece) {
+        WorkOutLines(piece);
+        if (bands.Count() > 1) SortIntoBands(piece, bands);
+    };
     // Only the first batch clears: the later ones draw over it.
     const TGuides* clearWith = first && bands.Count() > 1 ? &guides : nullptr;
-    const std::vector<std::uint32_t> order = BusiestFirst(batch, bands);
+    if (observed.HasLineObserver()) {
+        // The observer sees the lines on this thread, between working out and drawing.
+        pool_.Run(batch.size(), [&](std::size_t i) { workOut(batch[i]); }, threads_);
+        Observe(batch, guides, observed, first);
+        const std::vector<std::uint32_t> order = BusiestFirst(batch, bands);
+        pool_.Run(
+            order.size(),
+            [&](std::size_t i) { DrawBand(batch, rows, bands, int(order[i]), clearWith); },
+            threads_);
+        return;
+    }
+    // One Run for both: waking the workers twice costs more than a thread waiting the few
+    // microseconds until the last piece is worked out. The pool hands the pieces out in order,
+    // so every band is taken after every piece, and the pieces it waits for are under way.
+    // The thread that finishes the last piece puts the bands in order.
+    const std::size_t pieces = batch.size();
+    std::atomic<std::size_t> worked{0};
+    std::atomic<bool> ready{false}, failed{false};
+    std::vector<std::uint32_t> order;
     pool_.Run(
-        order.size(),
-        [&](std::size_t i) { DrawBand(batch, rows, bands, int(order[i]), clearWith); }, threads_);
-    batch.clear();
+        pieces + std::size_t(bands.Count()),
+        [&](std::size_t i) {
+            if (i < pieces) {
+                try {
+                    workOut(batch[i]);
+                } catch (...) {
+                    failed.store(true, std::memory_order_release);
+                    throw;
+                }
+                if (worked.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces) {
+                    order = BusiestFirst(batch, bands);
+                    ready.store(true, std::memory_order_release);
+                }
+                return;
+            }
+            for (int n = 1; pieces > 0 && !ready.load(std::memory_order_acquire); ++n) {
+                if (failed.load(std::memory_order_acquire)) return;
+                if (n % 64 == 0)
+                    std::this_thread::yield();
+                else
+                    CpuPause();
+            }
+            const std::size_t b = i - pieces;
+            DrawBand(batch, rows, bands, pieces > 0 ? int(order[b]) : int(b), clearWith);
+        },
+        threads_);
 }
 
 void TBandedRedraw::WorkOutLines(TPiece& piece) const {

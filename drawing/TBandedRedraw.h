@@ -43,9 +43,26 @@ private:
 // and sorted into bands of rows, then the bands are drawn in parallel, each with its lines in
 // their order: the same pixels as drawing segment after segment.
 class TBandedRedraw {
+    struct TPiece;
+
 public:
+    // What the pieces of a redraw hold, kept for the next redraw so that it neither allocates
+    // nor touches fresh pages: a batch's worth of lines at most.
+    class TRoom {
+    public:
+        TRoom();
+        ~TRoom();
+        TRoom(const TRoom&) = delete;
+        TRoom& operator=(const TRoom&) = delete;
+
+    private:
+        friend class TBandedRedraw;
+        std::vector<TPiece> batch_, spare_;
+    };
+
+    // With no room given, the redraw makes its own and lets it go.
     TBandedRedraw(const TFastGeometry& geometry, std::span<const TSegments> strokes,
-                  TWorkerPool& pool, int threads);
+                  TWorkerPool& pool, int threads, TRoom* room = nullptr);
 
     // Draws every segment of every stroke into the rows and shows each line to the canvas's line
     // observer (if any) in drawing order. With more than one band, each band first clears its rows
@@ -56,7 +73,8 @@ public:
     static constexpr std::int64_t kBatchLines = 1 << 20;
 
 private:
-    struct TPiece;
+    static TPiece& NewPiece(TRoom& room);
+    static void SparePieces(TRoom& room);
     void DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows, const TBandLayout& bands,
                    const TGuides& guides, const TCanvas& observed, bool first);
     void WorkOutLines(TPiece& piece) const;
@@ -72,6 +90,7 @@ private:
     std::span<const TSegments> strokes_;
     TWorkerPool& pool_;
     int threads_;
+    TRoom* room_;
     std::int64_t linesPerSegment_;
     std::vector<TLinePen> pens_;     // one for each run of strokes drawn alike
     std::vector<std::size_t> penOf_; // each stroke's pen

@@ -122,6 +122,7 @@ void TDrawingEngine::InitStrokes() {
     strokes_.clear();
     strokes_.shrink_to_fit();
     history_.Forget();
+    redrawRoom_ = std::make_unique<TBandedRedraw::TRoom>();
     // What a drawing held sits in the allocator's heaps, among other memory.
     ReturnFreedMemory();
 }
@@ -213,7 +214,8 @@ void TDrawingEngine::RedrawAll() {
         TBandedRedraw(Geometry(), strokes_, *pool_, 1).Draw(rows, {}, *canvas_);
     } else {
         // Clearing and the guides go into the bands too, before the first batch's strokes.
-        TBandedRedraw(Geometry(), strokes_, *pool_, threads).Draw(rows, Guides(), *canvas_);
+        TBandedRedraw(Geometry(), strokes_, *pool_, threads, redrawRoom_.get())
+            .Draw(rows, Guides(), *canvas_);
     }
     canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
 }
@@ -242,6 +244,8 @@ bool TDrawingEngine::Redo() {
 
 bool TDrawingEngine::Clear() {
     drawing_ = false;
+    // First, so that the memory the history gives back holds the redraw's buffers too.
+    redrawRoom_ = std::make_unique<TBandedRedraw::TRoom>();
     const bool changed = history_.Clear(strokes_);
     if (changed) ++revision_;
     FreeDiscarded();

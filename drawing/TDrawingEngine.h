@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "drawing/TBandedRedraw.h"
 #include "drawing/TDrawSettings.h"
 #include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingHistory.h"
@@ -151,6 +152,8 @@ private:
     std::shared_ptr<TCanvas> canvas_;
     TWorkerPool* pool_;
     int redrawThreads_ = 0;
+    // The redraw's buffers, kept from one redraw to the next; let go with the drawing.
+    std::unique_ptr<TBandedRedraw::TRoom> redrawRoom_ = std::make_unique<TBandedRedraw::TRoom>();
     TDrawSettings settings_;
     std::vector<TSegments> strokes_;
     TDrawingHistory history_;

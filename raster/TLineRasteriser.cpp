@@ -55,9 +55,16 @@ void FillSpan(QRgb* row, std::int64_t first, std::int64_t last, QRgb color) {
         store(end - 4);
         return;
     }
-#endif
+    // One to three pixels, as a thin line or a cap's tip has, without a loop either.
+    if (n > 0) {
+        p[0] = color;
+        p[n / 2] = color;
+        p[n - 1] = color;
+    }
+#else
     for (std::int64_t i = 0; i < n; ++i)
         p[i] = color;
+#endif
 }
 
 void RasteriseThin(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
@@ -240,6 +247,19 @@ private:
 // ends lie within a few pen widths of the rows.
 enum class TSides { None, Level, Upright, Slanted };
 
+// floor(v) and v minus it, for |v| < 2^50, in floating point alone: converting to an integer
+// and back, as FloorInt does, doubles the chain from a row's numbers to its span. At a whole v
+// the floor may come out one less and the rest 1, which the guards below take as the same
+// pixel edge.
+struct TFloorRest {
+    double Floor, Rest;
+};
+inline TFloorRest FloorAndRest(double v) {
+    constexpr double kRound = 0x1.8p52; // adding it rounds to a whole number
+    const double floor = ((v - 0.5) + kRound) - kRound;
+    return {floor, v - floor};
+}
+
 template <TSides Sides, typename Sink>
 void WideNearRows(int top, int bottom, QPoint a, QPoint b, int width, const TCapTable& caps,
                   Sink&& sink) {
@@ -286,9 +306,9 @@ void WideNearRows(int top, int bottom, QPoint a, QPoint b, int width, const TCap
             // Only where a side, not a cut, ends the span does it matter: near a cut the caps
             // cover the span's end.
             if (left >= c0 - 2 * kGuard && left <= c1) {
-                const double end = left - 0.5;
-                int k = int(FloorInt(end));
-                const double rest = end - k;
+                const TFloorRest fr = FloorAndRest(left - 0.5);
+                int k = int(fr.Floor);
+                const double rest = fr.Rest;
                 if (rest < kGuard || rest > 1 - kGuard) {
                     k += rest >= kGuard;
                     first = std::min(first, PixelInLine(k, y, a, b, width) ? k : k + 1);
@@ -297,9 +317,9 @@ void WideNearRows(int top, int bottom, QPoint a, QPoint b, int width, const TCap
                 }
             }
             if (right <= c1 + 2 * kGuard && right >= c0) {
-                const double end = right - 0.5;
-                int k = int(FloorInt(end));
-                const double rest = end - k;
+                const TFloorRest fr = FloorAndRest(right - 0.5);
+                int k = int(fr.Floor);
+                const double rest = fr.Rest;
                 if (rest < kGuard || rest > 1 - kGuard) {
                     k += rest >= kGuard;
                     last = std::max(last, PixelInLine(k, y, a, b, width) ? k : k - 1);
