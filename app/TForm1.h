@@ -141,6 +141,8 @@ public:
     // Keeps the unsaved drawing in `folder` a short while after each change, and offers at the
     // first activation a drawing a process that is gone left there. Off unless enabled.
     void EnableRecovery(const QString& folder);
+    // A large cleared drawing waits for Undo in a file in `folder` rather than in memory.
+    void KeepClearedDrawingsIn(const QString& folder);
     TRecovery* Recovery() { return recovery_.get(); }
     // What the window said when recovery went off, if it did.
     QString RecoveryNotice;
@@ -210,6 +212,8 @@ private:
     bool recoveryWritten_ = false;
     bool recoveryOffShown_ = false;
     qint64 recoveryRetryAt_ = 0;
+    // Whether the start-up's question about a left-over drawing has been settled.
+    bool recoveryOffered_ = false;
     bool captionPending_ = false;
     bool captionBuilt_ = false;
     // The width and frame the caption was last spread over.

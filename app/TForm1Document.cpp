@@ -55,7 +55,7 @@ void TForm1::SaveAs(const QString& fileName, TSaveFormat format) {
         SaveSvgToFile(fileName, engine_);
         break;
     case TSaveFormat::Drawing:
-        SaveDrawingToFile(fileName, engine_.Document());
+        SaveDrawingToFile(fileName, engine_);
         break;
     }
     DrawingSaved();
@@ -82,7 +82,9 @@ void TForm1::OpenWhenStartedUp(const QString& fileName) {
     auto* wait = new QTimer(this);
     wait->setInterval(10);
     connect(wait, &QTimer::timeout, this, [this, wait, fileName] {
-        if (!startedUp_) return;
+        // After the question about a left-over drawing: a restored one is then asked about
+        // before the file replaces it, like any unsaved drawing.
+        if (!startedUp_ || !recoveryOffered_) return;
         wait->stop();
         wait->deleteLater();
         // After what the start-up itself left queued.

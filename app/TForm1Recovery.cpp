@@ -4,6 +4,7 @@
 
 #include "output/DrawingFile.h"
 #include "output/TRecovery.h"
+#include "output/TStrokeFile.h"
 #include "widgets/TApplication.h"
 #include "widgets/TControls.h"
 #include "widgets/TQuestion.h"
@@ -36,6 +37,10 @@ void TForm1::EnableRecovery(const QString& folder) {
     check->setInterval(kChangeCheckMs);
     connect(check, &QTimer::timeout, this, [this] { Guarded([&] { CheckRecovery(); }); });
     check->start();
+}
+
+void TForm1::KeepClearedDrawingsIn(const QString& folder) {
+    engine_.SetStrokeStore(std::make_shared<TStrokeFileStore>(folder));
 }
 
 void TForm1::CheckRecovery() {
@@ -85,6 +90,10 @@ void TForm1::RecoveryWritten(const QString& failure) {
 }
 
 void TForm1::OfferRecovery() {
+    struct TSettled {
+        bool& offered;
+        ~TSettled() { offered = true; }
+    } settled{recoveryOffered_};
     if (!recovery_) return;
     const QString file = recovery_->ClaimLeftOver();
     if (file.isEmpty()) return;

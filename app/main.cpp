@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     if (command.Action != TCommandLine::TAction::Window) return RunWithoutWindow(command);
     TForm1 form;
     form.EnableRecovery(TRecovery::DefaultFolder());
+    form.KeepClearedDrawingsIn(TRecovery::DefaultFolder());
     form.show();
     // Without a window manager nobody else gives the new window the focus.
     form.activateWindow();

@@ -7,6 +7,7 @@
 // Before timing, each case checks that both sides agree: the geometry with the long double
 // formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
+#include "base/Memory.h"
 #include "base/TWorkerPool.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
@@ -15,6 +16,8 @@
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
+#include "output/TRecovery.h"
+#include "output/TStrokeFile.h"
 #include "raster/TCanvas.h"
 #include "raster/TLineRasteriser.h"
 #include "raster/TLineRule.h"
@@ -831,30 +834,57 @@ void StrokeLengthCase() {
 
 // ---- memory after Clear ----
 
-void MemoryAfterClearCase() {
-    constexpr std::size_t kPoints = 20'000'000;
-    std::printf("\nmemory after clear: %zu points drawn, a redraw, then Clear\n", kPoints);
-    const double before = ResidentBytes();
-    {
-        auto canvas = std::make_shared<TCanvas>(kCanvas.width(), kCanvas.height());
-        TDrawingEngine engine(canvas);
-        engine.CanvasResized(kCanvas.width(), kCanvas.height());
-        canvas->SetSize(16, 16); // the store is measured, not the drawing
-        FillStrokes(engine, kPoints);
+// Draws `points` points, redraws, then times Clear and Undo; with `store`, resident sizes too.
+struct TClearTimes {
+    double clear = 0, undo = 0;
+};
+TClearTimes ClearAndUndo(std::size_t points, std::shared_ptr<TStrokeStore> store,
+                         double before) {
+    auto canvas = std::make_shared<TCanvas>(kCanvas.width(), kCanvas.height());
+    TDrawingEngine engine(canvas);
+    engine.SetStrokeStore(store);
+    engine.CanvasResized(kCanvas.width(), kCanvas.height());
+    canvas->SetSize(16, 16); // the store is measured, not the drawing
+    FillStrokes(engine, points);
+    if (store)
         std::printf("  resident with the drawing: %.0f MB\n", (ResidentBytes() - before) / 1e6);
-        engine.RedrawAll();
-        const double bound = 1.2 * before + 16e6;
-        // Clear keeps the drawing for Undo; a new drawing lets it go.
-        engine.Clear();
+    engine.RedrawAll();
+    const double bound = 1.2 * before + 16e6;
+    TClearTimes times;
+    // Clear keeps the drawing for Undo; a new drawing lets it go.
+    times.clear = Time([&] { engine.Clear(); });
+    if (store) {
         const double afterClear = ResidentBytes();
         Row("memory_after_clear", afterClear / 1e6, before / 1e6, afterClear / before, "MB",
             "<= 1.2 x before + 16 MB", afterClear <= bound);
-        engine.InitStrokes();
+        if (engine.ClearedInStore() == 0) std::printf("  the state folder did not take the drawing\n");
+    }
+    times.undo = Time([&] { engine.Undo(); });
+    if (engine.StrokeCount() == 0) std::printf("  Undo did not bring the drawing back\n");
+    engine.InitStrokes();
+    if (store) {
         const double afterNew = ResidentBytes();
         Row("memory_after_new", afterNew / 1e6, before / 1e6, afterNew / before, "MB",
             "<= 1.2 x before + 16 MB", afterNew <= bound);
     }
-    std::printf("  (baseline of memory_after_clear and _new: resident size before drawing)\n");
+    return times;
+}
+
+void MemoryAfterClearCase() {
+    constexpr std::size_t kPoints = 20'000'000;
+    std::printf("\nmemory after clear: %zu points drawn, a redraw, then Clear and Undo\n", kPoints);
+    const double before = ResidentBytes();
+    // In the state folder, as the program keeps it.
+    const TClearTimes ours =
+        ClearAndUndo(kPoints, std::make_shared<TStrokeFileStore>(TRecovery::DefaultFolder()), before);
+    const TClearTimes inMemory = ClearAndUndo(kPoints, nullptr, before);
+    Row("clear_20M", ours.clear * 1e3, inMemory.clear * 1e3, ours.clear / inMemory.clear, "ms",
+        "reported", true);
+    Row("undo_clear_20M", ours.undo * 1e3, inMemory.undo * 1e3, ours.undo / inMemory.undo, "ms",
+        "reported", true);
+    std::printf("  (baseline of memory_after_clear and _new: resident size before drawing; of\n"
+                "  clear_20M and undo_clear_20M: the same Clear and Undo keeping the drawing in\n"
+                "  memory, without a store)\n");
 }
 
 // ---- short strokes ----
@@ -878,9 +908,12 @@ void DrawCutInto(TDrawingEngine& engine, std::size_t length) {
 void ShortStrokesCase() {
     constexpr std::size_t kPoints = 1'000'000;
     std::printf("\nshort strokes: 1 M points in strokes of 50, against strokes of 10,000\n");
-    const double before = ResidentBytes();
     TBench shortOnes(PlainSettings());
     shortOnes.canvas->SetSize(16, 16); // what is measured is the store, not the drawing
+    // From a trimmed heap: pages the cases before (and the canvas) freed would otherwise take
+    // the new points without the resident size growing.
+    ReturnFreedMemory();
+    const double before = ResidentBytes();
     DrawCutInto(shortOnes.engine, 50);
     const double resident = (ResidentBytes() - before) / double(kPoints);
     const double stored = double(shortOnes.engine.StoredBytes()) / double(kPoints);
@@ -918,15 +951,19 @@ void RunCases(int argc, char** argv) {
         std::printf("%d checks failed\n", gFailedChecks);
         std::exit(gFailedChecks ? 1 : 0);
     }
-    if (want("move")) {
-        const QRect area(QPoint(0, 0), kCanvas);
+    // "move" runs every move case; each can be run alone by its own name too.
+    const auto wantMove = [&](const char* name) { return want("move") || only == name; };
+    const QRect area(QPoint(0, 0), kCanvas);
+    if (wantMove("move_worst"))
         MoveCase("move_worst", HeavySettings(), WanderingPath(4001, area, kSeed), {100, 0}, true,
                  200);
+    if (wantMove("move_default"))
         MoveCase("move_default", RosetteKaleidoscopeSettings(), WanderingPath(4001, area, kSeed),
                  {10, 0}, false, 2000);
+    if (wantMove("move_flick_worst"))
         MoveCase("move_flick_worst", HeavySettings(), FlickPath(4001), {0, 0.3}, false, 200);
+    if (wantMove("move_jump_worst"))
         MoveCase("move_jump_worst", HeavySettings(), JumpPath(401), {0, 0.85}, false, 20);
-    }
     // Before the cases that free much memory, which a later stroke would take up again.
     if (want("memory")) {
         MemoryCase();

@@ -3,9 +3,9 @@
 
 // The drawing file, PNG, SVG and the export, each against the floor or the peer its users would
 // reach for, timed in pairs in one process:
-// - drawing_save_10M: the Save button's work for a drawing (the engine's document, then the
-//   file through the safe replace) against a raw write of the same bytes, made beforehand, with
-//   the same fsync and renames;
+// - drawing_save_10M: the Save button's work for a drawing (the file, encoded straight from the
+//   engine's strokes, through the safe replace) against a raw write of the same bytes, made
+//   beforehand, with the same fsync and renames;
 // - drawing_load_10M: reading the file into a document against reading its bytes;
 //   drawing_open_10M: reading and opening it in the engine against the redraw alone;
 // - drawing_bytes_per_point: file bytes a point, for mouse input and after a resize;
@@ -139,11 +139,11 @@ void DrawingSave(benchmark::State& state) {
     TDrawingDocument doc = d.Engine.Document();
     const QByteArray bytes = EncodeDrawing(doc);
     doc = {};
-    SaveDrawingToFile(ours, d.Engine.Document());
+    SaveDrawingToFile(ours, d.Engine);
     if (ReadAll(ours) != bytes) return Fail(state, "drawing_save_10M", "the file is not the bytes");
     bool ok = true;
     RunPairs(
-        state, "drawing_save_10M", [&] { SaveDrawingToFile(ours, d.Engine.Document()); },
+        state, "drawing_save_10M", [&] { SaveDrawingToFile(ours, d.Engine); },
         [&] { ok = WriteRaw(bytes, raw) && ok; });
     if (!ok) Fail(state, "drawing_save_10M", "a raw write failed");
 }

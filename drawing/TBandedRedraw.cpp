@@ -18,7 +18,9 @@ TBandLayout::TBandLayout(int height, int threads)
 // Consecutive segments drawn with one pen, from segment FirstSegment of stroke FirstStroke to
 // before segment EndSegment of stroke LastStroke (strokes of one pen in a row are taken
 // together, so that short strokes cost little more than their lines): their lines once worked
-// out, and for each band of rows the lines that reach into it, in order.
+// out, and for each band of rows a copy of the lines that reach into it, in order. Copies, not
+// indices: a band's lines lie scattered over the piece, and reading them there misses the cache
+// once a line.
 struct TBandedRedraw::TPiece {
     std::size_t Pen = 0;
     std::size_t FirstStroke = 0, LastStroke = 0;
@@ -26,7 +28,7 @@ struct TBandedRedraw::TPiece {
     std::int32_t Segments = 0;
     std::vector<TLine> Lines;
     std::vector<std::uint32_t> BandStart; // band b's lines are BandLines[BandStart[b]...[b + 1])
-    std::vector<std::uint32_t> BandLines;
+    std::vector<TLine> BandLines;
 };
 
 TBandedRedraw::TBandedRedraw(const TFastGeometry& geometry, std::span<const TSegments> strokes,
@@ -130,11 +132,9 @@ void TBandedRedraw::SortIntoBands(TPiece& piece, const TBandLayout& bands) const
         piece.BandStart[b + 1] += piece.BandStart[b];
     piece.BandLines.resize(piece.BandStart.back());
     std::vector<std::uint32_t> next(piece.BandStart.begin(), piece.BandStart.end() - 1);
-    for (std::uint32_t l = 0; l < piece.Lines.size(); ++l) {
-        const TLine& line = piece.Lines[l];
+    for (const TLine& line : piece.Lines)
         for (int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line)); b <= e; ++b)
-            piece.BandLines[next[std::size_t(b)]++] = l;
-    }
+            piece.BandLines[next[std::size_t(b)]++] = line;
 }
 
 void TBandedRedraw::Observe(const std::vector<TPiece>& batch, const TGuides& guides,
@@ -182,7 +182,7 @@ void TBandedRedraw::DrawBand(const std::vector<TPiece>& batch, const TPixelRows&
             continue;
         }
         for (std::uint32_t i = piece.BandStart[band]; i < piece.BandStart[band + 1]; ++i)
-            pen.Draw(rows, top, bottom, piece.Lines[piece.BandLines[i]]);
+            pen.Draw(rows, top, bottom, piece.BandLines[i]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -61,6 +62,23 @@ public:
             capacity_ += n;
         }
         (*this)[size_++] = value;
+    }
+
+    // Appends the values in order, copying as much at a time as the last chunk has room for.
+    void Append(std::span<const T> values) {
+        while (!values.empty()) {
+            if (size_ == capacity_) {
+                push_back(values.front());
+                values = values.subspan(1);
+                continue;
+            }
+            // The chunks fill in order: all the room there is lies in the last one.
+            const TPlace at = PlaceOf(size_);
+            const std::size_t n = std::min(capacity_ - size_, values.size());
+            std::memcpy(chunks_[at.Chunk].get() + at.Offset, values.data(), n * sizeof(T));
+            size_ += n;
+            values = values.subspan(n);
+        }
     }
 
     // Gives back what the last chunk does not use, without moving it, and the spare room of the

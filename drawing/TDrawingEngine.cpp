@@ -74,6 +74,11 @@ void TDrawingEngine::FreeDiscarded() {
     if (!SnapshotOut() && history_.FreeDiscarded() >= kWorthReturning) ReturnFreedMemory();
 }
 
+void TDrawingEngine::SetStrokeStore(std::shared_ptr<TStrokeStore> store) {
+    // The strokes of a Clear were on show: a snapshot may be reading them.
+    history_.SetStore(std::move(store), [this] { QuietSnapshots(); });
+}
+
 std::size_t TDrawingEngine::StoredBytes() const {
     std::size_t bytes = strokes_.capacity() * sizeof(TSegments);
     for (const TSegments& stroke : strokes_)
@@ -284,6 +289,7 @@ void TDrawingEngine::ScaleStrokes(double sx, double sy) {
         add(stroke);
     // What Undo and Redo bring back belongs to this canvas too.
     history_.ForEachStroke(add);
+    history_.ScaleStored(sx, sy);
     pool_->Run(
         chunks.size(), [&](std::size_t i) { ScaleOffsets(chunks[i], sx, sy); }, redrawThreads_);
 }

@@ -8,6 +8,7 @@
 #include "drawing/TDrawingSnapshot.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TSegments.h"
+#include "drawing/TStrokeStore.h"
 #include "raster/TCanvas.h"
 #include "raster/TLine.h"
 
@@ -63,6 +64,11 @@ public:
     TDrawingSnapshot Snapshot() const;
     // Memory held by the strokes, those Undo and Redo can bring back included.
     std::size_t StoredBytes() const;
+    // Where a large cleared drawing is kept until Undo, giving its memory back; without one
+    // (or when the store cannot take it) it stays in memory.
+    void SetStrokeStore(std::shared_ptr<TStrokeStore> store);
+    // Cleared drawings kept in the store rather than in memory.
+    std::size_t ClearedInStore() const { return history_.StoredAsideCount(); }
 
     // ---- layout: the canvas keeps its design fractions of the window's outer size ----
     void CaptureLayoutRatios(const QRect& designCanvas, QSize designWindow);
@@ -94,7 +100,8 @@ public:
     // back. Each returns whether the strokes changed.
     bool Undo();
     bool Redo();
-    // Empties the drawing; Undo brings it back.
+    // Empties the drawing; Undo brings it back. Undo throws Exception, changing nothing, when
+    // a cleared drawing cannot be read back from the store.
     bool Clear();
     bool CanUndo() const { return !strokes_.empty() || history_.CanUndoClear(); }
     bool CanRedo() const { return history_.CanRedo(); }

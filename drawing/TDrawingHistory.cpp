@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/TDrawingHistory.h"
 
+#include "base/Memory.h"
+#include "drawing/TRescale.h"
+
 #include <utility>
 
 namespace skrivel {
@@ -15,19 +18,50 @@ std::size_t StrokesBytes(const std::vector<TSegments>& strokes) {
     return bytes;
 }
 
+// Gives the strokes' memory back to the system.
+void Free(std::vector<TSegments>& strokes) {
+    const std::size_t bytes = StrokesBytes(strokes);
+    std::vector<TSegments>().swap(strokes);
+    if (bytes >= kWorthReturning) ReturnFreedMemory();
+}
+
 } // namespace
+
+std::vector<TSegments> TDrawingHistory::TAside::Read() const {
+    std::vector<TSegments> strokes = Stored->Read();
+    // As ScaleStrokes did to the strokes in memory meanwhile, in the same order.
+    for (const auto& [sx, sy] : Scales)
+        for (TSegments& stroke : strokes)
+            for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
+                ScaleOffsets(stroke.Points.Chunk(c), sx, sy);
+    return strokes;
+}
+
+void TDrawingHistory::SetStore(std::shared_ptr<TStrokeStore> store,
+                               std::function<void()> beforeFree) {
+    store_ = std::move(store);
+    beforeFree_ = std::move(beforeFree);
+}
 
 bool TDrawingHistory::Undo(std::vector<TSegments>& strokes) {
     if (!strokes.empty()) {
-        redo_.push_back({false, std::move(strokes.back())});
+        redo_.push_back({false, std::move(strokes.back()), {}});
         strokes.pop_back();
         return true;
     }
     if (cleared_.empty()) return false;
+    TCleared& newest = cleared_.back();
     // Nothing is on show since that Clear: its strokes come back as they were.
-    strokes = std::move(cleared_.back());
+    if (newest.Aside.Stored) {
+        // Read first: a failure leaves everything where it was.
+        std::vector<TSegments> back = newest.Aside.Read();
+        redo_.push_back({true, {}, std::move(newest.Aside)});
+        strokes = std::move(back);
+    } else {
+        strokes = std::move(newest.Strokes);
+        redo_.push_back({true, {}, {}});
+    }
     cleared_.pop_back();
-    redo_.push_back({true, {}});
     return true;
 }
 
@@ -36,8 +70,13 @@ TDrawingHistory::TStep TDrawingHistory::Redo(std::vector<TSegments>& strokes) {
     TRedoStep step = std::move(redo_.back());
     redo_.pop_back();
     if (step.Clear) {
-        cleared_.push_back(std::move(strokes));
+        cleared_.push_back({std::move(strokes), {}});
         strokes = std::vector<TSegments>();
+        // The store still holds these very strokes: Undo and Redo since brought back the same.
+        if (step.Aside.Stored)
+            FreeNewest(std::move(step.Aside));
+        else
+            PutNewestAside();
         return TStep::Clear;
     }
     strokes.push_back(std::move(step.Stroke));
@@ -46,10 +85,28 @@ TDrawingHistory::TStep TDrawingHistory::Redo(std::vector<TSegments>& strokes) {
 
 bool TDrawingHistory::Clear(std::vector<TSegments>& strokes) {
     if (strokes.empty()) return false;
-    cleared_.push_back(std::move(strokes));
+    cleared_.push_back({std::move(strokes), {}});
     strokes = std::vector<TSegments>();
     DiscardRedo();
+    PutNewestAside();
     return true;
+}
+
+void TDrawingHistory::PutNewestAside() {
+    if (!store_ || cleared_.empty()) return;
+    TCleared& newest = cleared_.back();
+    if (StrokesBytes(newest.Strokes) < kStoreBytes) return;
+    std::unique_ptr<TStoredStrokes> stored = store_->Put(newest.Strokes);
+    // Kept in memory, as without a store.
+    if (!stored) return;
+    FreeNewest({std::move(stored), {}});
+}
+
+void TDrawingHistory::FreeNewest(TAside aside) {
+    if (beforeFree_) beforeFree_();
+    TCleared& newest = cleared_.back();
+    newest.Aside = std::move(aside);
+    Free(newest.Strokes);
 }
 
 void TDrawingHistory::DiscardRedo() {
@@ -76,8 +133,8 @@ void TDrawingHistory::Forget() {
 }
 
 void TDrawingHistory::ForEachStroke(const std::function<void(TSegments&)>& f) {
-    for (std::vector<TSegments>& drawing : cleared_)
-        for (TSegments& stroke : drawing)
+    for (TCleared& drawing : cleared_)
+        for (TSegments& stroke : drawing.Strokes)
             f(stroke);
     for (TRedoStep& step : redo_)
         if (!step.Clear) f(step.Stroke);
@@ -85,16 +142,31 @@ void TDrawingHistory::ForEachStroke(const std::function<void(TSegments&)>& f) {
         f(step.Stroke);
 }
 
+void TDrawingHistory::ScaleStored(double sx, double sy) {
+    for (TCleared& drawing : cleared_)
+        if (drawing.Aside.Stored) drawing.Aside.Scales.emplace_back(sx, sy);
+    // What an undone Clear kept in the store are the strokes on show, scaled with them.
+    for (TRedoStep& step : redo_)
+        if (step.Aside.Stored) step.Aside.Scales.emplace_back(sx, sy);
+}
+
 std::size_t TDrawingHistory::StoredBytes() const {
     std::size_t bytes =
         cleared_.capacity() * sizeof(cleared_[0]) + redo_.capacity() * sizeof(TRedoStep);
-    for (const std::vector<TSegments>& drawing : cleared_)
-        bytes += StrokesBytes(drawing);
+    for (const TCleared& drawing : cleared_)
+        bytes += StrokesBytes(drawing.Strokes);
     for (const TRedoStep& step : redo_)
         bytes += step.Stroke.Points.AllocatedBytes();
     for (const TRedoStep& step : discarded_)
         bytes += step.Stroke.Points.AllocatedBytes();
     return bytes;
+}
+
+std::size_t TDrawingHistory::StoredAsideCount() const {
+    std::size_t count = 0;
+    for (const TCleared& drawing : cleared_)
+        if (drawing.Aside.Stored) ++count;
+    return count;
 }
 
 } // namespace skrivel

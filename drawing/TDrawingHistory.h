@@ -3,23 +3,36 @@
 #pragma once
 
 #include "drawing/TSegments.h"
+#include "drawing/TStrokeStore.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace skrivel {
 
 // What Undo and Redo can bring back. The strokes on show stay in the engine's list; this holds
 // the strokes of each Clear that Undo can take back and the steps Redo can make again. Nothing
-// is copied: strokes move between the lists whole.
+// is copied: strokes move between the lists whole. With a store, a large cleared drawing is
+// put aside there and its memory given back; Undo reads it back.
 class TDrawingHistory {
 public:
+    // Cleared strokes holding this much or more go to the store: below it, the memory they
+    // keep matters less than the time a write and a read take.
+    static constexpr std::size_t kStoreBytes = std::size_t(16) << 20;
+
+    // Where large cleared drawings go (none: they stay in memory). `beforeFree` runs before
+    // strokes that were on show are freed, for the readers that may still see them.
+    void SetStore(std::shared_ptr<TStrokeStore> store, std::function<void()> beforeFree);
+
     // What Redo did, so the engine knows how to show it.
     enum class TStep { None, Stroke, Clear };
 
     // Takes back the newest stroke of `strokes`, or, when it is empty, the newest Clear, whose
-    // strokes it brings back. Returns whether anything was taken back.
+    // strokes it brings back. Returns whether anything was taken back. When the strokes of that
+    // Clear cannot be read back from the store, throws what the store threw, changing nothing.
     bool Undo(std::vector<TSegments>& strokes);
     // Makes again what the last Undo took back.
     TStep Redo(std::vector<TSegments>& strokes);
@@ -38,22 +51,46 @@ public:
     // Returns the bytes freed.
     std::size_t FreeDiscarded();
 
-    // Every stroke held here, for work that must reach them all (rescaling).
+    // Every stroke held here in memory, for work that must reach them all (rescaling).
     void ForEachStroke(const std::function<void(TSegments&)>& f);
+    // The same scaling for the strokes in the store, done when they are read back.
+    void ScaleStored(double sx, double sy);
+    // Memory held; what is in the store holds none.
     std::size_t StoredBytes() const;
+    // Cleared drawings now in the store rather than in memory.
+    std::size_t StoredAsideCount() const;
 
 private:
-    // The strokes of each Clear, oldest first; the engine's list holds what came after the
-    // newest.
-    std::vector<std::vector<TSegments>> cleared_;
-    // What Redo brings back, the next one last: a stroke, or a Clear (which holds none).
+    // Strokes in the store, with the scalings made since they went there, in order.
+    struct TAside {
+        std::shared_ptr<const TStoredStrokes> Stored;
+        std::vector<std::pair<double, double>> Scales;
+        std::vector<TSegments> Read() const;
+    };
+    // The strokes of one Clear: in memory, or (Aside.Stored set) in the store.
+    struct TCleared {
+        std::vector<TSegments> Strokes;
+        TAside Aside;
+    };
+    // Each Clear, oldest first; the engine's list holds what came after the newest.
+    std::vector<TCleared> cleared_;
+    // What Redo brings back, the next one last: a stroke, or a Clear (which holds none). An
+    // undone Clear whose strokes were in the store keeps them there: they are the strokes on
+    // show again, and Redo of the Clear lets those go without writing them anew.
     struct TRedoStep {
         bool Clear = false;
         TSegments Stroke;
+        TAside Aside;
     };
     std::vector<TRedoStep> redo_;
     std::vector<TRedoStep> discarded_;
+    std::shared_ptr<TStrokeStore> store_;
+    std::function<void()> beforeFree_;
     void DiscardRedo();
+    // Moves the newest Clear's strokes to the store when they are worth it and it takes them.
+    void PutNewestAside();
+    // The newest Clear's strokes are in `aside`: frees them.
+    void FreeNewest(TAside aside);
 };
 
 } // namespace skrivel

@@ -282,6 +282,18 @@
         <translation>Nicht genug Speicher für einen neuen Strich</translation>
     </message>
     <message>
+        <source>Cannot bring back the cleared drawing: %1</source>
+        <translation>Die gelöschte Zeichnung kann nicht zurückgeholt werden: %1</translation>
+    </message>
+    <message>
+        <source>Not enough memory to bring back the cleared drawing</source>
+        <translation>Nicht genug Speicher, um die gelöschte Zeichnung zurückzuholen</translation>
+    </message>
+    <message>
+        <source>the strokes read back are not the ones written</source>
+        <translation>die zurückgelesenen Striche sind nicht die geschriebenen</translation>
+    </message>
+    <message>
         <source>The picture of %1 x %2 pixels is too large for a BMP file, which holds at most 4 GiB</source>
         <translation>Das Bild von %1 x %2 Pixeln ist zu groß für eine BMP-Datei, die höchstens 4 GiB fasst</translation>
     </message>

@@ -282,6 +282,18 @@
         <translation>Mémoire insuffisante pour un nouveau trait</translation>
     </message>
     <message>
+        <source>Cannot bring back the cleared drawing: %1</source>
+        <translation>Impossible de rétablir le dessin effacé : %1</translation>
+    </message>
+    <message>
+        <source>Not enough memory to bring back the cleared drawing</source>
+        <translation>Mémoire insuffisante pour rétablir le dessin effacé</translation>
+    </message>
+    <message>
+        <source>the strokes read back are not the ones written</source>
+        <translation>les traits relus ne sont pas ceux qui ont été écrits</translation>
+    </message>
+    <message>
         <source>The picture of %1 x %2 pixels is too large for a BMP file, which holds at most 4 GiB</source>
         <translation>L&apos;image de %1 x %2 pixels est trop grande pour un fichier BMP, qui ne peut dépasser 4 Gio</translation>
     </message>

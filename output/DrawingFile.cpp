@@ -3,20 +3,28 @@
 #include "output/DrawingFile.h"
 
 #include "base/TWorkerPool.h"
+#include "drawing/TDrawingEngine.h"
 #include "output/TSafeReplace.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDevice>
 
+#include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <limits>
+#include <memory>
+#include <span>
 
 namespace skrivel {
 
@@ -66,13 +74,18 @@ constexpr std::int32_t kMaxMirrors = 360;
 // is filled in when it ends.
 class TWriter {
 public:
-    explicit TWriter(QIODevice& device) : device_(device) { buffer_.reserve(kPiece + 64); }
+    explicit TWriter(QIODevice& device)
+        : device_(device), file_(qobject_cast<QFileDevice*>(&device)) {
+        buffer_.reserve(kPiece + 64);
+    }
 
     void Bytes(const void* data, std::size_t n) {
         const auto* p = static_cast<const char*>(data);
         while (n > 0) {
             const std::size_t take = std::min(n, kPiece);
-            buffer_.insert(buffer_.end(), p, p + take);
+            const std::size_t at = buffer_.size();
+            buffer_.resize(at + take);
+            std::memcpy(buffer_.data() + at, p, take);
             if (buffer_.size() >= kPiece) Flush();
             p += take;
             n -= take;
@@ -101,6 +114,7 @@ public:
             data += take;
             n -= take;
         }
+        StartWriteback();
     }
 
     void BeginSection(const char (&tag)[4]) {
@@ -144,13 +158,30 @@ public:
         if (device_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size()))
             WriteError();
         buffer_.clear();
+        StartWriteback();
     }
 
 private:
+    // On a file, what is written goes to the disk every few megabytes without being waited
+    // for, so that the disk works while the cores encode what follows and the sync at the end
+    // finds little left to do. Only a start: the sync still makes it durable.
+    void StartWriteback() {
+        if (file_ == nullptr || file_->handle() < 0) return;
+        const qint64 at = device_.pos();
+        if (at - writtenBack_ < kWriteback) return;
+        if (!file_->flush()) WriteError();
+        (void)::sync_file_range(file_->handle(), writtenBack_, at - writtenBack_,
+                                SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = at;
+    }
+
     [[noreturn]] static void WriteError() { throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error")); }
 
     static constexpr std::size_t kPiece = 1 << 20;
+    static constexpr qint64 kWriteback = qint64(4) << 20;
     QIODevice& device_;
+    QFileDevice* const file_;
+    qint64 writtenBack_ = 0;
     std::vector<char> buffer_;
     qint64 sectionStart_ = 0;
     std::uint64_t sectionBytes_ = 0;
@@ -166,17 +197,10 @@ std::int64_t UnZigZag(std::uint64_t v) {
 }
 
 // A whole-pixel offset that an int32 gives back bit for bit (so not -0.0).
-bool Whole(double v, std::int32_t& out) {
+[[maybe_unused]] bool Whole(double v, std::int32_t& out) {
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
     out = std::int32_t(v);
     return std::bit_cast<std::uint64_t>(double(out)) == std::bit_cast<std::uint64_t>(v);
-}
-
-bool AllWhole(const std::vector<TOffset>& points) {
-    std::int32_t unused;
-    for (const TOffset& p : points)
-        if (!Whole(p.X, unused) || !Whole(p.Y, unused)) return false;
-    return true;
 }
 
 void WriteHead(TWriter& w, const TDrawingDocument& doc) {
@@ -202,15 +226,31 @@ void WriteHead(TWriter& w, const TDrawingDocument& doc) {
     w.EndSection();
 }
 
-// One stroke's points as the file stores them, with their checksum.
+// A stroke as the writer takes it: its points in one piece (a document's) or in the engine's
+// chunks, which are then encoded where they lie instead of being copied together first.
+struct TStrokeSource {
+    TColor Color = 0;
+    std::int32_t PenWidth = 0;
+    std::size_t Count = 0;
+    std::vector<std::span<const TOffset>> Pieces;
+};
+
+// One stroke's points as the file stores them, with their checksum. The buffer goes from stroke
+// to stroke, so that its pages, once touched, cost no new faults.
 struct TEncodedPoints {
     std::unique_ptr<char[]> Data;
+    std::size_t Capacity = 0;
     std::size_t Size = 0;
     uLong Crc = 0;
     std::uint8_t Encoding = kWholeDeltas;
 };
 
-char* PutVarint(char* p, std::uint64_t v) {
+// The most bytes a point takes in either form (two varints of at most 5 bytes, as steps between
+// int32 values fit in 33 bits; or the XOR form's 17), and the whole words written past the last.
+constexpr std::size_t kMostBytesAPoint = 17;
+constexpr std::size_t kWordSlack = 8;
+
+inline char* PutVarint(char* p, std::uint64_t v) {
     while (v >= 0x80) {
         *p++ = char(v | 0x80);
         v >>= 7;
@@ -219,27 +259,50 @@ char* PutVarint(char* p, std::uint64_t v) {
     return p;
 }
 
-TEncodedPoints EncodePoints(const std::vector<TOffset>& points) {
-    TEncodedPoints e;
-    if (AllWhole(points)) {
-        // Two varints of at most 5 bytes each: steps between int32 values fit in 33 bits.
-        e.Data.reset(new char[points.size() * 10 + 1]);
-        char* p = e.Data.get();
-        std::int64_t px = 0, py = 0;
-        for (const TOffset& pt : points) {
-            const std::int64_t x = std::int32_t(pt.X), y = std::int32_t(pt.Y);
-            p = PutVarint(p, ZigZag(x - px));
-            p = PutVarint(p, ZigZag(y - py));
+// Whole-pixel steps, in one pass with the check that the offsets are whole; false at the first
+// that is not, the caller then storing the stroke the other way.
+bool EncodeWhole(const TStrokeSource& stroke, char*& out) {
+    char* p = out;
+    std::int64_t px = 0, py = 0;
+    for (const std::span<const TOffset> piece : stroke.Pieces)
+        for (const TOffset& pt : piece) {
+            std::int32_t x, y;
+#if defined(__SSE2__)
+            static_assert(sizeof(TOffset) == 2 * sizeof(double));
+            // Both offsets at once: truncated to int32 and back, the same bits when whole. An
+            // offset out of range or NaN truncates to INT32_MIN, which gives back itself only.
+            const __m128d v = _mm_loadu_pd(&pt.X);
+            const __m128i truncated = _mm_cvttpd_epi32(v);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(_mm_cvtepi32_pd(truncated)),
+                                                  _mm_castpd_si128(v))) != 0xFFFF)
+                return false;
+            const std::uint64_t both = std::uint64_t(_mm_cvtsi128_si64(truncated));
+            x = std::int32_t(std::uint32_t(both));
+            y = std::int32_t(std::uint32_t(both >> 32));
+#else
+            if (!Whole(pt.X, x) || !Whole(pt.Y, y)) return false;
+#endif
+            const std::uint64_t zx = ZigZag(x - px), zy = ZigZag(y - py);
             px = x;
             py = y;
+            if ((zx | zy) < 0x80) {
+                // A mouse's step: a byte each, without the loop.
+                p[0] = char(zx);
+                p[1] = char(zy);
+                p += 2;
+            } else {
+                p = PutVarint(p, zx);
+                p = PutVarint(p, zy);
+            }
         }
-        e.Size = std::size_t(p - e.Data.get());
-    } else {
-        e.Encoding = kXorDoubles;
-        e.Data.reset(new char[points.size() * 17 + 8]);
-        char* p = e.Data.get();
-        std::uint64_t px = 0, py = 0;
-        for (const TOffset& pt : points) {
+    out = p;
+    return true;
+}
+
+char* EncodeXor(const TStrokeSource& stroke, char* p) {
+    std::uint64_t px = 0, py = 0;
+    for (const std::span<const TOffset> piece : stroke.Pieces)
+        for (const TOffset& pt : piece) {
             const std::uint64_t x = std::bit_cast<std::uint64_t>(pt.X);
             const std::uint64_t y = std::bit_cast<std::uint64_t>(pt.Y);
             const std::uint64_t dx = x ^ px, dy = y ^ py;
@@ -253,34 +316,92 @@ TEncodedPoints EncodePoints(const std::vector<TOffset>& points) {
             px = x;
             py = y;
         }
-        e.Size = std::size_t(p - e.Data.get());
-    }
-    e.Crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(e.Data.get()), e.Size);
-    return e;
+    return p;
 }
 
-void WriteStrokes(TWriter& w, const TDrawingDocument& doc) {
-    w.BeginSection(kStrokes);
-    w.Value<std::uint32_t>(std::uint32_t(doc.Strokes.size()));
-    // Each stroke is encoded and summed on a thread of its own; the disk sets the pace.
-    std::vector<TEncodedPoints> encoded(doc.Strokes.size());
-    TWorkerPool::Shared().Run(encoded.size(),
-                              [&](std::size_t i) { encoded[i] = EncodePoints(doc.Strokes[i].Points); });
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        const TStrokeRecord& stroke = doc.Strokes[i];
-        w.Value<std::uint32_t>(stroke.Color);
-        w.Value<std::int32_t>(stroke.PenWidth);
-        w.Value<std::uint32_t>(std::uint32_t(stroke.Points.size()));
-        w.U8(encoded[i].Encoding);
-        w.Value<std::uint64_t>(encoded[i].Size);
-        w.Summed(encoded[i].Data.get(), encoded[i].Size, encoded[i].Crc);
-        encoded[i] = {};
+void EncodePoints(const TStrokeSource& stroke, TEncodedPoints& e) {
+    const std::size_t need = stroke.Count * kMostBytesAPoint + kWordSlack;
+    if (e.Capacity < need) {
+        e.Data.reset(new char[need]);
+        e.Capacity = need;
     }
+    char* p = e.Data.get();
+    e.Encoding = kWholeDeltas;
+    if (!EncodeWhole(stroke, p)) {
+        e.Encoding = kXorDoubles;
+        p = EncodeXor(stroke, e.Data.get());
+    }
+    e.Size = std::size_t(p - e.Data.get());
+    e.Crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(e.Data.get()), e.Size);
+}
+
+void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
+    w.BeginSection(kStrokes);
+    w.Value<std::uint32_t>(std::uint32_t(strokes.size()));
+    // Strokes go in batches, a stroke a thread. While a batch is encoded, one of the threads
+    // hands the batch before it to the device, so that the cores and the disk work at once;
+    // the two batches' buffers take turns.
+    TWorkerPool& pool = TWorkerPool::Shared();
+    const std::size_t batch = std::size_t(2 * pool.Concurrency());
+    std::vector<TEncodedPoints> buffers[2] = {std::vector<TEncodedPoints>(batch),
+                                              std::vector<TEncodedPoints>(batch)};
+    const auto put = [&](std::size_t first, const std::vector<TEncodedPoints>& encoded) {
+        for (std::size_t k = 0; k < batch && first + k < strokes.size(); ++k) {
+            const TStrokeSource& stroke = strokes[first + k];
+            const TEncodedPoints& e = encoded[k];
+            w.Value<std::uint32_t>(stroke.Color);
+            w.Value<std::int32_t>(stroke.PenWidth);
+            w.Value<std::uint32_t>(std::uint32_t(stroke.Count));
+            w.U8(e.Encoding);
+            w.Value<std::uint64_t>(e.Size);
+            w.Summed(e.Data.get(), e.Size, e.Crc);
+        }
+    };
+    int turn = 0;
+    for (std::size_t first = 0; first < strokes.size(); first += batch) {
+        std::vector<TEncodedPoints>& now = buffers[turn];
+        const std::vector<TEncodedPoints>& before = buffers[1 - turn];
+        const std::size_t n = std::min(batch, strokes.size() - first);
+        pool.Run(n + 1, [&](std::size_t i) {
+            if (i == 0) {
+                if (first > 0) put(first - batch, before);
+            } else {
+                EncodePoints(strokes[first + i - 1], now[i - 1]);
+            }
+        });
+        turn = 1 - turn;
+    }
+    if (!strokes.empty()) put((strokes.size() - 1) / batch * batch, buffers[1 - turn]);
     w.EndSection();
+}
+
+std::vector<TStrokeSource> StrokeSources(const TDrawingDocument& doc) {
+    std::vector<TStrokeSource> strokes(doc.Strokes.size());
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        const TStrokeRecord& record = doc.Strokes[i];
+        strokes[i] = {record.Color, record.PenWidth, record.Points.size(), {record.Points}};
+    }
+    return strokes;
+}
+
+std::vector<TStrokeSource> StrokeSources(const TDrawingEngine& engine) {
+    std::vector<TStrokeSource> strokes(std::size_t(engine.StrokeCount()));
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        const TSegments& stroke = engine.Stroke(std::int32_t(i));
+        TStrokeSource& source = strokes[i];
+        source.Color = stroke.Color;
+        source.PenWidth = stroke.PenWidth;
+        source.Count = stroke.Points.size();
+        source.Pieces.reserve(stroke.Points.ChunkCount());
+        for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
+            source.Pieces.push_back(stroke.Points.Chunk(c));
+    }
+    return strokes;
 }
 
 // The picture as runs of one colour along each row: a varint count, then blue, green, red.
 // Drawings are mostly flat colour, so this is small, and far faster than a general compressor.
+// Bands of rows are encoded and summed on the pool's threads, then written in order.
 void WritePicture(TWriter& w, const QImage& picture) {
     w.BeginSection(kPicture);
     const QImage image = picture.format() == QImage::Format_RGB32 ||
@@ -290,19 +411,45 @@ void WritePicture(TWriter& w, const QImage& picture) {
     w.Value<std::uint32_t>(std::uint32_t(image.width()));
     w.Value<std::uint32_t>(std::uint32_t(image.height()));
     w.U8(0);
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width;) {
-            const QRgb c = row[x] & 0xFFFFFF;
-            int e = x + 1;
-            while (e < width && (row[e] & 0xFFFFFF) == c)
-                ++e;
-            w.Varint(std::uint64_t(e - x));
-            const char bgr[3] = {char(c & 0xFF), char((c >> 8) & 0xFF), char((c >> 16) & 0xFF)};
-            w.Bytes(bgr, 3);
-            x = e;
-        }
+    const int width = image.width(), height = image.height();
+    constexpr int kBandRows = 64;
+    const std::size_t bands = std::size_t((height + kBandRows - 1) / kBandRows);
+    // A few bands a thread at a time, so that a large picture is not held whole.
+    const std::size_t group = std::size_t(4 * TWorkerPool::Shared().Concurrency());
+    std::vector<TEncodedPoints> encoded(std::min(group, bands));
+    for (std::size_t first = 0; first < bands; first += group) {
+        const std::size_t n = std::min(group, bands - first);
+        TWorkerPool::Shared().Run(n, [&](std::size_t k) {
+            const int top = int(first + k) * kBandRows, bottom = std::min(height, top + kBandRows);
+            TEncodedPoints& e = encoded[k];
+            // A run of one pixel takes 4 bytes, a longer one at most 6 (a count below 2^21).
+            const std::size_t need = std::size_t(bottom - top) * std::size_t(width) * 4 + 8;
+            if (e.Capacity < need) {
+                e.Data.reset(new char[need]);
+                e.Capacity = need;
+            }
+            char* p = e.Data.get();
+            for (int y = top; y < bottom; ++y) {
+                const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 0; x < width;) {
+                    const QRgb c = row[x] & 0xFFFFFF;
+                    int end = x + 1;
+                    while (end < width && (row[end] & 0xFFFFFF) == c)
+                        ++end;
+                    p = PutVarint(p, std::uint64_t(end - x));
+                    p[0] = char(c & 0xFF);
+                    p[1] = char((c >> 8) & 0xFF);
+                    p[2] = char((c >> 16) & 0xFF);
+                    p += 3;
+                    x = end;
+                }
+            }
+            e.Size = std::size_t(p - e.Data.get());
+            e.Crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(e.Data.get()),
+                            e.Size);
+        });
+        for (std::size_t k = 0; k < n; ++k)
+            w.Summed(encoded[k].Data.get(), encoded[k].Size, encoded[k].Crc);
     }
     w.EndSection();
 }
@@ -345,6 +492,8 @@ public:
         Need(n);
         p_ += n;
     }
+    // Goes on from a point within the bytes, reached by reading them directly.
+    void Seek(const uchar* p) { p_ = p; }
 
 private:
     const uchar* p_;
@@ -393,50 +542,94 @@ void ReadHead(TReader r, std::size_t length, TDrawingDocument& doc) {
         Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a mirror angle is out of range"));
 }
 
+// The low n bytes of a word, n from 0 to 8.
+std::uint64_t LowBytes(std::uint64_t v, int n) {
+    return n >= 8 ? v : v & ((std::uint64_t(1) << (8 * n)) - 1);
+}
+
 // Decodes one stroke's points from exactly their bytes.
 void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::vector<TOffset>& out) {
-    out.resize(points);
+    const auto outOfRange = [] {
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is out of range"));
+    };
+    const auto notFinite = [] {
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is not a finite number"));
+    };
+    // Decoded a block at a time into a small buffer that stays in the cache, then appended:
+    // the store is not set to zero first, and the loop keeps its state in registers.
+    constexpr std::uint32_t kBlock = 512;
+    TOffset block[kBlock];
+    out.clear();
+    out.reserve(points);
     if (encoding == kWholeDeltas) {
         std::int64_t x = 0, y = 0;
         // Each point lies within 32 bits, so a step beyond 33 bits lands out of range; it is
         // refused before the sum could overflow.
-        const auto step = [](std::int64_t& v, std::int64_t delta) {
+        const auto step = [&](std::int64_t& v, std::int64_t delta) {
             constexpr std::int64_t kMaxStep = std::int64_t(1) << 33;
-            if (delta < -kMaxStep || delta > kMaxStep) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is out of range"));
+            if (delta < -kMaxStep || delta > kMaxStep) outOfRange();
             v += delta;
         };
-        for (TOffset& p : out) {
-            step(x, UnZigZag(r.Varint()));
-            step(y, UnZigZag(r.Varint()));
-            if (x < std::numeric_limits<std::int32_t>::min() ||
-                x > std::numeric_limits<std::int32_t>::max() ||
-                y < std::numeric_limits<std::int32_t>::min() ||
-                y > std::numeric_limits<std::int32_t>::max())
-                Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is out of range"));
-            p = {double(x), double(y)};
+        for (std::uint32_t done = 0; done < points;) {
+            const std::uint32_t n = std::min(kBlock, points - done);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const uchar* p = r.Here();
+                if (r.Left() >= 2 && ((p[0] | p[1]) & 0x80) == 0) {
+                    // A byte each, as a mouse's steps are: no loop, and no step that could
+                    // overflow.
+                    x += UnZigZag(p[0]);
+                    y += UnZigZag(p[1]);
+                    r.Seek(p + 2);
+                } else {
+                    step(x, UnZigZag(r.Varint()));
+                    step(y, UnZigZag(r.Varint()));
+                }
+                if (x < std::numeric_limits<std::int32_t>::min() ||
+                    x > std::numeric_limits<std::int32_t>::max() ||
+                    y < std::numeric_limits<std::int32_t>::min() ||
+                    y > std::numeric_limits<std::int32_t>::max())
+                    outOfRange();
+                block[i] = {double(x), double(y)};
+            }
+            out.insert(out.end(), block, block + n);
+            done += n;
         }
     } else if (encoding == kRawDoubles) {
+        out.resize(points);
         std::memcpy(out.data(), r.Here(), std::size_t(points) * sizeof(TOffset));
         r.Skip(std::size_t(points) * sizeof(TOffset));
         for (const TOffset& p : out)
-            if (!std::isfinite(p.X) || !std::isfinite(p.Y))
-                Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is not a finite number"));
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y)) notFinite();
     } else {
         std::uint64_t x = 0, y = 0;
-        for (TOffset& p : out) {
-            const std::uint8_t lengths = r.U8();
-            const int nx = lengths >> 4, ny = lengths & 15;
-            if (nx > 8 || ny > 8) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is stored in an unknown way"));
-            r.Need(std::size_t(nx + ny));
-            std::uint64_t dx = 0, dy = 0;
-            std::memcpy(&dx, r.Here(), std::size_t(nx));
-            std::memcpy(&dy, r.Here() + nx, std::size_t(ny));
-            r.Skip(std::size_t(nx + ny));
-            x ^= dx;
-            y ^= dy;
-            p = {std::bit_cast<double>(x), std::bit_cast<double>(y)};
-            if (!std::isfinite(p.X) || !std::isfinite(p.Y))
-                Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is not a finite number"));
+        for (std::uint32_t done = 0; done < points;) {
+            const std::uint32_t n = std::min(kBlock, points - done);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint8_t lengths = r.U8();
+                const int nx = lengths >> 4, ny = lengths & 15;
+                if (nx > 8 || ny > 8) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is stored in an unknown way"));
+                std::uint64_t dx = 0, dy = 0;
+                const uchar* p = r.Here();
+                if (r.Left() >= 16) {
+                    // Whole words, cut to their lengths, rather than copies of a varying length.
+                    std::memcpy(&dx, p, 8);
+                    std::memcpy(&dy, p + nx, 8);
+                    dx = LowBytes(dx, nx);
+                    dy = LowBytes(dy, ny);
+                    r.Seek(p + nx + ny);
+                } else {
+                    r.Need(std::size_t(nx + ny));
+                    std::memcpy(&dx, p, std::size_t(nx));
+                    std::memcpy(&dy, p + nx, std::size_t(ny));
+                    r.Skip(std::size_t(nx + ny));
+                }
+                x ^= dx;
+                y ^= dy;
+                block[i] = {std::bit_cast<double>(x), std::bit_cast<double>(y)};
+                if (!std::isfinite(block[i].X) || !std::isfinite(block[i].Y)) notFinite();
+            }
+            out.insert(out.end(), block, block + n);
+            done += n;
         }
     }
     if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke's points do not fill their bytes"));
@@ -497,29 +690,46 @@ void ReadPicture(TReader r, TDrawingDocument& doc) {
     if (std::int64_t(w) * h > kDrawingMaxPicturePixels) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture is too large"));
     if (r.U8() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture is stored in an unknown way"));
     // The runs are checked before the image is made, so that only a complete picture is
-    // allocated for.
-    const TReader start = r;
-    for (std::uint32_t y = 0; y < h; ++y)
+    // allocated for; where each row begins is kept, so that bands of rows are filled in on the
+    // pool's threads.
+    std::vector<const uchar*> rows(h);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        rows[y] = r.Here();
         for (std::uint64_t x = 0; x < w;) {
             const std::uint64_t n = r.Varint();
             if (n == 0 || n > w - x) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a row of the picture does not add up"));
             r.Skip(3);
             x += n;
         }
+    }
     if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture section has bytes left over"));
     QImage image(int(w), int(h), QImage::Format_RGB32);
     if (image.isNull()) Fail(QCoreApplication::translate("skrivel::DrawingFile", "not enough memory for its picture"));
-    r = start;
-    for (std::uint32_t y = 0; y < h; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-        for (std::uint32_t x = 0; x < w;) {
-            const std::uint32_t n = std::uint32_t(r.Varint());
-            const uchar* bgr = r.Here();
-            r.Skip(3);
-            std::fill_n(row + x, n, qRgb(bgr[2], bgr[1], bgr[0]));
-            x += n;
+    constexpr std::uint32_t kBandRows = 64;
+    // Taken once: scanLine() on a shared image would copy it.
+    uchar* const bits = image.bits();
+    const std::size_t stride = std::size_t(image.bytesPerLine());
+    TWorkerPool::Shared().Run((h + kBandRows - 1) / kBandRows, [&](std::size_t band) {
+        const std::uint32_t top = std::uint32_t(band) * kBandRows;
+        const std::uint32_t bottom = std::min(h, top + kBandRows);
+        for (std::uint32_t y = top; y < bottom; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+            // Checked above: the runs of the row are all there and add up to the width.
+            const uchar* p = rows[y];
+            for (std::uint32_t x = 0; x < w;) {
+                // At most ten bytes, as checked; a count padded with zero groups still fits.
+                std::uint64_t n = 0;
+                for (int shift = 0;; shift += 7) {
+                    const uchar b = *p++;
+                    n |= std::uint64_t(b & 0x7F) << shift;
+                    if (!(b & 0x80)) break;
+                }
+                std::fill_n(row + x, std::size_t(n), qRgb(p[2], p[1], p[0]));
+                p += 3;
+                x += std::uint32_t(n);
+            }
         }
-    }
+    });
     doc.Picture = std::move(image);
 }
 
@@ -549,12 +759,15 @@ bool LooksLikeDrawing(QByteArrayView bytes) {
            std::memcmp(bytes.data(), kDrawingMagic, kDrawingMagicSize) == 0;
 }
 
-void WriteDrawing(QIODevice& device, const TDrawingDocument& doc) {
+namespace {
+
+void WriteFile(QIODevice& device, const TDrawingDocument& doc,
+               const std::vector<TStrokeSource>& strokes) {
     TWriter w(device);
     w.Bytes(kDrawingMagic, kDrawingMagicSize);
     w.Value<std::uint32_t>(kDrawingVersion);
     WriteHead(w, doc);
-    WriteStrokes(w, doc);
+    WriteStrokes(w, strokes);
     if (!doc.Picture.isNull() && doc.Picture.width() == doc.Width &&
         doc.Picture.height() == doc.Height &&
         std::int64_t(doc.Width) * doc.Height <= kDrawingMaxPicturePixels)
@@ -564,12 +777,51 @@ void WriteDrawing(QIODevice& device, const TDrawingDocument& doc) {
     w.Flush();
 }
 
-QByteArray EncodeDrawing(const TDrawingDocument& doc) {
+// The engine's canvas, centre, settings, fan and picture, as its Document() gives them.
+TDrawingDocument EngineHeader(const TDrawingEngine& engine) {
+    TDrawingDocument doc;
+    doc.Width = engine.Canvas().Width();
+    doc.Height = engine.Canvas().Height();
+    doc.CentreX = engine.Centre().x();
+    doc.CentreY = engine.Centre().y();
+    doc.Settings = engine.Settings();
+    doc.Fan = engine.MirrorFan();
+    if (!engine.Canvas().Image().isNull()) doc.Picture = engine.Canvas().Image();
+    return doc;
+}
+
+QByteArray EncodeFile(const TDrawingDocument& doc, const std::vector<TStrokeSource>& strokes) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    WriteDrawing(buffer, doc);
+    WriteFile(buffer, doc, strokes);
     return bytes;
+}
+
+void SaveFile(const QString& fileName, const TDrawingDocument& doc,
+              const std::vector<TStrokeSource>& strokes) {
+    TSafeReplace file(fileName);
+    // A throw leaves the temporary file to the replace, which removes it.
+    try {
+        WriteFile(file.Device(), doc, strokes);
+    } catch (const EWriteError&) {
+        file.RethrowWithReason();
+    }
+    file.Commit();
+}
+
+} // namespace
+
+void WriteDrawing(QIODevice& device, const TDrawingDocument& doc) {
+    WriteFile(device, doc, StrokeSources(doc));
+}
+
+QByteArray EncodeDrawing(const TDrawingDocument& doc) {
+    return EncodeFile(doc, StrokeSources(doc));
+}
+
+QByteArray EncodeDrawing(const TDrawingEngine& engine) {
+    return EncodeFile(EngineHeader(engine), StrokeSources(engine));
 }
 
 TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
@@ -634,14 +886,11 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
 }
 
 void SaveDrawingToFile(const QString& fileName, const TDrawingDocument& doc) {
-    TSafeReplace file(fileName);
-    // A throw leaves the temporary file to the replace, which removes it.
-    try {
-        WriteDrawing(file.Device(), doc);
-    } catch (const EWriteError&) {
-        file.RethrowWithReason();
-    }
-    file.Commit();
+    SaveFile(fileName, doc, StrokeSources(doc));
+}
+
+void SaveDrawingToFile(const QString& fileName, const TDrawingEngine& engine) {
+    SaveFile(fileName, EngineHeader(engine), StrokeSources(engine));
 }
 
 TDrawingDocument LoadDrawingFromFile(const QString& fileName) {

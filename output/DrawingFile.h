@@ -15,6 +15,8 @@ class QIODevice;
 
 namespace skrivel {
 
+class TDrawingEngine;
+
 // A drawing file could not be read: "Cannot open drawing <file>: <what is wrong>". The reader
 // throws it, changing nothing, for a file that is cut short, damaged, hostile, made by a newer
 // version or not a drawing at all.
@@ -40,6 +42,9 @@ inline constexpr std::int64_t kDrawingMaxPicturePixels = std::int64_t(1) << 28;
 // (TSafeReplace): a failure leaves the old file as it was. Throws EFCreateError when the file
 // cannot be created, EWriteError when the writing fails part-way.
 void SaveDrawingToFile(const QString& fileName, const TDrawingDocument& doc);
+// The engine's drawing, byte for byte as its Document() would be saved, but encoded straight
+// from its strokes: a large drawing is not copied first.
+void SaveDrawingToFile(const QString& fileName, const TDrawingEngine& engine);
 
 // Reads a drawing file. Throws EDrawingFileError ("Cannot open drawing <file>: <reason>").
 TDrawingDocument LoadDrawingFromFile(const QString& fileName);
@@ -48,6 +53,7 @@ TDrawingDocument LoadDrawingFromFile(const QString& fileName);
 // when the device takes less than all of a piece.
 void WriteDrawing(QIODevice& device, const TDrawingDocument& doc);
 QByteArray EncodeDrawing(const TDrawingDocument& doc);
+QByteArray EncodeDrawing(const TDrawingEngine& engine);
 
 // Reads the bytes of a drawing file. Throws EDrawingFileError with the reason alone. Nothing is
 // allocated beyond what the bytes back: every count is checked against the bytes left before

@@ -3,10 +3,13 @@
 #include "raster/TCanvas.h"
 
 #include "base/Exceptions.h"
+#include "base/Numerics.h"
 #include "raster/TFloodFill.h"
 #include "raster/TLineRasteriser.h"
 
 #include <QCoreApplication>
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,33 +31,33 @@ TPixelRows RowsOf(QImage& image) {
 QImage NewImage(int width, int height, bool white = true) {
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull() && width > 0 && height > 0)
-        throw EOutOfMemory(
-            QCoreApplication::translate("skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+        throw EOutOfMemory(QCoreApplication::translate(
+            "skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
     if (white) image.fill(ColorToRgb(clWhite));
     return image;
 }
 
+EOutOfMemory NoCanvas(int width, int height) {
+    return EOutOfMemory(QCoreApplication::translate(
+        "skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+}
+
+// Big canvases take huge pages where the system gives them: the lines of one move reach all
+// over the canvas, each row on a page of its own otherwise, and looking the pages up costs more
+// than the stores.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+uchar* AllocatePixels(std::size_t bytes) {
+    if (bytes < kHugePage) return static_cast<uchar*>(std::malloc(bytes));
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* data = std::aligned_alloc(kHugePage, rounded);
+#ifdef MADV_HUGEPAGE
+    if (data) madvise(data, rounded, MADV_HUGEPAGE);
+#endif
+    return static_cast<uchar*>(data);
+}
+
 } // namespace
-
-TCanvas::TCanvas(int width, int height)
-    : image_(NewImage(std::max(width, 0), std::max(height, 0))) {
-    ResetDirtyTiles();
-}
-
-void TCanvas::SetSize(int width, int height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (width == image_.width() && height == image_.height()) return;
-    QImage resized = NewImage(width, height);
-    const int w = std::min(width, image_.width());
-    const int h = std::min(height, image_.height());
-    for (int y = 0; y < h; ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), w,
-                    reinterpret_cast<QRgb*>(resized.scanLine(y)));
-    image_ = std::move(resized);
-    ResetDirtyTiles();
-    MarkChanged(image_.rect());
-}
 
 // Pixels of our own under the image, so that the next resize can take them again: the pages
 // of a big canvas are not given back and faulted in anew each time.
@@ -71,6 +74,51 @@ struct TCanvas::TBuffer {
         }
     }
 };
+
+QImage TCanvas::NewOwnImage(int width, int height, bool white) {
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * sizeof(QRgb);
+    if (bytes == 0) return NewImage(width, height, white);
+    // Below 2^62 as a product of two ints; bytes then holds it times four.
+    auto* data = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60)
+                     ? AllocatePixels(bytes)
+                     : nullptr;
+    if (!data) throw NoCanvas(width, height);
+    auto* fresh = new TBuffer;
+    fresh->Data = data;
+    fresh->Bytes = bytes;
+    QImage image(data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
+                 QImage::Format_RGB32, &TBuffer::Release, fresh);
+    if (image.isNull()) { // too big for an image: it never took the buffer
+        TBuffer::Release(fresh);
+        throw NoCanvas(width, height);
+    }
+    if (white) image.fill(ColorToRgb(clWhite));
+    ++fresh->Users;
+    if (buffer_) TBuffer::Release(buffer_);
+    buffer_ = fresh;
+    return image;
+}
+
+TCanvas::TCanvas(int width, int height) {
+    // In the body: the image's buffer becomes buffer_, which is set up after image_.
+    image_ = NewOwnImage(std::max(width, 0), std::max(height, 0), true);
+    ResetDirtyTiles();
+}
+
+void TCanvas::SetSize(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == image_.width() && height == image_.height()) return;
+    QImage resized = NewOwnImage(width, height, true);
+    const int w = std::min(width, image_.width());
+    const int h = std::min(height, image_.height());
+    for (int y = 0; y < h; ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), w,
+                    reinterpret_cast<QRgb*>(resized.scanLine(y)));
+    image_ = std::move(resized);
+    ResetDirtyTiles();
+    MarkChanged(image_.rect());
+}
 
 TCanvas::~TCanvas() {
     if (buffer_) TBuffer::Release(buffer_);
@@ -92,28 +140,7 @@ void TCanvas::SetSizeToRepaint(int width, int height) {
         image_ = QImage(buffer_->Data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
                         QImage::Format_RGB32, &TBuffer::Release, buffer_);
     } else {
-        const auto fail = [&] {
-            return EOutOfMemory(QCoreApplication::translate(
-                "skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
-        };
-        // Below 2^62 as a product of two ints; bytes then holds it times four.
-        auto* data = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60)
-                         ? static_cast<uchar*>(std::malloc(bytes))
-                         : nullptr;
-        if (!data) throw fail();
-        auto* fresh = new TBuffer;
-        fresh->Data = data;
-        fresh->Bytes = bytes;
-        QImage image(data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
-                     QImage::Format_RGB32, &TBuffer::Release, fresh);
-        if (image.isNull()) { // too big for an image: it never took the buffer
-            TBuffer::Release(fresh);
-            throw fail();
-        }
-        ++fresh->Users;
-        image_ = std::move(image);
-        if (buffer_) TBuffer::Release(buffer_);
-        buffer_ = fresh;
+        image_ = NewOwnImage(width, height, false);
     }
     ResetDirtyTiles();
     MarkChanged(image_.rect());
@@ -257,35 +284,35 @@ void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
         const double bottom = std::min(std::max(ay, by) + reach, double(h - 1));
         if (top > bottom) continue;
         const int firstRow = int(top) / kDirtyTile, lastRow = int(bottom) / kDirtyTile;
+        // The columns [floor(lo - reach), ceil(hi + reach)] within the image, or none.
+        const auto columns = [&](double lo, double hi, int& l, int& r) {
+            l = int(std::max<std::int64_t>(FloorInt(lo - reach), 0));
+            r = int(std::min<std::int64_t>(-FloorInt(-(hi + reach)), w - 1));
+            return l <= r;
+        };
+        int l, r;
         if (std::min(std::abs(bx - ax), std::abs(by - ay)) <= 2 * kDirtyTile) {
             // Short, level or upright: its box holds few tiles that its path would not, and is
             // much cheaper to mark, as most lines of a move are short.
-            const double l = std::max(std::floor(std::min(ax, bx) - reach), 0.0);
-            const double r = std::min(std::ceil(std::max(ax, bx) + reach), double(w - 1));
-            if (l > r) continue;
+            if (!columns(std::min(ax, bx), std::max(ax, bx), l, r)) continue;
             for (int ty = firstRow; ty <= lastRow; ++ty)
-                MarkTiles(ty, int(l) / kDirtyTile, int(r) / kDirtyTile);
-            extend(int(l), int(top), int(r), int(bottom));
+                MarkTiles(ty, l / kDirtyTile, r / kDirtyTile);
+            extend(l, int(top), r, int(bottom));
             continue;
         }
+        // The line's x as a function of its y; the rows [y0, y1] of a tile row, widened by
+        // reach, are cut to the line's own. A product, not a quotient, a tile row.
+        const double lowY = std::min(ay, by), highY = std::max(ay, by);
+        const double slope = (bx - ax) / (by - ay);
         int left = w, right = -1, upper = h, lower = -1;
         for (int ty = firstRow; ty <= lastRow; ++ty) {
-            // The line's x over the rows [y0, y1] of this tile row, widened by reach.
-            const double y0 = double(ty) * kDirtyTile - reach;
-            const double y1 = double(ty + 1) * kDirtyTile - 1 + reach;
-            double x0 = ax, x1 = bx;
-            if (ay != by) {
-                const double t0 = std::clamp((y0 - ay) / (by - ay), 0.0, 1.0);
-                const double t1 = std::clamp((y1 - ay) / (by - ay), 0.0, 1.0);
-                x0 = ax + (bx - ax) * t0;
-                x1 = ax + (bx - ax) * t1;
-            }
-            const double l = std::max(std::floor(std::min(x0, x1) - reach), 0.0);
-            const double r = std::min(std::ceil(std::max(x0, x1) + reach), double(w - 1));
-            if (l > r) continue;
-            MarkTiles(ty, int(l) / kDirtyTile, int(r) / kDirtyTile);
-            left = std::min(left, int(l));
-            right = std::max(right, int(r));
+            const double y0 = std::clamp(double(ty) * kDirtyTile - reach, lowY, highY);
+            const double y1 = std::clamp(double(ty + 1) * kDirtyTile - 1 + reach, lowY, highY);
+            const double x0 = ax + (y0 - ay) * slope, x1 = ax + (y1 - ay) * slope;
+            if (!columns(std::min(x0, x1), std::max(x0, x1), l, r)) continue;
+            MarkTiles(ty, l / kDirtyTile, r / kDirtyTile);
+            left = std::min(left, l);
+            right = std::max(right, r);
             upper = std::min(upper, std::max(ty * kDirtyTile, int(top)));
             lower = std::max(lower, std::min(ty * kDirtyTile + kDirtyTile - 1, int(bottom)));
         }

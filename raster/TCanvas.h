@@ -102,6 +102,8 @@ private:
     QPoint penPos_;
     // A bit a tile, row by row; dirty_ bounds the changed pixels, so only the rows of tiles
     // it spans can hold marks.
+    // An image over a buffer of our own, which becomes buffer_.
+    QImage NewOwnImage(int width, int height, bool white);
     void MarkLinesChanged(std::span<const TLine> lines, int width);
     void MarkTiles(int tileRow, int firstTile, int lastTile);
     void ResetDirtyTiles();

@@ -26,18 +26,33 @@ namespace {
 // centre are settled by the exact rule. Computed ends are good to about 1e-9 pixels.
 constexpr double kGuard = 1.0 / (1 << 20);
 
-// Spans are short, mostly a few pixels to a few dozen: four pixels a store, the last store
-// overlapping the one before rather than finishing pixel by pixel.
+// Spans are short, mostly a few pixels to a few dozen: four pixels a store, the last stores
+// overlapping the ones before rather than finishing pixel by pixel. Up to 16 pixels a span
+// takes a fixed number of stores: a loop whose count changes from row to row costs a
+// mispredicted branch a row, more than the stores.
 void FillSpan(QRgb* row, std::int64_t first, std::int64_t last, QRgb color) {
     QRgb* p = row + first;
     const std::int64_t n = last - first + 1;
 #ifdef __SSE2__
+    const auto store = [four = _mm_set1_epi32(int(color))](QRgb* at) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), four);
+    };
+    QRgb* const end = p + n;
+    if (n >= 8) {
+        if (n > 16)
+            for (; p + 16 < end; p += 8) {
+                store(p);
+                store(p + 4);
+            }
+        store(p);
+        store(p + 4);
+        store(end - 8);
+        store(end - 4);
+        return;
+    }
     if (n >= 4) {
-        const __m128i four = _mm_set1_epi32(int(color));
-        QRgb* const end = p + n;
-        for (; p + 4 <= end; p += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
-        if (p < end) _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4), four);
+        store(p);
+        store(end - 4);
         return;
     }
 #endif

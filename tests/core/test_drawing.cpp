@@ -220,6 +220,35 @@ TEST(PointStore, GrowsWithoutMovingAndHoldsLittleMoreThanItsPoints) {
     }
 }
 
+// Appending runs of values, after pushes and after a trim, gives the same store as pushing them
+// one by one: across the small chunks, a chunk's end and the room a trim gave back.
+TEST(PointStore, AppendingARunIsPushingEachValue) {
+    for (const std::size_t pushed : {0u, 1u, 20u, 4096u}) {
+        for (const std::size_t run : {1u, 15u, 5000u, 9000u}) {
+            SCOPED_TRACE(testing::Message() << pushed << " pushed, a run of " << run);
+            TChunkedArray<TOffset> appended, each;
+            for (std::size_t i = 0; i < pushed; ++i) {
+                appended.push_back({double(i), 0});
+                each.push_back({double(i), 0});
+            }
+            appended.Trim();
+            std::vector<TOffset> values;
+            for (std::size_t i = 0; i < run; ++i)
+                values.push_back({double(pushed + i), -double(i)});
+            appended.Append(values);
+            appended.Append(values);
+            for (int twice = 0; twice < 2; ++twice)
+                for (const TOffset& v : values)
+                    each.push_back(v);
+            ASSERT_EQ(appended.size(), each.size());
+            for (std::size_t i = 0; i < each.size(); ++i) {
+                ASSERT_EQ(appended[i].X, each[i].X) << i;
+                ASSERT_EQ(appended[i].Y, each[i].Y) << i;
+            }
+        }
+    }
+}
+
 // Bytes the process has resident now.
 std::size_t ResidentBytes() {
     std::FILE* f = std::fopen("/proc/self/statm", "r");

@@ -220,6 +220,76 @@ INSTANTIATE_TEST_SUITE_P(Answers, RecoveryOffer,
                                                      false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// `skrivel2 FILE` after a crash: the left-over drawing is asked about first, and a restored
+// one is asked about again, as any unsaved drawing, before the file replaces it.
+struct OfferWithFileCase {
+    const char* name;
+    QMessageBox::StandardButton restore;
+    QMessageBox::StandardButton keep; // NoButton: no second question expected
+    bool fileShown;
+};
+
+void PrintTo(const OfferWithFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecoveryOfferWithFile : public Recovery,
+                              public ::testing::WithParamInterface<OfferWithFileCase> {};
+
+TEST_P(RecoveryOfferWithFile, TheLeftOverDrawingIsSettledBeforeTheFileOpens) {
+    const TDrawingDocument left = LeftOverDrawing();
+    LeaveFile(QStringLiteral("recovery-999996-1.skrivel"), EncodeDrawing(left));
+    // One stroke, so that it is told apart from the left-over drawing's two.
+    TDrawingDocument named = left;
+    named.Strokes.resize(1);
+    const QString file = state.filePath(QStringLiteral("named.skrivel"));
+    SaveDrawingToFile(file, named);
+
+    TModalWatch watch(/*rejectOthers=*/true);
+    QStringList questions;
+    const auto answer = [&](QMessageBox::StandardButton button) {
+        watch.Next([&, button](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            questions << box->text();
+            box->button(button)->click();
+        });
+    };
+    answer(GetParam().restore);
+    if (GetParam().keep != QMessageBox::NoButton) answer(GetParam().keep);
+    Open(/*show=*/false);
+    (*form)->OpenWhenStartedUp(file);
+    ASSERT_TRUE(form->Show());
+    const int expected = GetParam().fileShown ? 1 : 2;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            TWindowFixture::Settle();
+            return questions.size() == (GetParam().keep == QMessageBox::NoButton ? 1 : 2) &&
+                   (*form)->Engine().StrokeCount() == expected;
+        },
+        kPatienceMs))
+        << questions.join(" | ").toStdString();
+    EXPECT_EQ(questions[0].toStdString(),
+              "Restore the drawing that was not saved when the program last ended?");
+    if (questions.size() > 1) {
+        EXPECT_EQ(questions[1].toStdString(), "Save changes to the drawing before closing?");
+    }
+    TWindowFixture::Settle();
+    EXPECT_EQ((*form)->Engine().StrokeCount(), expected) << "nothing comes after the answers";
+    EXPECT_EQ((*form)->Modified(), !GetParam().fileShown);
+    EXPECT_TRUE(watch.OtherDialogs.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RecoveryOfferWithFile,
+    ::testing::Values(
+        OfferWithFileCase{"DiscardThenTheFile", QMessageBox::Discard, QMessageBox::NoButton, true},
+        OfferWithFileCase{"RestoreThenDiscardItForTheFile", QMessageBox::Yes, QMessageBox::Discard,
+                          true},
+        OfferWithFileCase{"RestoreThenCancelKeepsTheRestored", QMessageBox::Yes,
+                          QMessageBox::Cancel, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Recovery, ADamagedFileGetsTheReadersMessageAndTheProgramStartsEmpty) {
     QByteArray bytes = EncodeDrawing(LeftOverDrawing());
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x55);
