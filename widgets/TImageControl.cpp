@@ -6,8 +6,11 @@
 #include "widgets/TAccessible.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+
+#include <cstring>
 
 namespace skrivel {
 
@@ -47,12 +50,46 @@ void TImageControl::paintEvent(QPaintEvent* event) {
     const QImage& image = canvas_->Image();
     // Rect by rect: the bounding box of a scattered region is most of the canvas.
     const QRegion& area = event->region();
-    for (const QRect& r : area.intersected(image.rect()))
-        painter.drawImage(r.topLeft(), image, r);
+    const QRegion shown = area.intersected(image.rect());
+    if (!CopyRows(painter, image, shown))
+        for (const QRect& r : shown)
+            painter.drawImage(r.topLeft(), image, r);
     // Any part of the control the bitmap does not cover.
     const QRegion rest = area.subtracted(QRegion(image.rect()));
     for (const QRect& r : rest)
         painter.fillRect(r, Qt::white);
+}
+
+bool TImageControl::CopyRows(QPainter& painter, const QImage& image, const QRegion& area) {
+    // A move's tiles are a hundred or more rectangles; each drawImage clips against all of
+    // them, which costs several times the copy. Where the painter draws straight into an image
+    // of the canvas's format at the canvas's scale, the rows are copied into it instead.
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* target = static_cast<QImage*>(device);
+    const QTransform toDevice = painter.deviceTransform();
+    // The painter took the image for itself when it began; a shared image would be copied.
+    if (!target->isDetached() || target->format() != image.format() ||
+        target->devicePixelRatio() != 1.0 || image.devicePixelRatio() != 1.0 ||
+        toDevice.type() > QTransform::TxTranslate)
+        return false;
+    const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
+    const QRect into = target->rect().translated(-offset);
+    for (const QRect& r : area)
+        if (!into.contains(r)) return false;
+    const int bytes = image.depth() / 8;
+    const qsizetype from = image.bytesPerLine(), to = target->bytesPerLine();
+    uchar* bits = target->bits();
+    for (const QRect& r : area) {
+        const uchar* src = image.constScanLine(r.top()) + qsizetype(r.left()) * bytes;
+        uchar* dst =
+            bits + qsizetype(r.top() + offset.y()) * to + qsizetype(r.left() + offset.x()) * bytes;
+        const std::size_t width = std::size_t(r.width()) * std::size_t(bytes);
+        for (int y = 0; y < r.height(); ++y, src += from, dst += to)
+            std::memcpy(dst, src, width);
+    }
+    return true;
 }
 
 void TImageControl::mousePressEvent(QMouseEvent* event) {

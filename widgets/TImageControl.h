@@ -4,6 +4,9 @@
 
 #include "raster/TCanvas.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -34,6 +37,8 @@ protected:
 
 private:
     void ShowChanges();
+    // Copies the area of the image to where the painter draws, when it can do so directly.
+    static bool CopyRows(QPainter& painter, const QImage& image, const QRegion& area);
 
     std::shared_ptr<TCanvas> canvas_;
     bool showPending_ = false;
