@@ -5,7 +5,8 @@
 // reach for, timed in pairs in one process:
 // - drawing_save_10M: the Save button's work for a drawing (the file, encoded straight from the
 //   engine's strokes, through the safe replace) against a raw write of the same bytes, made
-//   beforehand, with the same fsync and renames;
+//   beforehand, with the same fsync and renames, and the same early start of the disk on every
+//   4 MB written;
 // - drawing_load_10M: reading the file into a document against reading its bytes;
 //   drawing_open_10M: reading and opening it in the engine against the redraw alone;
 // - drawing_bytes_per_point: file bytes a point, for mouse input and after a resize;
@@ -63,14 +64,20 @@ bool WriteRaw(const QByteArray& bytes, const QString& target) {
     const QString temp = target + ".tmp";
     const int fd = open(QFile::encodeName(temp), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    // In pieces, each handed to the disk at once, as the drawing file's writer does: the final
+    // fsync then has less left to wait for.
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
+    off_t at = 0;
     while (left > 0) {
-        const ssize_t n = write(fd, p, std::size_t(left));
+        const ssize_t n = write(fd, p, std::size_t(std::min(left, kPiece)));
         if (n <= 0) {
             close(fd);
             return false;
         }
+        (void)sync_file_range(fd, at, n, SYNC_FILE_RANGE_WRITE);
+        at += n;
         p += n;
         left -= n;
     }
