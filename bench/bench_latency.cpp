@@ -6,7 +6,11 @@
 // server reports the repaint that shows it (a DAMAGE event over the motion's point, confirmed by
 // reading that pixel back). The floor is a minimal Qt widget that sets one pixel per motion and
 // repaints that pixel, driven the same way in the same run: what the toolkit and the display
-// cost on their own.
+// cost on their own. Beside it, for scale and without a target, a minimal Qt drawing widget
+// as its users would write it: one QPainter line from the last point to this one, of the plain
+// case's pen, and an update of that line's box. Unlike the one-pixel floor, its repaints touch
+// the last one's, as every drawing program's do, and the toolkit's shared-memory upload then
+// waits for the server before it paints again.
 //
 // Each window runs in a child process of this program (the same binary with --serve=...), set
 // up as the program's main() sets it up, with the settings put into its controls.
@@ -108,6 +112,49 @@ private:
     QImage image_;
 };
 
+// Draws a line from the last point to each new one and repaints the line's box.
+class TLineWidget : public QWidget {
+public:
+    explicit TLineWidget(int penWidth) : penWidth_(penWidth) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void Clear() {
+        image_.fill(Qt::white);
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        image_ = QImage(size(), QImage::Format_RGB32);
+        image_.fill(Qt::white);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        last_ = e->position().toPoint();
+        LineTo(last_);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton) LineTo(e->position().toPoint());
+    }
+    void paintEvent(QPaintEvent* e) override {
+        QPainter painter(this);
+        for (const QRect& r : e->region())
+            painter.drawImage(r.topLeft(), image_, r);
+    }
+
+private:
+    void LineTo(QPoint p) {
+        QPainter painter(&image_);
+        painter.setPen(QPen(QColor(0, 0, 255), penWidth_, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(last_, p);
+        const int reach = penWidth_ / 2 + 2;
+        update(QRect(last_, p).normalized().adjusted(-reach, -reach, reach, reach));
+        last_ = p;
+    }
+    const int penWidth_;
+    QImage image_;
+    QPoint last_;
+};
+
 // Shows the window, then prints where its canvas is and takes commands on stdin ("clear").
 int Serve(int argc, char** argv, const std::string& what) {
     TApplication application(argc, argv);
@@ -117,12 +164,17 @@ int Serve(int argc, char** argv, const std::string& what) {
     TApplication::Title = kApplicationTitle;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TFloorWidget> floor;
+    std::unique_ptr<TLineWidget> lines;
     QWidget* window = nullptr;
     QWidget* canvas = nullptr;
     if (what == "floor") {
         floor = std::make_unique<TFloorWidget>();
         window = canvas = floor.get();
         floor->showMaximized();
+    } else if (what == "lines") {
+        lines = std::make_unique<TLineWidget>(PlainSettings().Pen.Width);
+        window = canvas = lines.get();
+        lines->showMaximized();
     } else {
         form = std::make_unique<TForm1>();
         const TDrawSettings s = SettingsNamed(what);
@@ -158,6 +210,8 @@ int Serve(int argc, char** argv, const std::string& what) {
         }
         if (form)
             form->ResetBtn->click();
+        else if (lines)
+            lines->Clear();
         else
             floor->Clear();
     });
@@ -477,6 +531,7 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
         {"worst", "worst", 500, worst.Pen.Width},
         {"default", "default", 500, byDefault.Pen.Width},
         {"plain", "plain", 500, plain.Pen.Width},
+        {"lines", "lines", 500, plain.Pen.Width},
         {"floor_1khz", "floor", 1000, worst.Pen.Width},
         {"worst_1khz", "worst", 1000, worst.Pen.Width},
     };
@@ -557,6 +612,10 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
         AddRatioRow("latency_default", median("default"), floorMedian, "ms", 1.3);
     if (ran({"floor", "plain"}))
         AddRatioRow("latency_plain", median("plain"), floorMedian, "ms", 1.3);
+    if (ran({"plain", "lines"}))
+        AddSummaryRow({"latency_plain_vs_line_widget", median("plain"), median("lines"),
+                       median("lines") > 0 ? median("plain") / median("lines") : 0, "ms",
+                       "reported", true});
     if (!ran({"floor_1khz", "worst_1khz"})) return failures ? 1 : 0;
     // Shown motions in percent; met when at least 95 % show and each sweep's last motion shows
     // within twice the floor's median latency at that rate.
