@@ -324,29 +324,13 @@ TEST_F(ClearedDrawing, TheWindowSaysWhenTheClearedDrawingCannotComeBack) {
     EXPECT_EQ(form->Engine().StrokeCount(), 0);
 }
 
-// Clears a large drawing in a child process, as an ordinary user even when the tests run as
-// root (root is not stopped by permission bits), optionally with a limit on the size of files;
-// then undoes it. Reports whether the strokes went to the store, whether Undo gave back the
+// Clears a large drawing in a child process, as an ordinary user, optionally with a limit on
+// the size of files; then undoes it. Reports whether the strokes went to the store, whether Undo gave back the
 // same strokes, and the names in the folder while they were there.
 std::string ClearInChild(const QString& folder, rlim_t fileSizeLimit) {
-    int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = fork();
-    if (pid < 0) return "fork failed";
-    if (pid == 0) {
-        close(fds[0]);
-        alarm(120);
-        std::string result;
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-            result = "cannot drop to uid 65534";
-        } else {
-            if (fileSizeLimit) {
-                // Past the limit write() fails with EFBIG instead of raising the signal.
-                signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{fileSizeLimit, fileSizeLimit};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
+    return RunInChild(
+        [&] {
+            std::string result;
             TSmallEngine e;
             e.engine.SetStrokeStore(std::make_shared<TStrokeFileStore>(folder));
             e.engine.OpenDocument(WholeStrokes());
@@ -358,13 +342,9 @@ std::string ClearInChild(const QString& folder, rlim_t fileSizeLimit) {
             result += ", names: " + names.join(QLatin1Char(' ')).toStdString();
             e.engine.Undo();
             result += Strokes(e.engine) == drawn ? ", undone" : ", undo lost strokes";
-        }
-        (void)!write(fds[1], result.data(), result.size());
-        // Without closing anything: the file goes with the process.
-        _exit(0);
-    }
-    close(fds[1]);
-    return ReadChildOutput(fds[0], pid);
+            return result;
+        },
+        fileSizeLimit, /*asRoot=*/false, 120);
 }
 
 struct TWriteFault {

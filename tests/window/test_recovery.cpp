@@ -347,24 +347,9 @@ TEST_F(Recovery, AFolderThatCannotBeMadeTurnsRecoveryOffOnceAndItComesBackLater)
 // stroke, then one of many points; returns what each write reported ("ok" or the failure), a
 // line each.
 std::string WriteInChild(const QString& folder, rlim_t fileSizeLimit) {
-    int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = fork();
-    if (pid < 0) return "fork failed";
-    if (pid == 0) {
-        close(fds[0]);
-        alarm(60);
-        std::string result;
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-            result = "cannot drop to uid 65534";
-        } else {
-            if (fileSizeLimit) {
-                // Past the limit write() fails with EFBIG instead of raising the signal.
-                signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{fileSizeLimit, fileSizeLimit};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
+    return RunInChild(
+        [&] {
+            std::string result;
             auto canvas = std::make_shared<TCanvas>(200, 200);
             TDrawingEngine engine(canvas);
             engine.CanvasResized(200, 200);
@@ -381,12 +366,9 @@ std::string WriteInChild(const QString& folder, rlim_t fileSizeLimit) {
                 result += '\n';
             }
             result += recovery.OwnFile().toStdString();
-        }
-        (void)!write(fds[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    return ReadChildOutput(fds[0], pid);
+            return result;
+        },
+        fileSizeLimit);
 }
 
 struct FolderCase {

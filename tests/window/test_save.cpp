@@ -86,37 +86,18 @@ QImage Rgb32(const QImage& image) {
 // that the writing fails part-way as on a full disk. Returns "saved" or the error text.
 std::string SaveAsOrdinaryUser(const QString& path, const QImage& image, rlim_t fileSizeLimit,
                                bool asRoot = false) {
-    int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = fork();
-    if (pid < 0) return "fork failed";
-    if (pid == 0) {
-        close(fds[0]);
-        alarm(60);
-        std::string result = "saved";
-        if (geteuid() == 0 && !asRoot &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-            result = "cannot drop to uid 65534";
-        } else {
-            if (fileSizeLimit) {
-                // Past the limit write() fails with EFBIG instead of raising the signal.
-                signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{fileSizeLimit, fileSizeLimit};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
+    return RunInChild(
+        [&]() -> std::string {
             try {
                 SaveBitmapToFile(path, image);
+                return "saved";
             } catch (const Exception& e) {
-                result = e.what();
+                return e.what();
             } catch (...) {
-                result = "unexpected exception";
+                return "unexpected exception";
             }
-        }
-        (void)!write(fds[1], result.data(), result.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    return ReadChildOutput(fds[0], pid);
+        },
+        fileSizeLimit, asRoot);
 }
 
 struct FileCase {
