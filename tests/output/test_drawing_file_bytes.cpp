@@ -10,6 +10,7 @@
 #include "output/DrawingFile.h"
 
 #include "drawing/TDrawingEngine.h"
+#include "testkit/core/Documents.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -224,27 +225,6 @@ TDrawingDocument ManyStrokes() {
     return doc;
 }
 
-void ExpectSameDrawing(const TDrawingDocument& got, const TDrawingDocument& want) {
-    EXPECT_EQ(got.Width, want.Width);
-    EXPECT_EQ(got.Height, want.Height);
-    EXPECT_EQ(got.CentreX, want.CentreX);
-    EXPECT_EQ(got.CentreY, want.CentreY);
-    EXPECT_EQ(got.Settings, want.Settings);
-    EXPECT_EQ(got.Fan, want.Fan);
-    ASSERT_EQ(got.Strokes.size(), want.Strokes.size());
-    for (std::size_t i = 0; i < got.Strokes.size(); ++i) {
-        const TStrokeRecord &a = got.Strokes[i], &b = want.Strokes[i];
-        EXPECT_EQ(a.Color, b.Color) << i;
-        EXPECT_EQ(a.PenWidth, b.PenWidth) << i;
-        // Bit for bit, so that -0.0 is not taken for 0.
-        EXPECT_TRUE(a.Points.size() == b.Points.size() &&
-                    std::memcmp(a.Points.data(), b.Points.data(),
-                                a.Points.size() * sizeof(TOffset)) == 0)
-            << "stroke " << i;
-    }
-    EXPECT_EQ(got.Picture, want.Picture);
-}
-
 TEST(DrawingFileBytes, TheWriterGivesThePlainEncodingByteForByte) {
     TDrawingDocument doc = ManyStrokes();
     EXPECT_EQ(EncodeDrawing(doc), PlainEncode(doc));
@@ -254,11 +234,11 @@ TEST(DrawingFileBytes, TheWriterGivesThePlainEncodingByteForByte) {
 
 TEST(DrawingFileBytes, AManyStrokeDrawingReadsBackBitForBitFromBytesAndFromAFile) {
     const TDrawingDocument doc = ManyStrokes();
-    ExpectSameDrawing(DecodeDrawing(EncodeDrawing(doc)), doc);
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(EncodeDrawing(doc)), doc), "");
     QTemporaryDir dir;
     const QString name = dir.filePath("many.skrivel");
     SaveDrawingToFile(name, doc);
-    ExpectSameDrawing(LoadDrawingFromFile(name), doc);
+    EXPECT_EQ(DocumentDifference(LoadDrawingFromFile(name), doc), "");
 }
 
 TEST(DrawingFileBytes, TheEngineSavesTheBytesOfItsDocument) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "testkit/core/Documents.h"
 #include "testkit/core/TMemoryLimit.h"
 
 #include <gtest/gtest.h>
@@ -46,40 +47,16 @@ TDrawingDocument SampleDocument() {
     return doc;
 }
 
-bool SamePoints(const std::vector<TOffset>& a, const std::vector<TOffset>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TOffset)) == 0);
-}
-
-void ExpectSame(const TDrawingDocument& got, const TDrawingDocument& want) {
-    EXPECT_EQ(got.Width, want.Width);
-    EXPECT_EQ(got.Height, want.Height);
-    EXPECT_EQ(got.CentreX, want.CentreX);
-    EXPECT_EQ(got.CentreY, want.CentreY);
-    EXPECT_EQ(got.Settings, want.Settings);
-    EXPECT_EQ(got.Fan, want.Fan);
-    ASSERT_EQ(got.Strokes.size(), want.Strokes.size());
-    for (std::size_t i = 0; i < got.Strokes.size(); ++i) {
-        EXPECT_EQ(got.Strokes[i].Color, want.Strokes[i].Color) << i;
-        EXPECT_EQ(got.Strokes[i].PenWidth, want.Strokes[i].PenWidth) << i;
-        EXPECT_TRUE(SamePoints(got.Strokes[i].Points, want.Strokes[i].Points)) << i;
-    }
-    EXPECT_EQ(got.Picture.isNull(), want.Picture.isNull());
-    if (!want.Picture.isNull()) {
-        EXPECT_EQ(got.Picture, want.Picture);
-    }
-}
-
 TEST(DrawingFile, BytesGiveBackEveryValueBitForBit) {
     const TDrawingDocument doc = SampleDocument();
-    ExpectSame(DecodeDrawing(EncodeDrawing(doc)), doc);
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(EncodeDrawing(doc)), doc), "");
 }
 
 TEST(DrawingFile, ADrawingWithoutPictureOrStrokesReadsBackSo) {
     TDrawingDocument doc = SampleDocument();
     doc.Picture = QImage();
     doc.Strokes.clear();
-    ExpectSame(DecodeDrawing(EncodeDrawing(doc)), doc);
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(EncodeDrawing(doc)), doc), "");
 }
 
 TEST(DrawingFile, WholePixelStrokesTakeAFewBytesAPoint) {
@@ -89,7 +66,7 @@ TEST(DrawingFile, WholePixelStrokesTakeAFewBytesAPoint) {
     for (int i = 0; i < 10000; ++i)
         doc.Strokes[0].Points.push_back({double(i % 50 - 25), double(i % 30 - 15)});
     EXPECT_LE(EncodeDrawing(doc).size(), 2 * 10000 + 200);
-    ExpectSame(DecodeDrawing(EncodeDrawing(doc)), doc);
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(EncodeDrawing(doc)), doc), "");
 }
 
 TEST(DrawingFile, SavedFileLoadsBackAndIsRecognised) {
@@ -97,7 +74,7 @@ TEST(DrawingFile, SavedFileLoadsBackAndIsRecognised) {
     const QString name = dir.filePath("a.skrivel");
     const TDrawingDocument doc = SampleDocument();
     SaveDrawingToFile(name, doc);
-    ExpectSame(LoadDrawingFromFile(name), doc);
+    EXPECT_EQ(DocumentDifference(LoadDrawingFromFile(name), doc), "");
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -340,7 +317,7 @@ TEST(DrawingFile, SectionsALaterVersionMaySkipAreSkipped) {
         p.Sections.insert(p.Sections.begin() + 1, {"note", "made on a train"});
         p.Payload("HEAD") += "later";
     });
-    ExpectSame(DecodeDrawing(bytes), SampleDocument());
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(bytes), SampleDocument()), "");
 }
 
 } // namespace
