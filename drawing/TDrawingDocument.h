@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/TMappedArena.h"
 #include "drawing/TDrawSettings.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TSegments.h"
@@ -14,11 +15,14 @@
 
 namespace skrivel {
 
+// A stroke's points; those of a drawing read from a file share one arena.
+using TPointList = std::vector<TOffset, TArenaAllocator<TOffset>>;
+
 // One stroke as plain values: the pen it was begun with and its offsets from the centre.
 struct TStrokeRecord {
     TColor Color = 0;
     std::int32_t PenWidth = 0;
-    std::vector<TOffset> Points;
+    TPointList Points;
     bool operator==(const TStrokeRecord&) const = default;
 };
 

@@ -38,8 +38,7 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
         TSegments& stroke = strokes.emplace_back();
         stroke.Color = record.Color;
         stroke.PenWidth = record.PenWidth;
-        for (const TOffset& p : record.Points)
-            stroke.Points.push_back(p);
+        stroke.Points.Append(record.Points);
     }
     // The strokes about to go may be in a snapshot's hands.
     QuietSnapshots();

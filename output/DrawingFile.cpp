@@ -621,7 +621,7 @@ std::uint64_t LowBytes(std::uint64_t v, int n) {
 }
 
 // Decodes one stroke's points from exactly their bytes.
-void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::vector<TOffset>& out) {
+void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, TPointList& out) {
     const auto outOfRange = [] {
         Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is out of range"));
     };
@@ -708,6 +708,9 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, std::v
     if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke's points do not fill their bytes"));
 }
 
+// Smaller drawings are not worth a mapping of their own.
+constexpr std::uint64_t kArenaFrom = std::uint64_t(4) << 20;
+
 void ReadStrokes(TReader r, TDrawingDocument& doc) {
     const std::uint32_t count = r.Value<std::uint32_t>();
     // Every stroke takes at least its header and one point's bytes.
@@ -741,6 +744,20 @@ void ReadStrokes(TReader r, TDrawingDocument& doc) {
         r.Skip(std::size_t(bytes));
     }
     if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the strokes section has bytes left over"));
+
+    // A large drawing's points are cut from one arena, each stroke's room taken here in order,
+    // so that the threads fill huge pages and the drawing goes back to the system at once.
+    // The counts were bounded by the file's bytes above.
+    std::uint64_t total = 0;
+    for (const TPending& p : pending) total += p.Points;
+    if (total * sizeof(TOffset) >= kArenaFrom) {
+        const TArenaAllocator<TOffset> arena(TMappedArena::Make(std::size_t(total) * sizeof(TOffset)));
+        for (std::size_t i = 0; i < count; ++i) {
+            TPointList points(arena);
+            points.reserve(pending[i].Points);
+            doc.Strokes[i].Points = std::move(points);
+        }
+    }
 
     // The first stroke's fault is the one reported, whatever the order the threads finish in.
     std::vector<std::exception_ptr> faults(count);

@@ -163,7 +163,7 @@ private:
                 stroke.Color = record.Color;
                 stroke.PenWidth = record.PenWidth;
                 stroke.Points.Append(record.Points);
-                std::vector<TOffset>().swap(record.Points);
+                TPointList().swap(record.Points);
             }
         });
         std::size_t count = 0;

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <type_traits>
 
 namespace skrivel {
@@ -64,7 +65,7 @@ std::uint64_t ZigZag(std::int64_t v) {
     return v < 0 ? (std::uint64_t(-(v + 1)) << 1) | 1 : std::uint64_t(v) << 1;
 }
 
-bool WholeOffsets(const std::vector<TOffset>& points) {
+bool WholeOffsets(std::span<const TOffset> points) {
     for (const TOffset& p : points)
         for (const double v : {p.X, p.Y}) {
             if (!(v >= std::numeric_limits<std::int32_t>::min() &&
@@ -239,6 +240,43 @@ TEST(DrawingFileBytes, AManyStrokeDrawingReadsBackBitForBitFromBytesAndFromAFile
     const QString name = dir.filePath("many.skrivel");
     SaveDrawingToFile(name, doc);
     EXPECT_EQ(DocumentDifference(LoadDrawingFromFile(name), doc), "");
+}
+
+// A large drawing's points are read into one arena: strokes copied, moved or grown out of the
+// document keep their points once the document and its arena are gone.
+TEST(DrawingFileBytes, StrokesOfALargeDrawingOutliveTheDocumentTheyWereReadInto) {
+    TDrawingDocument doc = ManyStrokes();
+    for (int copy = 0; copy < 4; ++copy) // well over the size that takes an arena
+        for (std::size_t s = 0; s < 150; ++s) doc.Strokes.push_back(doc.Strokes[s]);
+    TStrokeRecord copied, moved, grown;
+    TPointList swapped;
+    auto canvas = std::make_shared<TCanvas>();
+    canvas->SetSize(doc.Width, doc.Height);
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(doc.Width, doc.Height);
+    {
+        TDrawingDocument read = DecodeDrawing(EncodeDrawing(doc));
+        ASSERT_EQ(DocumentDifference(read, doc), "");
+        const std::size_t last = read.Strokes.size() - 1;
+        copied = read.Strokes[6];
+        moved = std::move(read.Strokes[13]);
+        read.Strokes[last].Points.push_back({1, 2});
+        grown = read.Strokes[last];
+        read.Strokes[20].Points.swap(swapped);
+        read.Strokes.resize(10);
+        read.Strokes.shrink_to_fit();
+        engine.OpenDocument(read);
+    }
+    const auto same = [](const TPointList& a, const TPointList& b) {
+        return a.size() == b.size() &&
+               std::memcmp(a.data(), b.data(), a.size() * sizeof(TOffset)) == 0;
+    };
+    EXPECT_TRUE(same(copied.Points, doc.Strokes[6].Points));
+    EXPECT_TRUE(same(moved.Points, doc.Strokes[13].Points));
+    doc.Strokes.back().Points.push_back({1, 2});
+    EXPECT_TRUE(same(grown.Points, doc.Strokes.back().Points));
+    EXPECT_TRUE(same(swapped, doc.Strokes[20].Points));
+    EXPECT_TRUE(same(engine.Document().Strokes[9].Points, doc.Strokes[9].Points));
 }
 
 TEST(DrawingFileBytes, TheEngineSavesTheBytesOfItsDocument) {
