@@ -19,7 +19,7 @@ std::size_t RoundUp(std::size_t n, std::size_t to) {
 
 } // namespace
 
-std::shared_ptr<TMappedArena> TMappedArena::Make(std::size_t bytes) {
+std::shared_ptr<TMappedArena> TMappedArena::Make(std::size_t bytes, bool hugePages) {
     if (bytes == 0 || bytes > (std::size_t(1) << 46)) throw std::bad_alloc();
     const std::size_t size = RoundUp(bytes, kHugePage);
     // Mapped a huge page larger and cut to a huge page's boundary: the system gives huge pages
@@ -34,13 +34,22 @@ std::shared_ptr<TMappedArena> TMappedArena::Make(std::size_t bytes) {
     const std::size_t after = std::size_t(base + size + kHugePage - (data + size));
     if (after > 0) munmap(data + size, after);
 #ifdef MADV_HUGEPAGE
-    madvise(data, size, MADV_HUGEPAGE);
+    madvise(data, size, hugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 #endif
     return std::shared_ptr<TMappedArena>(new TMappedArena(data, size));
 }
 
 TMappedArena::~TMappedArena() {
     munmap(data_, size_);
+}
+
+void TMappedArena::Release() {
+#ifdef MADV_FREE
+    madvise(data_, size_, MADV_FREE);
+#else
+    madvise(data_, size_, MADV_DONTNEED);
+#endif
+    Reset();
 }
 
 void* TMappedArena::Take(std::size_t bytes) {

@@ -16,8 +16,9 @@ namespace skrivel {
 // than reading the file: a few hundred huge pages instead of tens of thousands of small ones.
 class TMappedArena {
 public:
-    // Throws std::bad_alloc when the system has no room.
-    static std::shared_ptr<TMappedArena> Make(std::size_t bytes);
+    // Throws std::bad_alloc when the system has no room. Without huge pages, only the pages
+    // written to are ever given memory.
+    static std::shared_ptr<TMappedArena> Make(std::size_t bytes, bool hugePages = true);
     ~TMappedArena();
     TMappedArena(const TMappedArena&) = delete;
     TMappedArena& operator=(const TMappedArena&) = delete;
@@ -29,6 +30,13 @@ public:
                static_cast<const std::byte*>(p) < data_ + size_;
     }
     std::size_t Size() const { return size_; }
+
+    // For room that is used over and over, once nothing cut from it is in use any more: it is
+    // cut again from the start.
+    void Reset() { used_.store(0, std::memory_order_relaxed); }
+    // Lets the system take the pages back whenever it needs them; until it does, writing to
+    // them again costs no fault. What they held is lost.
+    void Release();
 
 private:
     TMappedArena(std::byte* data, std::size_t size) : data_(data), size_(size) {}

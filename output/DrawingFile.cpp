@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/DrawingFile.h"
 
+#include "base/TMappedArena.h"
 #include "base/TWorkerPool.h"
 #include "drawing/TDrawingEngine.h"
 #include "output/TSafeReplace.h"
@@ -24,6 +25,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <span>
 
 namespace skrivel {
@@ -309,11 +311,9 @@ struct TStrokeSource {
     std::vector<std::span<const TOffset>> Pieces;
 };
 
-// One stroke's points as the file stores them, with their checksum. The buffer goes from stroke
-// to stroke, so that its pages, once touched, cost no new faults.
+// One stroke's points as the file stores them, with their checksum.
 struct TEncodedPoints {
-    std::unique_ptr<char[]> Data;
-    std::size_t Capacity = 0;
+    char* Data = nullptr;
     std::size_t Size = 0;
     uLong Crc = 0;
     std::uint8_t Encoding = kWholeDeltas;
@@ -393,20 +393,58 @@ char* EncodeXor(const TStrokeSource& stroke, char* p) {
     return p;
 }
 
-void EncodePoints(const TStrokeSource& stroke, TEncodedPoints& e) {
-    const std::size_t need = stroke.Count * kMostBytesAPoint + kWordSlack;
-    if (e.Capacity < need) {
-        e.Data.reset(new char[need]);
-        e.Capacity = need;
+// Room to encode into, kept from save to save: the pages of fresh room, faulted in one by one
+// by all the threads at once, cost more than the encoding itself. Kept room is released to the
+// system, which takes it back whenever it needs the memory; a save that finds none, or room
+// that another save holds, maps its own. Room beyond kKeepAtMost is never kept.
+class TEncodeRoom {
+public:
+    explicit TEncodeRoom(std::size_t bytes) {
+        {
+            const std::lock_guard lock(mutex_);
+            for (auto it = kept_.begin(); it != kept_.end(); ++it)
+                if ((*it)->Size() >= bytes) {
+                    room_ = std::move(*it);
+                    kept_.erase(it);
+                    break;
+                }
+        }
+        if (!room_) room_ = TMappedArena::Make(bytes, false);
     }
-    char* p = e.Data.get();
+    ~TEncodeRoom() {
+        if (room_->Size() > kKeepAtMost) return;
+        room_->Release();
+        const std::lock_guard lock(mutex_);
+        if (kept_.size() < kKept) kept_.push_back(std::move(room_));
+    }
+    TEncodeRoom(const TEncodeRoom&) = delete;
+    TEncodeRoom& operator=(const TEncodeRoom&) = delete;
+
+    TMappedArena& operator*() const { return *room_; }
+    TMappedArena* operator->() const { return room_.get(); }
+
+private:
+    static constexpr std::size_t kKeepAtMost = std::size_t(256) << 20;
+    static constexpr std::size_t kKept = 3;
+    static inline std::mutex mutex_;
+    static inline std::vector<std::shared_ptr<TMappedArena>> kept_;
+    std::shared_ptr<TMappedArena> room_;
+};
+
+std::size_t MostEncodedBytes(const TStrokeSource& stroke) {
+    return stroke.Count * kMostBytesAPoint + kWordSlack;
+}
+
+// Into e.Data, which has room for the most bytes the stroke could take.
+void EncodePoints(const TStrokeSource& stroke, TEncodedPoints& e) {
+    char* p = e.Data;
     e.Encoding = kWholeDeltas;
     if (!EncodeWhole(stroke, p)) {
         e.Encoding = kXorDoubles;
-        p = EncodeXor(stroke, e.Data.get());
+        p = EncodeXor(stroke, e.Data);
     }
-    e.Size = std::size_t(p - e.Data.get());
-    e.Crc = Crc(crc32(0, nullptr, 0), reinterpret_cast<const uchar*>(e.Data.get()), e.Size);
+    e.Size = std::size_t(p - e.Data);
+    e.Crc = Crc(crc32(0, nullptr, 0), reinterpret_cast<const uchar*>(e.Data), e.Size);
 }
 
 void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
@@ -414,13 +452,11 @@ void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
     w.Value<std::uint32_t>(std::uint32_t(strokes.size()));
     // Strokes go in batches, a stroke a thread. While a batch is encoded, one of the threads
     // hands the batch before it to the device, so that the cores and the disk work at once;
-    // the two batches' buffers take turns.
+    // the two batches' rooms take turns.
     TWorkerPool& pool = TWorkerPool::Shared();
     const std::size_t batch = std::size_t(2 * pool.Concurrency());
-    std::vector<TEncodedPoints> buffers[2] = {std::vector<TEncodedPoints>(batch),
-                                              std::vector<TEncodedPoints>(batch)};
     const auto put = [&](std::size_t first, const std::vector<TEncodedPoints>& encoded) {
-        for (std::size_t k = 0; k < batch && first + k < strokes.size(); ++k) {
+        for (std::size_t k = 0; k < encoded.size(); ++k) {
             const TStrokeSource& stroke = strokes[first + k];
             const TEncodedPoints& e = encoded[k];
             w.Value<std::uint32_t>(stroke.Color);
@@ -428,14 +464,27 @@ void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
             w.Value<std::uint32_t>(std::uint32_t(stroke.Count));
             w.U8(e.Encoding);
             w.Value<std::uint64_t>(e.Size);
-            w.Summed(e.Data.get(), e.Size, e.Crc);
+            w.Summed(e.Data, e.Size, e.Crc);
         }
     };
+    std::size_t most = 1;
+    for (std::size_t first = 0; first < strokes.size(); first += batch) {
+        std::size_t room = 0;
+        for (std::size_t i = first; i < std::min(first + batch, strokes.size()); ++i)
+            room += MostEncodedBytes(strokes[i]) + 64;
+        most = std::max(most, room);
+    }
+    const TEncodeRoom rooms[2] = {TEncodeRoom(most), TEncodeRoom(most)};
+    std::vector<TEncodedPoints> encoded[2];
     int turn = 0;
     for (std::size_t first = 0; first < strokes.size(); first += batch) {
-        std::vector<TEncodedPoints>& now = buffers[turn];
-        const std::vector<TEncodedPoints>& before = buffers[1 - turn];
         const std::size_t n = std::min(batch, strokes.size() - first);
+        std::vector<TEncodedPoints>& now = encoded[turn];
+        const std::vector<TEncodedPoints>& before = encoded[1 - turn];
+        rooms[turn]->Reset();
+        now.assign(n, {});
+        for (std::size_t i = 0; i < n; ++i)
+            now[i].Data = static_cast<char*>(rooms[turn]->Take(MostEncodedBytes(strokes[first + i])));
         pool.Run(n + 1, [&](std::size_t i) {
             if (i == 0) {
                 if (first > 0) put(first - batch, before);
@@ -445,7 +494,7 @@ void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
         });
         turn = 1 - turn;
     }
-    if (!strokes.empty()) put((strokes.size() - 1) / batch * batch, buffers[1 - turn]);
+    if (!strokes.empty()) put((strokes.size() - 1) / batch * batch, encoded[1 - turn]);
     w.EndSection();
 }
 
@@ -490,19 +539,18 @@ void WritePicture(TWriter& w, const QImage& picture) {
     const std::size_t bands = std::size_t((height + kBandRows - 1) / kBandRows);
     // A few bands a thread at a time, so that a large picture is not held whole.
     const std::size_t group = std::size_t(4 * TWorkerPool::Shared().Concurrency());
+    // A run of one pixel takes 4 bytes, a longer one at most 6 (a count below 2^21). The
+    // bands' room is mapped once, before the threads start, and reused by every group.
+    const std::size_t need = std::size_t(std::min(kBandRows, height)) * std::size_t(width) * 4 + 8;
     std::vector<TEncodedPoints> encoded(std::min(group, bands));
+    const TEncodeRoom room(encoded.size() * (need + 64));
+    for (TEncodedPoints& e : encoded) e.Data = static_cast<char*>(room->Take(need));
     for (std::size_t first = 0; first < bands; first += group) {
         const std::size_t n = std::min(group, bands - first);
         TWorkerPool::Shared().Run(n, [&](std::size_t k) {
             const int top = int(first + k) * kBandRows, bottom = std::min(height, top + kBandRows);
             TEncodedPoints& e = encoded[k];
-            // A run of one pixel takes 4 bytes, a longer one at most 6 (a count below 2^21).
-            const std::size_t need = std::size_t(bottom - top) * std::size_t(width) * 4 + 8;
-            if (e.Capacity < need) {
-                e.Data.reset(new char[need]);
-                e.Capacity = need;
-            }
-            char* p = e.Data.get();
+            char* p = e.Data;
             for (int y = top; y < bottom; ++y) {
                 const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
                 for (int x = 0; x < width;) {
@@ -518,11 +566,11 @@ void WritePicture(TWriter& w, const QImage& picture) {
                     x = end;
                 }
             }
-            e.Size = std::size_t(p - e.Data.get());
-            e.Crc = Crc(crc32(0, nullptr, 0), reinterpret_cast<const uchar*>(e.Data.get()), e.Size);
+            e.Size = std::size_t(p - e.Data);
+            e.Crc = Crc(crc32(0, nullptr, 0), reinterpret_cast<const uchar*>(e.Data), e.Size);
         });
         for (std::size_t k = 0; k < n; ++k)
-            w.Summed(encoded[k].Data.get(), encoded[k].Size, encoded[k].Crc);
+            w.Summed(encoded[k].Data, encoded[k].Size, encoded[k].Crc);
     }
     w.EndSection();
 }
