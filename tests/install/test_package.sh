@@ -14,7 +14,7 @@ skip() {
     exit 77
 }
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in dpkg xvfb-run xwininfo xprop openbox; do
+for tool in dpkg xvfb-run xwininfo xprop openbox xdg-mime; do
     command -v "$tool" >/dev/null || skip "$tool is missing: run tools/install-deps"
 done
 state=$(dpkg-query -W -f='${db:Status-Status}' skrivel2 2>/dev/null || true)
