@@ -44,11 +44,7 @@ TMappedArena::~TMappedArena() {
 }
 
 void TMappedArena::Release() {
-#ifdef MADV_FREE
-    madvise(data_, size_, MADV_FREE);
-#else
     madvise(data_, size_, MADV_DONTNEED);
-#endif
     Reset();
 }
 

@@ -34,8 +34,8 @@ public:
     // For room that is used over and over, once nothing cut from it is in use any more: it is
     // cut again from the start.
     void Reset() { used_.store(0, std::memory_order_relaxed); }
-    // Lets the system take the pages back whenever it needs them; until it does, writing to
-    // them again costs no fault. What they held is lost.
+    // Gives the pages back to the system at once and starts afresh; the mapping stays, so that
+    // using it again costs faults but no new mapping. What they held is lost.
     void Release();
 
 private:

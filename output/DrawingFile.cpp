@@ -26,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 
 namespace skrivel {
@@ -154,6 +155,8 @@ public:
         : device_(device), file_(qobject_cast<QFileDevice*>(&device)) {
         buffer_.reserve(kPiece + 64);
     }
+
+    bool ToFile() const { return file_ != nullptr; }
 
     void Bytes(const void* data, std::size_t n) {
         const auto* p = static_cast<const char*>(data);
@@ -393,10 +396,11 @@ char* EncodeXor(const TStrokeSource& stroke, char* p) {
     return p;
 }
 
-// Room to encode into, kept from save to save: the pages of fresh room, faulted in one by one
-// by all the threads at once, cost more than the encoding itself. Kept room is released to the
-// system, which takes it back whenever it needs the memory; a save that finds none, or room
-// that another save holds, maps its own. Room beyond kKeepAtMost is never kept.
+// Room to encode a save to a file into, kept from save to save (the Save button and the
+// recovery writer save again and again): fresh pages, faulted in one by one by all the threads
+// at once, cost more than the encoding itself. The pages written stay, up to kKeepWritten of
+// them a room; more are given back at once, and only the mapping is kept. A save that finds no
+// room free (another save holding it) maps its own. Room beyond kKeepAtMost is unmapped.
 class TEncodeRoom {
 public:
     explicit TEncodeRoom(std::size_t bytes) {
@@ -413,7 +417,10 @@ public:
     }
     ~TEncodeRoom() {
         if (room_->Size() > kKeepAtMost) return;
-        room_->Release();
+        if (written_ > kKeepWritten)
+            room_->Release();
+        else
+            room_->Reset();
         const std::lock_guard lock(mutex_);
         if (kept_.size() < kKept) kept_.push_back(std::move(room_));
     }
@@ -422,13 +429,21 @@ public:
 
     TMappedArena& operator*() const { return *room_; }
     TMappedArena* operator->() const { return room_.get(); }
+    // The bytes one use wrote, pieces of pages counted whole.
+    void Wrote(const std::vector<TEncodedPoints>& encoded) {
+        std::size_t bytes = 0;
+        for (const TEncodedPoints& e : encoded) bytes += e.Size + 4096;
+        written_ = std::max(written_, bytes);
+    }
 
 private:
     static constexpr std::size_t kKeepAtMost = std::size_t(256) << 20;
+    static constexpr std::size_t kKeepWritten = std::size_t(16) << 20;
     static constexpr std::size_t kKept = 3;
     static inline std::mutex mutex_;
     static inline std::vector<std::shared_ptr<TMappedArena>> kept_;
     std::shared_ptr<TMappedArena> room_;
+    std::size_t written_ = 0;
 };
 
 std::size_t MostEncodedBytes(const TStrokeSource& stroke) {
@@ -467,24 +482,44 @@ void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
             w.Summed(e.Data, e.Size, e.Crc);
         }
     };
-    std::size_t most = 1;
-    for (std::size_t first = 0; first < strokes.size(); first += batch) {
-        std::size_t room = 0;
-        for (std::size_t i = first; i < std::min(first + batch, strokes.size()); ++i)
-            room += MostEncodedBytes(strokes[i]) + 64;
-        most = std::max(most, room);
+    // Encoding into memory (the cleared drawing's store encodes many pieces at once) takes
+    // each stroke's room from the heap, kept from batch to batch.
+    std::optional<TEncodeRoom> rooms[2];
+    std::vector<std::unique_ptr<char[]>> heap[2];
+    std::vector<std::size_t> heapBytes[2];
+    if (w.ToFile()) {
+        std::size_t most = 1;
+        for (std::size_t first = 0; first < strokes.size(); first += batch) {
+            std::size_t room = 0;
+            for (std::size_t i = first; i < std::min(first + batch, strokes.size()); ++i)
+                room += MostEncodedBytes(strokes[i]) + 64;
+            most = std::max(most, room);
+        }
+        rooms[0].emplace(most);
+        rooms[1].emplace(most);
     }
-    const TEncodeRoom rooms[2] = {TEncodeRoom(most), TEncodeRoom(most)};
     std::vector<TEncodedPoints> encoded[2];
     int turn = 0;
     for (std::size_t first = 0; first < strokes.size(); first += batch) {
         const std::size_t n = std::min(batch, strokes.size() - first);
         std::vector<TEncodedPoints>& now = encoded[turn];
         const std::vector<TEncodedPoints>& before = encoded[1 - turn];
-        rooms[turn]->Reset();
         now.assign(n, {});
-        for (std::size_t i = 0; i < n; ++i)
-            now[i].Data = static_cast<char*>(rooms[turn]->Take(MostEncodedBytes(strokes[first + i])));
+        if (rooms[turn]) (*rooms[turn])->Reset();
+        heap[turn].resize(batch);
+        heapBytes[turn].resize(batch);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t need = MostEncodedBytes(strokes[first + i]);
+            if (rooms[turn]) {
+                now[i].Data = static_cast<char*>((*rooms[turn])->Take(need));
+                continue;
+            }
+            if (heapBytes[turn][i] < need) {
+                heap[turn][i].reset(new char[need]);
+                heapBytes[turn][i] = need;
+            }
+            now[i].Data = heap[turn][i].get();
+        }
         pool.Run(n + 1, [&](std::size_t i) {
             if (i == 0) {
                 if (first > 0) put(first - batch, before);
@@ -492,6 +527,7 @@ void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
                 EncodePoints(strokes[first + i - 1], now[i - 1]);
             }
         });
+        if (rooms[turn]) rooms[turn]->Wrote(now);
         turn = 1 - turn;
     }
     if (!strokes.empty()) put((strokes.size() - 1) / batch * batch, encoded[1 - turn]);
@@ -540,11 +576,18 @@ void WritePicture(TWriter& w, const QImage& picture) {
     // A few bands a thread at a time, so that a large picture is not held whole.
     const std::size_t group = std::size_t(4 * TWorkerPool::Shared().Concurrency());
     // A run of one pixel takes 4 bytes, a longer one at most 6 (a count below 2^21). The
-    // bands' room is mapped once, before the threads start, and reused by every group.
+    // bands' room is taken once, before the threads start, and reused by every group.
     const std::size_t need = std::size_t(std::min(kBandRows, height)) * std::size_t(width) * 4 + 8;
     std::vector<TEncodedPoints> encoded(std::min(group, bands));
-    const TEncodeRoom room(encoded.size() * (need + 64));
-    for (TEncodedPoints& e : encoded) e.Data = static_cast<char*>(room->Take(need));
+    std::optional<TEncodeRoom> room;
+    std::unique_ptr<char[]> heap;
+    if (w.ToFile()) {
+        room.emplace(encoded.size() * (need + 64));
+        for (TEncodedPoints& e : encoded) e.Data = static_cast<char*>((*room)->Take(need));
+    } else {
+        heap.reset(new char[encoded.size() * need]);
+        for (std::size_t k = 0; k < encoded.size(); ++k) encoded[k].Data = heap.get() + k * need;
+    }
     for (std::size_t first = 0; first < bands; first += group) {
         const std::size_t n = std::min(group, bands - first);
         TWorkerPool::Shared().Run(n, [&](std::size_t k) {
@@ -569,6 +612,7 @@ void WritePicture(TWriter& w, const QImage& picture) {
             e.Size = std::size_t(p - e.Data);
             e.Crc = Crc(crc32(0, nullptr, 0), reinterpret_cast<const uchar*>(e.Data), e.Size);
         });
+        if (room) room->Wrote({encoded.begin(), encoded.begin() + std::ptrdiff_t(n)});
         for (std::size_t k = 0; k < n; ++k)
             w.Summed(encoded[k].Data, encoded[k].Size, encoded[k].Crc);
     }
