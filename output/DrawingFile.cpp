@@ -405,11 +405,12 @@ class TEncodeRoom {
 public:
     explicit TEncodeRoom(std::size_t bytes) {
         {
-            const std::lock_guard lock(mutex_);
-            for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            const std::lock_guard lock(Mutex());
+            std::vector<std::shared_ptr<TMappedArena>>& kept = Kept();
+            for (auto it = kept.begin(); it != kept.end(); ++it)
                 if ((*it)->Size() >= bytes) {
                     room_ = std::move(*it);
-                    kept_.erase(it);
+                    kept.erase(it);
                     break;
                 }
         }
@@ -421,8 +422,8 @@ public:
             room_->Release();
         else
             room_->Reset();
-        const std::lock_guard lock(mutex_);
-        if (kept_.size() < kKept) kept_.push_back(std::move(room_));
+        const std::lock_guard lock(Mutex());
+        if (Kept().size() < kKept) Kept().push_back(std::move(room_));
     }
     TEncodeRoom(const TEncodeRoom&) = delete;
     TEncodeRoom& operator=(const TEncodeRoom&) = delete;
@@ -437,11 +438,18 @@ public:
     }
 
 private:
-    static constexpr std::size_t kKeepAtMost = std::size_t(256) << 20;
-    static constexpr std::size_t kKeepWritten = std::size_t(16) << 20;
+    static constexpr std::size_t kKeepAtMost = std::size_t(64) << 20;
+    static constexpr std::size_t kKeepWritten = std::size_t(8) << 20;
     static constexpr std::size_t kKept = 3;
-    static inline std::mutex mutex_;
-    static inline std::vector<std::shared_ptr<TMappedArena>> kept_;
+    // Never freed: a save on another thread may still be running while the program ends.
+    static std::mutex& Mutex() {
+        static auto* mutex = new std::mutex;
+        return *mutex;
+    }
+    static std::vector<std::shared_ptr<TMappedArena>>& Kept() {
+        static auto* kept = new std::vector<std::shared_ptr<TMappedArena>>;
+        return *kept;
+    }
     std::shared_ptr<TMappedArena> room_;
     std::size_t written_ = 0;
 };

@@ -279,6 +279,26 @@ TEST(DrawingFileBytes, StrokesOfALargeDrawingOutliveTheDocumentTheyWereReadInto)
     EXPECT_TRUE(same(engine.Document().Strokes[9].Points, doc.Strokes[9].Points));
 }
 
+// Saves to a file encode into room kept from one save to the next: each file still holds
+// its own drawing's bytes, the same as encoding into memory gives, whatever was saved before.
+TEST(DrawingFileBytes, SavesInTurnEachWriteTheirOwnDrawing) {
+    TDrawingDocument big = ManyStrokes(), small = ManyStrokes();
+    small.Strokes.resize(7);
+    small.Picture = QImage();
+    for (TStrokeRecord& stroke : small.Strokes)
+        for (TOffset& p : stroke.Points) p.X += 0.25; // the other encoding, in the same room
+    QTemporaryDir dir;
+    const QString name = dir.filePath("turns.skrivel");
+    const auto saved = [&] {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const TDrawingDocument* doc : {&big, &small, &big, &small}) {
+        SaveDrawingToFile(name, *doc);
+        EXPECT_EQ(saved(), EncodeDrawing(*doc));
+    }
+}
+
 TEST(DrawingFileBytes, TheEngineSavesTheBytesOfItsDocument) {
     const TDrawingDocument doc = ManyStrokes();
     auto canvas = std::make_shared<TCanvas>();
