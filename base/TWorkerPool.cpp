@@ -39,13 +39,6 @@ private:
 // redraw runs its phases back to back, and a wake from sleep costs far more than this.
 constexpr auto kSpin = std::chrono::microseconds(100);
 
-void Pause() {
-#ifdef __SSE2__
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 // Without a bound every thread gets an allocator arena of its own, each reserving address space
 // and keeping freed memory apart. The pieces allocate little; a few arenas do. Set as the
@@ -72,6 +65,14 @@ int UsableCores() {
 }
 
 } // namespace
+
+void CpuPause() {
+#ifdef __SSE2__
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 TWorkerPool::TWorkerPool(int threads, const TThreadMaker& makeThread) {
     if (threads < 0) threads = UsableCores() - 1;
@@ -140,7 +141,7 @@ void TWorkerPool::Work() {
             lock.unlock();
             const auto until = std::chrono::steady_clock::now() + kSpin;
             for (int n = 1; generation_.load(std::memory_order_relaxed) == seen; ++n) {
-                Pause();
+                CpuPause();
                 if (n % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
             }
             lock.lock();

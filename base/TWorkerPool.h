@@ -13,6 +13,9 @@
 
 namespace skrivel {
 
+// One step of a spin wait: tells the processor the thread is waiting, or yields without one.
+void CpuPause();
+
 // Threads for work that splits into independent pieces: one pool for the program, one worker
 // per core, the calling thread working too. Run blocks until every piece is done.
 class TWorkerPool {

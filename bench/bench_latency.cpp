@@ -79,10 +79,10 @@ TDrawSettings SettingsNamed(const std::string& name) {
     return PlainSettings();
 }
 
-// Sets one pixel at each point the drag reaches and repaints that pixel only.
-class TFloorWidget : public QWidget {
+// An image of the widget's size, white at first, repainted rectangle by rectangle.
+class TImageWidget : public QWidget {
 public:
-    TFloorWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+    TImageWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
     void Clear() {
         image_.fill(Qt::white);
         update();
@@ -93,14 +93,20 @@ protected:
         image_ = QImage(size(), QImage::Format_RGB32);
         image_.fill(Qt::white);
     }
-    void mousePressEvent(QMouseEvent* e) override { Ink(e->position().toPoint()); }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() & Qt::LeftButton) Ink(e->position().toPoint());
-    }
     void paintEvent(QPaintEvent* e) override {
         QPainter painter(this);
         for (const QRect& r : e->region())
             painter.drawImage(r.topLeft(), image_, r);
+    }
+    QImage image_;
+};
+
+// Sets one pixel at each point the drag reaches and repaints that pixel only.
+class TFloorWidget : public TImageWidget {
+protected:
+    void mousePressEvent(QMouseEvent* e) override { Ink(e->position().toPoint()); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton) Ink(e->position().toPoint());
     }
 
 private:
@@ -109,36 +115,20 @@ private:
         image_.setPixel(p, qRgb(0, 0, 255));
         update(QRect(p, QSize(1, 1)));
     }
-    QImage image_;
 };
 
 // Draws a line from the last point to each new one and repaints the line's box.
-class TLineWidget : public QWidget {
+class TLineWidget : public TImageWidget {
 public:
-    explicit TLineWidget(int penWidth) : penWidth_(penWidth) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    void Clear() {
-        image_.fill(Qt::white);
-        update();
-    }
+    explicit TLineWidget(int penWidth) : penWidth_(penWidth) {}
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        image_ = QImage(size(), QImage::Format_RGB32);
-        image_.fill(Qt::white);
-    }
     void mousePressEvent(QMouseEvent* e) override {
         last_ = e->position().toPoint();
         LineTo(last_);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (e->buttons() & Qt::LeftButton) LineTo(e->position().toPoint());
-    }
-    void paintEvent(QPaintEvent* e) override {
-        QPainter painter(this);
-        for (const QRect& r : e->region())
-            painter.drawImage(r.topLeft(), image_, r);
     }
 
 private:
@@ -151,7 +141,6 @@ private:
         last_ = p;
     }
     const int penWidth_;
-    QImage image_;
     QPoint last_;
 };
 

@@ -8,23 +8,7 @@
 #include <atomic>
 #include <thread>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace skrivel {
-
-namespace {
-
-void CpuPause() {
-#ifdef __SSE2__
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-} // namespace
 
 TBandLayout::TBandLayout(int height, int threads)
     : height_(height), bands_(std::max(1, std::min(height, std::max(4 * threads, height / 64)))),

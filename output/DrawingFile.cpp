@@ -26,7 +26,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <span>
 
 namespace skrivel {
@@ -396,42 +395,59 @@ char* EncodeXor(const TStrokeSource& stroke, char* p) {
     return p;
 }
 
-// Room to encode a save to a file into, kept from save to save (the Save button and the
-// recovery writer save again and again): fresh pages, faulted in one by one by all the threads
-// at once, cost more than the encoding itself. The pages written stay, up to kKeepWritten of
-// them a room; more are given back at once, and only the mapping is kept. A save that finds no
-// room free (another save holding it) maps its own. Room beyond kKeepAtMost is unmapped.
+// Room to encode into, slot by slot. A save to a file (the Save button and the recovery
+// writer save again and again) cuts it from a mapping kept from save to save: fresh pages,
+// faulted in one by one by all the threads at once, cost more than the encoding itself. The
+// pages written stay, up to kKeepWritten of them a mapping; more are given back at once, and
+// only the mapping is kept. A save that finds none free (another save holding it) maps its
+// own; one beyond kKeepAtMost is unmapped. Encoding into memory (the cleared drawing's store
+// encodes many pieces at once) takes a buffer a slot from the heap instead, kept from one use
+// to the next.
 class TEncodeRoom {
 public:
-    explicit TEncodeRoom(std::size_t bytes) {
+    TEncodeRoom(bool toFile, std::size_t bytes) {
+        if (!toFile) return;
         {
             const std::lock_guard lock(Mutex());
             std::vector<std::shared_ptr<TMappedArena>>& kept = Kept();
             for (auto it = kept.begin(); it != kept.end(); ++it)
                 if ((*it)->Size() >= bytes) {
-                    room_ = std::move(*it);
+                    mapped_ = std::move(*it);
                     kept.erase(it);
                     break;
                 }
         }
-        if (!room_) room_ = TMappedArena::Make(bytes, false);
+        if (!mapped_) mapped_ = TMappedArena::Make(bytes, false);
     }
     ~TEncodeRoom() {
-        if (room_->Size() > kKeepAtMost) return;
+        if (!mapped_ || mapped_->Size() > kKeepAtMost) return;
         if (written_ > kKeepWritten)
-            room_->Release();
+            mapped_->Release();
         else
-            room_->Reset();
+            mapped_->Reset();
         const std::lock_guard lock(Mutex());
-        if (Kept().size() < kKept) Kept().push_back(std::move(room_));
+        if (Kept().size() < kKept) Kept().push_back(std::move(mapped_));
     }
     TEncodeRoom(const TEncodeRoom&) = delete;
     TEncodeRoom& operator=(const TEncodeRoom&) = delete;
 
-    TMappedArena& operator*() const { return *room_; }
-    TMappedArena* operator->() const { return room_.get(); }
-    // The bytes one use wrote, pieces of pages counted whole.
-    void Wrote(const std::vector<TEncodedPoints>& encoded) {
+    // A new use: the slots are cut afresh.
+    void Begin() {
+        if (mapped_) mapped_->Reset();
+    }
+    // Room for the bytes in the slot, for this use; the mapping is cut in the order asked.
+    char* Cut(std::size_t slot, std::size_t bytes) {
+        if (mapped_) return static_cast<char*>(mapped_->Take(bytes));
+        if (slot >= heap_.size()) heap_.resize(slot + 1);
+        THeapSlot& s = heap_[slot];
+        if (s.Bytes < bytes) {
+            s.Data.reset(new char[bytes]);
+            s.Bytes = bytes;
+        }
+        return s.Data.get();
+    }
+    // What one use wrote, pieces of pages counted whole.
+    void Wrote(std::span<const TEncodedPoints> encoded) {
         std::size_t bytes = 0;
         for (const TEncodedPoints& e : encoded) bytes += e.Size + 4096;
         written_ = std::max(written_, bytes);
@@ -450,7 +466,12 @@ private:
         static auto* kept = new std::vector<std::shared_ptr<TMappedArena>>;
         return *kept;
     }
-    std::shared_ptr<TMappedArena> room_;
+    struct THeapSlot {
+        std::unique_ptr<char[]> Data;
+        std::size_t Bytes = 0;
+    };
+    std::shared_ptr<TMappedArena> mapped_; // null on the heap
+    std::vector<THeapSlot> heap_;
     std::size_t written_ = 0;
 };
 
@@ -490,22 +511,14 @@ void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
             w.Summed(e.Data, e.Size, e.Crc);
         }
     };
-    // Encoding into memory (the cleared drawing's store encodes many pieces at once) takes
-    // each stroke's room from the heap, kept from batch to batch.
-    std::optional<TEncodeRoom> rooms[2];
-    std::vector<std::unique_ptr<char[]>> heap[2];
-    std::vector<std::size_t> heapBytes[2];
-    if (w.ToFile()) {
-        std::size_t most = 1;
-        for (std::size_t first = 0; first < strokes.size(); first += batch) {
-            std::size_t room = 0;
-            for (std::size_t i = first; i < std::min(first + batch, strokes.size()); ++i)
-                room += MostEncodedBytes(strokes[i]) + 64;
-            most = std::max(most, room);
-        }
-        rooms[0].emplace(most);
-        rooms[1].emplace(most);
+    std::size_t most = 1;
+    for (std::size_t first = 0; first < strokes.size(); first += batch) {
+        std::size_t room = 0;
+        for (std::size_t i = first; i < std::min(first + batch, strokes.size()); ++i)
+            room += MostEncodedBytes(strokes[i]) + 64;
+        most = std::max(most, room);
     }
+    TEncodeRoom rooms[2] = {TEncodeRoom(w.ToFile(), most), TEncodeRoom(w.ToFile(), most)};
     std::vector<TEncodedPoints> encoded[2];
     int turn = 0;
     for (std::size_t first = 0; first < strokes.size(); first += batch) {
@@ -513,21 +526,9 @@ void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
         std::vector<TEncodedPoints>& now = encoded[turn];
         const std::vector<TEncodedPoints>& before = encoded[1 - turn];
         now.assign(n, {});
-        if (rooms[turn]) (*rooms[turn])->Reset();
-        heap[turn].resize(batch);
-        heapBytes[turn].resize(batch);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t need = MostEncodedBytes(strokes[first + i]);
-            if (rooms[turn]) {
-                now[i].Data = static_cast<char*>((*rooms[turn])->Take(need));
-                continue;
-            }
-            if (heapBytes[turn][i] < need) {
-                heap[turn][i].reset(new char[need]);
-                heapBytes[turn][i] = need;
-            }
-            now[i].Data = heap[turn][i].get();
-        }
+        rooms[turn].Begin();
+        for (std::size_t i = 0; i < n; ++i)
+            now[i].Data = rooms[turn].Cut(i, MostEncodedBytes(strokes[first + i]));
         pool.Run(n + 1, [&](std::size_t i) {
             if (i == 0) {
                 if (first > 0) put(first - batch, before);
@@ -535,7 +536,7 @@ void WriteStrokes(TWriter& w, const std::vector<TStrokeSource>& strokes) {
                 EncodePoints(strokes[first + i - 1], now[i - 1]);
             }
         });
-        if (rooms[turn]) rooms[turn]->Wrote(now);
+        rooms[turn].Wrote(now);
         turn = 1 - turn;
     }
     if (!strokes.empty()) put((strokes.size() - 1) / batch * batch, encoded[1 - turn]);
@@ -587,15 +588,8 @@ void WritePicture(TWriter& w, const QImage& picture) {
     // bands' room is taken once, before the threads start, and reused by every group.
     const std::size_t need = std::size_t(std::min(kBandRows, height)) * std::size_t(width) * 4 + 8;
     std::vector<TEncodedPoints> encoded(std::min(group, bands));
-    std::optional<TEncodeRoom> room;
-    std::unique_ptr<char[]> heap;
-    if (w.ToFile()) {
-        room.emplace(encoded.size() * (need + 64));
-        for (TEncodedPoints& e : encoded) e.Data = static_cast<char*>((*room)->Take(need));
-    } else {
-        heap.reset(new char[encoded.size() * need]);
-        for (std::size_t k = 0; k < encoded.size(); ++k) encoded[k].Data = heap.get() + k * need;
-    }
+    TEncodeRoom room(w.ToFile(), encoded.size() * (need + 64));
+    for (std::size_t k = 0; k < encoded.size(); ++k) encoded[k].Data = room.Cut(k, need);
     for (std::size_t first = 0; first < bands; first += group) {
         const std::size_t n = std::min(group, bands - first);
         TWorkerPool::Shared().Run(n, [&](std::size_t k) {
@@ -620,7 +614,7 @@ void WritePicture(TWriter& w, const QImage& picture) {
             e.Size = std::size_t(p - e.Data);
             e.Crc = Crc(crc32(0, nullptr, 0), reinterpret_cast<const uchar*>(e.Data), e.Size);
         });
-        if (room) room->Wrote({encoded.begin(), encoded.begin() + std::ptrdiff_t(n)});
+        room.Wrote(std::span(encoded).first(n));
         for (std::size_t k = 0; k < n; ++k)
             w.Summed(encoded[k].Data, encoded[k].Size, encoded[k].Crc);
     }
