@@ -79,6 +79,91 @@ void RasteriseThin(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, Q
     }
 }
 
+// The columns a slanted line's slab covers in row after row, in the rule's own integers: with
+// coordinates doubled, a centre lies within the slab when its cross product with the line is
+// below width * length, so each end of a row's run is the floor of a fraction whose numerator
+// grows by the same amount from row to row. Kept as quotient and remainder, a row costs a few
+// additions, and no end needs settling. Only where the rows cross the slab between the
+// segment's ends: there no cap or cut matters.
+class TSlabColumns {
+public:
+    // Widths up to this keep every product within 128 bits for any int end points.
+    static constexpr int kMaxWidth = 1 << 16;
+
+    // From row y on; a and b differ in both coordinates.
+    TSlabColumns(QPoint a, QPoint b, int width, std::int64_t y) {
+        if (b.y() < a.y()) std::swap(a, b); // the rule does not depend on the direction
+        using i128 = __int128;
+        const i128 ax = 2 * i128(a.x()), ay = 2 * i128(a.y());
+        const i128 dx = 2 * (i128(b.x()) - a.x()), dy = 2 * (i128(b.y()) - a.y());
+        const i128 q = i128(width) * width * (dx * dx + dy * dy);
+        // s: the largest with s^2 < q. On an exact tie the rule takes the side whose offset
+        // points down.
+        i128 s = i128(std::sqrt(static_cast<long double>(q)));
+        while (s > 0 && s * s >= q)
+            --s;
+        while ((s + 1) * (s + 1) < q)
+            ++s;
+        i128 low = -s, high = s;
+        if ((s + 1) * (s + 1) == q) {
+            if (dx < 0)
+                ++high;
+            else
+                --low;
+        }
+        // The cross product at column x is 2 dy x + c.
+        const i128 c = (1 - ax) * dy - (2 * i128(y) + 1 - ay) * dx;
+        const i128 m = 2 * dy;
+        first_ = TStep::Make(low - c + m - 1, m, 2 * dx);
+        last_ = TStep::Make(high - c, m, 2 * dx);
+    }
+
+    std::int64_t First() const { return first_.Quotient; }
+    std::int64_t Last() const { return last_.Quotient; }
+    void Next() {
+        first_.Next();
+        last_.Next();
+    }
+
+private:
+    // floor(n / m), n growing by a fixed step.
+    struct TStep {
+        std::int64_t Quotient, Rest, StepQuotient, StepRest, Divisor;
+        static TStep Make(__int128 n, __int128 m, __int128 step) {
+            const __int128 q = FloorDivide(n, m), sq = FloorDivide(step, m);
+            return {std::int64_t(q), std::int64_t(n - q * m), std::int64_t(sq),
+                    std::int64_t(step - sq * m), std::int64_t(m)};
+        }
+        static __int128 FloorDivide(__int128 n, __int128 m) {
+            const __int128 q = n / m;
+            return q * m > n ? q - 1 : q;
+        }
+        void Next() {
+            Quotient += StepQuotient;
+            Rest += StepRest;
+            const bool carry = Rest >= Divisor;
+            Quotient += carry;
+            Rest -= carry ? Divisor : 0;
+        }
+    };
+    TStep first_{}, last_{};
+};
+
+// The rows [top, bottom] whose centres both sides of a slanted slab cross between the
+// segment's ends, kept a little inside their exact bounds: there the slab alone makes a row's
+// run, as each cap's disk lies within it. ux is the x part of the unit direction.
+struct TBodyRows {
+    int Top, Bottom;
+};
+TBodyRows BodyRows(double ay, double by, double ux, double r, int top, int bottom) {
+    const double inset = r * std::fabs(ux) + 1.0 / 1024;
+    const int first =
+        int(std::clamp<double>(std::ceil(std::min(ay, by) + inset - 0.5), top, bottom + 1));
+    const int last =
+        int(std::clamp<double>(std::floor(std::max(ay, by) - inset - 0.5), first - 1, bottom));
+    return {first, last};
+}
+
 // Liang-Barsky clip of the parameter range [t0, t1] of p + t d to lo <= x <= hi.
 bool ClipAxis(long double p, long double d, long double lo, long double hi, long double& t0,
               long double& t1) {
@@ -127,9 +212,26 @@ void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoi
                  projectLength = upright ? 0 : length * invUx;
     const double minX = std::min(ax, bx), maxX = std::max(ax, bx);
 
-    const int top = int(std::max<std::int64_t>(rowBegin, FloorInt(std::min(ay, by) - r)));
-    const int bottom = int(std::min<std::int64_t>(rowEnd - 1, FloorInt(std::max(ay, by) + r) + 1));
-    for (int y = top; y <= bottom; ++y) {
+    // Pixels whose centres lie in [lo, hi] of row y; ends close to a centre are settled exactly.
+    const auto fill = [&](int y, double lo, double hi) {
+        const double fl = lo - 0.5, fh = hi - 0.5;
+        std::int64_t first = FloorInt(fl), last = FloorInt(fh);
+        const double restLo = fl - double(first), restHi = fh - double(last);
+        if (restLo < kGuard)
+            first = PixelInLine(first, y, a, b, width) ? first : first + 1;
+        else if (restLo > 1 - kGuard)
+            first = PixelInLine(first + 1, y, a, b, width) ? first + 1 : first + 2;
+        else
+            first += 1;
+        if (restHi < kGuard)
+            last = PixelInLine(last, y, a, b, width) ? last : last - 1;
+        else if (restHi > 1 - kGuard && PixelInLine(last + 1, y, a, b, width))
+            last += 1;
+        first = std::max<std::int64_t>(first, 0);
+        last = std::min<std::int64_t>(last, rows.Width - 1);
+        if (first <= last) FillSpan(rows.Row(y), first, last, color);
+    };
+    const auto anyRow = [&](int y) {
         const double cy = y + 0.5;
         const double e = cy - ay, f = cy - by;
         double lo = HUGE_VAL, hi = -HUGE_VAL;
@@ -171,26 +273,26 @@ void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoi
                 }
             }
         }
-        if (!(lo <= hi)) continue;
+        if (lo <= hi) fill(y, lo, hi);
+    };
 
-        // Pixels whose centres lie in [lo, hi]; ends close to a centre are settled exactly.
-        const double fl = lo - 0.5, fh = hi - 0.5;
-        std::int64_t first = FloorInt(fl), last = FloorInt(fh);
-        const double restLo = fl - double(first), restHi = fh - double(last);
-        if (restLo < kGuard)
-            first = PixelInLine(first, y, a, b, width) ? first : first + 1;
-        else if (restLo > 1 - kGuard)
-            first = PixelInLine(first + 1, y, a, b, width) ? first + 1 : first + 2;
-        else
-            first += 1;
-        if (restHi < kGuard)
-            last = PixelInLine(last, y, a, b, width) ? last : last - 1;
-        else if (restHi > 1 - kGuard && PixelInLine(last + 1, y, a, b, width))
-            last += 1;
-        first = std::max<std::int64_t>(first, 0);
-        last = std::min<std::int64_t>(last, rows.Width - 1);
-        if (first <= last) FillSpan(rows.Row(y), first, last, color);
+    const int top = int(std::max<std::int64_t>(rowBegin, FloorInt(std::min(ay, by) - r)));
+    const int bottom = int(std::min<std::int64_t>(rowEnd - 1, FloorInt(std::max(ay, by) + r) + 1));
+    TBodyRows body{bottom + 1, bottom};
+    if (length > 0 && !level && !upright && width <= TSlabColumns::kMaxWidth)
+        body = BodyRows(ay, by, ux, r, top, bottom);
+    for (int y = top; y < body.Top; ++y)
+        anyRow(y);
+    if (body.Top <= body.Bottom) {
+        TSlabColumns columns(a, b, width, body.Top);
+        for (int y = body.Top; y <= body.Bottom; ++y, columns.Next()) {
+            const std::int64_t first = std::max<std::int64_t>(columns.First(), 0);
+            const std::int64_t last = std::min<std::int64_t>(columns.Last(), rows.Width - 1);
+            if (first <= last) FillSpan(rows.Row(y), first, last, color);
+        }
     }
+    for (int y = body.Bottom + 1; y <= bottom; ++y)
+        anyRow(y);
 }
 
 } // namespace
@@ -283,7 +385,12 @@ void WideNearRows(int top, int bottom, QPoint a, QPoint b, int width, const TCap
         cutLength = length / ux;
     }
 
-    for (int y = top; y <= bottom; ++y) {
+    TBodyRows body{bottom + 1, bottom};
+    if constexpr (Sides == TSides::Slanted)
+        if (width <= TSlabColumns::kMaxWidth)
+            body = BodyRows(ay, by, (double(bx) - ax) / std::hypot(double(bx) - ax, double(by) - ay),
+                            width / 2.0, top, bottom);
+    const auto anyRow = [&](int y) {
         const TCapTable::TEntry ca = caps.At(y - ay), cb = caps.At(y - by);
         int first = std::min(ax + ca.Left, bx + cb.Left);
         int last = std::max(ax + ca.Right, bx + cb.Right);
@@ -329,7 +436,16 @@ void WideNearRows(int top, int bottom, QPoint a, QPoint b, int width, const TCap
             }
         }
         sink(y, first, last);
+    };
+    for (int y = top; y < body.Top; ++y)
+        anyRow(y);
+    if (body.Top <= body.Bottom) {
+        TSlabColumns columns(a, b, width, body.Top);
+        for (int y = body.Top; y <= body.Bottom; ++y, columns.Next())
+            sink(y, int(columns.First()), int(columns.Last()));
     }
+    for (int y = body.Bottom + 1; y <= bottom; ++y)
+        anyRow(y);
 }
 
 // Calls sink(y, first, last) for every row of a wide line whose ends lie near the rows, between
