@@ -68,7 +68,8 @@ QPoint RandomEnd(std::mt19937& gen) {
 
 TEST(LineRasteriser, DrawsExactlyThePixelsOfTheRule) {
     std::mt19937 gen(20261222);
-    const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 33};
+    // The last two: either side of the widest pen whose slab is stepped in whole numbers.
+    const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 33, 65536, 65537};
     for (int i = 0; i < 3000; ++i) {
         const QPoint a = RandomEnd(gen);
         // Some zero-length lines, some short ones as mouse moves make.
