@@ -37,11 +37,17 @@ protected:
 
 private:
     void ShowChanges();
+    // Puts the changed area on the screen without a repaint, where the window's buffer allows.
+    bool ShowDirectly(const QRegion& dirty);
     // Copies the area of the image to where the painter draws, when it can do so directly.
     static bool CopyRows(QPainter& painter, const QImage& image, const QRegion& area);
+    // The area of the image into target, moved by offset.
+    static void CopyInto(QImage& target, QPoint offset, const QImage& image, const QRegion& area);
 
     std::shared_ptr<TCanvas> canvas_;
     bool showPending_ = false;
+    const bool direct_; // on X, where a repaint waits for the server
+    unsigned shownDirectly_ = 0;
 };
 
 } // namespace skrivel
