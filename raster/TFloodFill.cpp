@@ -68,7 +68,28 @@ template <class Ops>
     push(sx, sx, sy, 1);
     push(sx, sx, sy - 1, -1);
     while (top != stack.Base()) {
-        const TSpan s = *--top;
+        TSpan s = *--top;
+        // A corridor one pixel wide, walls on both sides: its pixel is the whole run, and the
+        // span it sends on is the only one, so it is followed row by row without the stack.
+        bool ended = false;
+        while (s.x1 == s.x2) {
+            QRgb* const at = bits + qsizetype(s.y) * stride + s.x1;
+            if (!ops.IsTarget(at[0]) || (s.x1 > 0 && ops.IsTarget(at[-1])) ||
+                (s.x1 + 1 < w && ops.IsTarget(at[1])))
+                break;
+            at[0] = ops.fill;
+            minX = std::min(minX, s.x1);
+            maxX = std::max(maxX, s.x1);
+            minY = std::min(minY, s.y);
+            maxY = std::max(maxY, s.y);
+            s.y += s.dy;
+            if (unsigned(s.y) >= unsigned(h)) {
+                ended = true;
+                break;
+            }
+            __builtin_prefetch(at + 3 * qsizetype(s.dy) * stride, 1);
+        }
+        if (ended) continue;
         QRgb* row = bits + qsizetype(s.y) * stride;
         // One row on in the span's direction, in bytes; only for prefetching, which may point
         // outside the image.
@@ -78,6 +99,12 @@ template <class Ops>
         if (ops.IsTarget(row[x1])) {
             x = ops.FillLeft(row, x1);
             if (x < x1) push(x, x1 - 1, s.y - s.dy, -s.dy);
+        } else {
+            // Begins on a wall, as a span along a corridor's side does: on to the first pixel
+            // to fill.
+            ++x1;
+            if (x1 < s.x2) x1 = ops.FindTarget(row, x1, s.x2, w);
+            x = x1;
         }
         while (x1 <= s.x2) {
             x1 = ops.FillRight(row, x1, w);
@@ -87,6 +114,10 @@ template <class Ops>
                 // them now hides the memory latency that dominates narrow fills.
                 const std::uintptr_t p = std::uintptr_t(row + x);
                 __builtin_prefetch(reinterpret_cast<const void*>(p + 2 * step), 1);
+                // And the ends of the run there, which the run's next rows start reading at.
+                __builtin_prefetch(reinterpret_cast<const void*>(p + 2 * step - 32), 1);
+                __builtin_prefetch(
+                    reinterpret_cast<const void*>(p + 2 * step + std::uintptr_t(x1 - x) * 4), 1);
                 __builtin_prefetch(reinterpret_cast<const void*>(p + 3 * step), 1);
                 __builtin_prefetch(reinterpret_cast<const void*>(p + 4 * step), 1);
                 minX = std::min(minX, x);
