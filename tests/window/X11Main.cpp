@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
     const bool listing = ::testing::GTEST_FLAG(list_tests);
     const bool server = !listing && StartServer();
     qputenv("QT_QPA_PLATFORM", server ? "xcb" : "offscreen");
+    // The server stands alone, with no desktop session: Qt on X would look for the session's
+    // message bus, and the bus library, finding none, tries to start one and leaks the attempt.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     if (!server && !listing) ::testing::AddGlobalTestEnvironment(new TNoServer);
     int result;
     {
