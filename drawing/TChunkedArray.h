@@ -81,6 +81,34 @@ public:
         }
     }
 
+    // Makes room for n elements in all and counts them stored, those beyond the old size not
+    // yet set: for filling through Write, on other threads if need be, where the room must
+    // come from this thread's allocator.
+    void ResizeForWriting(std::size_t n) {
+        if (trimmed_ && n > capacity_) Untrim();
+        while (capacity_ < n) {
+            const std::size_t room = CapacityOf(chunks_.size());
+            chunks_.reserve(chunks_.size() + 1);
+            T* chunk = static_cast<T*>(std::malloc(room * sizeof(T)));
+            if (!chunk) throw std::bad_alloc();
+            chunks_.emplace_back(chunk);
+            capacity_ += room;
+        }
+        size_ = std::max(size_, n);
+    }
+
+    // Sets the elements from `at` on to the values, which lie within the size. Writes into
+    // disjoint ranges may run on several threads at once.
+    void Write(std::size_t at, std::span<const T> values) {
+        while (!values.empty()) {
+            const TPlace p = PlaceOf(at);
+            const std::size_t n = std::min(CapacityOf(p.Chunk) - p.Offset, values.size());
+            std::memcpy(chunks_[p.Chunk].get() + p.Offset, values.data(), n * sizeof(T));
+            at += n;
+            values = values.subspan(n);
+        }
+    }
+
     // Gives back what the last chunk does not use, without moving it, and the spare room of the
     // chunk list: for an array that is done growing. (It may grow again, but the first
     // push_back that needs room then may move the last chunk.)

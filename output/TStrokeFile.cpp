@@ -137,8 +137,8 @@ public:
 
 private:
     std::vector<TSegments> ReadPieces() const {
-        // Each piece read and decoded on a thread of its own, then joined in order.
-        std::vector<std::vector<TSegments>> read(pieces_.size());
+        // Each piece read and decoded on a thread of its own.
+        std::vector<TDrawingDocument> docs(pieces_.size());
         TWorkerPool::Shared().Run(pieces_.size(), [&](std::size_t i) {
             const TPiece& piece = pieces_[i];
             QByteArray bytes(qsizetype(piece.Bytes), Qt::Uninitialized);
@@ -147,43 +147,53 @@ private:
             if (std::size_t(got) != piece.Bytes)
                 FailToRead(
                     QCoreApplication::translate("skrivel::DrawingFile", "the file is cut short"));
-            TDrawingDocument doc;
             try {
-                doc = DecodeDrawing(bytes);
+                docs[i] = DecodeDrawing(bytes);
             } catch (const EDrawingFileError& e) {
                 FailToRead(e.Message());
             }
             std::size_t points = 0;
-            for (const TStrokeRecord& record : doc.Strokes)
+            for (const TStrokeRecord& record : docs[i].Strokes)
                 points += record.Points.size();
             if (points != piece.Points)
                 FailToRead(Tr("the strokes read back are not the ones written"));
-            for (TStrokeRecord& record : doc.Strokes) {
-                TSegments& stroke = read[i].emplace_back();
+        });
+
+        // The strokes, the pieces joined in order, and where each record's points go in them.
+        // Their room is made here, on this thread: room made on the pool's threads stays with
+        // the allocator's heaps for those threads once the strokes are freed, where trimming
+        // the heap after a new drawing cannot give it back.
+        struct TPlace {
+            std::size_t Stroke, At;
+        };
+        std::vector<std::vector<TPlace>> places(docs.size());
+        std::vector<std::size_t> sizes;
+        std::vector<TSegments> strokes;
+        for (std::size_t i = 0; i < docs.size(); ++i) {
+            for (std::size_t r = 0; r < docs[i].Strokes.size(); ++r) {
+                const TStrokeRecord& record = docs[i].Strokes[r];
+                if (r == 0 && pieces_[i].ContinuesStroke && !strokes.empty()) {
+                    places[i].push_back({strokes.size() - 1, sizes.back()});
+                    sizes.back() += record.Points.size();
+                    continue;
+                }
+                places[i].push_back({strokes.size(), 0});
+                sizes.push_back(record.Points.size());
+                TSegments& stroke = strokes.emplace_back();
                 stroke.Color = record.Color;
                 stroke.PenWidth = record.PenWidth;
-                stroke.Points.Append(record.Points);
-                TPointList().swap(record.Points);
+            }
+        }
+        for (std::size_t s = 0; s < strokes.size(); ++s)
+            strokes[s].Points.ResizeForWriting(sizes[s]);
+        TWorkerPool::Shared().Run(docs.size(), [&](std::size_t i) {
+            for (std::size_t r = 0; r < docs[i].Strokes.size(); ++r) {
+                const TPlace& place = places[i][r];
+                strokes[place.Stroke].Points.Write(place.At, docs[i].Strokes[r].Points);
+                TPointList().swap(docs[i].Strokes[r].Points);
             }
         });
-        std::size_t count = 0;
-        for (const std::vector<TSegments>& strokes : read)
-            count += strokes.size();
-        std::vector<TSegments> strokes;
-        strokes.reserve(count);
-        for (std::size_t i = 0; i < read.size(); ++i) {
-            std::size_t first = 0;
-            if (pieces_[i].ContinuesStroke && !strokes.empty() && !read[i].empty()) {
-                TChunkedArray<TOffset>& points = strokes.back().Points;
-                const TChunkedArray<TOffset>& more = read[i].front().Points;
-                for (std::size_t c = 0; c < more.ChunkCount(); ++c)
-                    points.Append(more.Chunk(c));
-                first = 1;
-            }
-            for (std::size_t s = first; s < read[i].size(); ++s)
-                strokes.push_back(std::move(read[i][s]));
-            std::vector<TSegments>().swap(read[i]);
-        }
+        docs.clear();
         for (TSegments& stroke : strokes)
             stroke.Points.Trim();
         return strokes;
