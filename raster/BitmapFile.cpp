@@ -141,27 +141,40 @@ void WriteBitmap24(QIODevice& device, const QImage& source, const TParallelFor& 
         for (std::int64_t done = 0; done < n;) {
             const std::int64_t part = std::min<std::int64_t>(n - done, kBitmapChunk);
             if (device.write(bytes + done, part) != part)
-                throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error"));
+                throw EWriteError(
+                    QCoreApplication::translate("skrivel::Errors", "Stream write error"));
             done += part;
         }
     };
 
     if (parallel && h > 0 && kHeadersSize + rowSize <= kBitmapChunk) {
         // Rows of the file, the image's bottom row first, in pieces of about a chunk; a group of
-        // pieces is encoded at once, then written.
-        constexpr std::int64_t kPiecesAtOnce = 16;
+        // pieces is encoded at once on all threads while one of them writes the group before,
+        // so that the encoding hides behind the writing. The first group is one piece, so that
+        // the writing starts at once. Two groups' room, used in turn.
+        constexpr std::int64_t kPiecesAtOnce = 8;
         const std::int64_t rowsPerPiece = std::max<std::int64_t>(1, kBitmapChunk / rowSize);
         const std::int64_t rowsAtOnce = rowsPerPiece * kPiecesAtOnce;
-        const auto buffer = std::make_unique_for_overwrite<char[]>(
-            std::size_t(kHeadersSize + std::min(rowsAtOnce, h) * rowSize));
-        for (std::int64_t first = 0; first < h; first += rowsAtOnce) {
-            const std::int64_t rows = std::min(rowsAtOnce, h - first);
-            // The headers lead the first group, so a small file goes in a single write.
+        const std::size_t room = std::size_t(kHeadersSize + std::min(rowsAtOnce, h) * rowSize);
+        const std::unique_ptr<char[]> buffers[2] = {std::make_unique_for_overwrite<char[]>(room),
+                                                    std::make_unique_for_overwrite<char[]>(room)};
+        const char* pending = nullptr; // the group encoded last, not yet written
+        std::int64_t pendingBytes = 0;
+        int turn = 0;
+        for (std::int64_t first = 0; first < h; turn ^= 1) {
+            const std::int64_t rows = std::min(first == 0 ? rowsPerPiece : rowsAtOnce, h - first);
+            // The headers lead the first group.
             const std::int64_t lead = first == 0 ? kHeadersSize : 0;
-            char* const body = buffer.get() + kHeadersSize;
-            if (lead) PutHeaders(buffer.get(), w, h, rowSize * h);
-            parallel(std::size_t((rows + rowsPerPiece - 1) / rowsPerPiece), [&](std::size_t p) {
-                const std::int64_t from = std::int64_t(p) * rowsPerPiece;
+            char* const body = buffers[turn].get() + kHeadersSize;
+            if (lead) PutHeaders(buffers[turn].get(), w, h, rowSize * h);
+            const std::int64_t pieces = (rows + rowsPerPiece - 1) / rowsPerPiece;
+            // Piece 0 writes, so that it starts first.
+            parallel(std::size_t(pieces + 1), [&](std::size_t p) {
+                if (p == 0) {
+                    if (pending) put(pending, pendingBytes);
+                    return;
+                }
+                const std::int64_t from = std::int64_t(p - 1) * rowsPerPiece;
                 const std::int64_t to = std::min(rows, from + rowsPerPiece);
                 for (std::int64_t r = from; r < to; ++r) {
                     const std::int64_t y = h - 1 - (first + r);
@@ -170,8 +183,11 @@ void WriteBitmap24(QIODevice& device, const QImage& source, const TParallelFor& 
                     std::memset(out + 3 * w, 0, std::size_t(pad));
                 }
             });
-            put(body - lead, lead + rows * rowSize);
+            pending = body - lead;
+            pendingBytes = lead + rows * rowSize;
+            first += rows;
         }
+        put(pending, pendingBytes);
         return;
     }
 
