@@ -53,14 +53,7 @@ public:
 
     void push_back(const T& value) {
         if (trimmed_ && size_ == capacity_) Untrim();
-        if (size_ == capacity_) {
-            const std::size_t n = CapacityOf(chunks_.size());
-            chunks_.reserve(chunks_.size() + 1);
-            T* chunk = static_cast<T*>(std::malloc(n * sizeof(T)));
-            if (!chunk) throw std::bad_alloc();
-            chunks_.emplace_back(chunk);
-            capacity_ += n;
-        }
+        if (size_ == capacity_) AddChunk();
         (*this)[size_++] = value;
     }
 
@@ -86,14 +79,8 @@ public:
     // come from this thread's allocator.
     void ResizeForWriting(std::size_t n) {
         if (trimmed_ && n > capacity_) Untrim();
-        while (capacity_ < n) {
-            const std::size_t room = CapacityOf(chunks_.size());
-            chunks_.reserve(chunks_.size() + 1);
-            T* chunk = static_cast<T*>(std::malloc(room * sizeof(T)));
-            if (!chunk) throw std::bad_alloc();
-            chunks_.emplace_back(chunk);
-            capacity_ += room;
-        }
+        while (capacity_ < n)
+            AddChunk();
         size_ = std::max(size_, n);
     }
 
@@ -162,6 +149,16 @@ private:
     struct TPlace {
         std::size_t Chunk, Offset;
     };
+
+    // The next chunk, of the room its place gives.
+    void AddChunk() {
+        const std::size_t n = CapacityOf(chunks_.size());
+        chunks_.reserve(chunks_.size() + 1);
+        T* chunk = static_cast<T*>(std::malloc(n * sizeof(T)));
+        if (!chunk) throw std::bad_alloc();
+        chunks_.emplace_back(chunk);
+        capacity_ += n;
+    }
 
     void Untrim() {
         const std::size_t last = chunks_.size() - 1;
