@@ -167,25 +167,20 @@ private:
             std::size_t Stroke, At;
         };
         std::vector<std::vector<TPlace>> places(docs.size());
-        std::vector<std::size_t> sizes;
         std::vector<TSegments> strokes;
         for (std::size_t i = 0; i < docs.size(); ++i) {
             for (std::size_t r = 0; r < docs[i].Strokes.size(); ++r) {
                 const TStrokeRecord& record = docs[i].Strokes[r];
-                if (r == 0 && pieces_[i].ContinuesStroke && !strokes.empty()) {
-                    places[i].push_back({strokes.size() - 1, sizes.back()});
-                    sizes.back() += record.Points.size();
-                    continue;
+                if (r > 0 || !pieces_[i].ContinuesStroke || strokes.empty()) {
+                    TSegments& stroke = strokes.emplace_back();
+                    stroke.Color = record.Color;
+                    stroke.PenWidth = record.PenWidth;
                 }
-                places[i].push_back({strokes.size(), 0});
-                sizes.push_back(record.Points.size());
-                TSegments& stroke = strokes.emplace_back();
-                stroke.Color = record.Color;
-                stroke.PenWidth = record.PenWidth;
+                TChunkedArray<TOffset>& points = strokes.back().Points;
+                places[i].push_back({strokes.size() - 1, points.size()});
+                points.ResizeForWriting(points.size() + record.Points.size());
             }
         }
-        for (std::size_t s = 0; s < strokes.size(); ++s)
-            strokes[s].Points.ResizeForWriting(sizes[s]);
         TWorkerPool::Shared().Run(docs.size(), [&](std::size_t i) {
             for (std::size_t r = 0; r < docs[i].Strokes.size(); ++r) {
                 const TPlace& place = places[i][r];

@@ -164,6 +164,22 @@ TBodyRows BodyRows(double ay, double by, double ux, double r, int top, int botto
     return {first, last};
 }
 
+// Rows top to bottom of a wide line: those of the body from the stepped slab, as
+// bodyRow(y, first, last), the rows at its ends by anyRow(y).
+template <typename AnyRow, typename BodyRow>
+void SlabRows(int top, int bottom, TBodyRows body, QPoint a, QPoint b, int width, AnyRow&& anyRow,
+              BodyRow&& bodyRow) {
+    for (int y = top; y < body.Top; ++y)
+        anyRow(y);
+    if (body.Top <= body.Bottom) {
+        TSlabColumns columns(a, b, width, body.Top);
+        for (int y = body.Top; y <= body.Bottom; ++y, columns.Next())
+            bodyRow(y, columns.First(), columns.Last());
+    }
+    for (int y = body.Bottom + 1; y <= bottom; ++y)
+        anyRow(y);
+}
+
 // Liang-Barsky clip of the parameter range [t0, t1] of p + t d to lo <= x <= hi.
 bool ClipAxis(long double p, long double d, long double lo, long double hi, long double& t0,
               long double& t1) {
@@ -281,18 +297,12 @@ void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoi
     TBodyRows body{bottom + 1, bottom};
     if (length > 0 && !level && !upright && width <= TSlabColumns::kMaxWidth)
         body = BodyRows(ay, by, ux, r, top, bottom);
-    for (int y = top; y < body.Top; ++y)
-        anyRow(y);
-    if (body.Top <= body.Bottom) {
-        TSlabColumns columns(a, b, width, body.Top);
-        for (int y = body.Top; y <= body.Bottom; ++y, columns.Next()) {
-            const std::int64_t first = std::max<std::int64_t>(columns.First(), 0);
-            const std::int64_t last = std::min<std::int64_t>(columns.Last(), rows.Width - 1);
-            if (first <= last) FillSpan(rows.Row(y), first, last, color);
-        }
-    }
-    for (int y = body.Bottom + 1; y <= bottom; ++y)
-        anyRow(y);
+    SlabRows(top, bottom, body, a, b, width, anyRow,
+             [&](int y, std::int64_t first, std::int64_t last) {
+                 first = std::max<std::int64_t>(first, 0);
+                 last = std::min<std::int64_t>(last, rows.Width - 1);
+                 if (first <= last) FillSpan(rows.Row(y), first, last, color);
+             });
 }
 
 } // namespace
@@ -375,6 +385,7 @@ void WideNearRows(int top, int bottom, QPoint a, QPoint b, int width, const TCap
     // Along a row the sides lie at ax + e * slant -+ half, the cuts across the ends at
     // ax + e * cutSlant and that plus cutLength, for the row's centre e below a.
     double slant = 0, half = 0, cutSlant = 0, cutLength = 0;
+    TBodyRows body{bottom + 1, bottom}; // none but for a slanted line
     if constexpr (Sides == TSides::Slanted) {
         const double dx = double(bx) - ax, dy = double(by) - ay;
         const double length = std::sqrt(dx * dx + dy * dy);
@@ -383,13 +394,9 @@ void WideNearRows(int top, int bottom, QPoint a, QPoint b, int width, const TCap
         half = std::fabs(width / 2.0 / uy);
         cutSlant = -uy / ux;
         cutLength = length / ux;
+        if (width <= TSlabColumns::kMaxWidth) body = BodyRows(ay, by, ux, width / 2.0, top, bottom);
     }
 
-    TBodyRows body{bottom + 1, bottom};
-    if constexpr (Sides == TSides::Slanted)
-        if (width <= TSlabColumns::kMaxWidth)
-            body = BodyRows(ay, by, (double(bx) - ax) / std::hypot(double(bx) - ax, double(by) - ay),
-                            width / 2.0, top, bottom);
     const auto anyRow = [&](int y) {
         const TCapTable::TEntry ca = caps.At(y - ay), cb = caps.At(y - by);
         int first = std::min(ax + ca.Left, bx + cb.Left);
@@ -437,15 +444,8 @@ void WideNearRows(int top, int bottom, QPoint a, QPoint b, int width, const TCap
         }
         sink(y, first, last);
     };
-    for (int y = top; y < body.Top; ++y)
-        anyRow(y);
-    if (body.Top <= body.Bottom) {
-        TSlabColumns columns(a, b, width, body.Top);
-        for (int y = body.Top; y <= body.Bottom; ++y, columns.Next())
-            sink(y, int(columns.First()), int(columns.Last()));
-    }
-    for (int y = body.Bottom + 1; y <= bottom; ++y)
-        anyRow(y);
+    SlabRows(top, bottom, body, a, b, width, anyRow,
+             [&](int y, std::int64_t first, std::int64_t last) { sink(y, int(first), int(last)); });
 }
 
 // Calls sink(y, first, last) for every row of a wide line whose ends lie near the rows, between

@@ -22,13 +22,18 @@ QPoint PixelOf(const QMouseEvent* event) {
     return MousePixel(event->position());
 }
 
-// Whether the canvas's pixels can be copied into an image of the target format as they are:
-// the canvas is opaque, so its pixels read the same with or without alpha, premultiplied or
-// not; X's window buffers have alpha.
-bool CopiesAsIs(QImage::Format target, QImage::Format canvas) {
-    if (target == canvas) return true;
-    return canvas == QImage::Format_RGB32 &&
-           (target == QImage::Format_ARGB32 || target == QImage::Format_ARGB32_Premultiplied);
+// Whether the canvas's rows can be copied into the target image as they are: unscaled, and of
+// the same format, or one with alpha, as X's window buffers have: the canvas is opaque, so its
+// pixels read the same with or without alpha, premultiplied or not. A shared target would be
+// copied on writing, and the copy never shown.
+bool TakesRowsAsTheyAre(const QImage& target, const QImage& canvas) {
+    if (!target.isDetached() || target.devicePixelRatio() != 1.0 ||
+        canvas.devicePixelRatio() != 1.0)
+        return false;
+    if (target.format() == canvas.format()) return true;
+    return canvas.format() == QImage::Format_RGB32 &&
+           (target.format() == QImage::Format_ARGB32 ||
+            target.format() == QImage::Format_ARGB32_Premultiplied);
 }
 } // namespace
 
@@ -60,7 +65,7 @@ void TImageControl::ShowChanges() {
     // Qt keeps the union of what went to the server straight until it next waits for it, and
     // every repaint of the usual kind starts that anew: one change in many goes that way, so
     // the union stays small.
-    if (direct_ && ++shownDirectly_ % 64 != 0 && ShowDirectly(dirty)) return;
+    if (direct_ && ++changes_ % 64 != 0 && ShowDirectly(dirty)) return;
     update(dirty);
 }
 
@@ -79,10 +84,7 @@ bool TImageControl::ShowDirectly(const QRegion& dirty) {
     if (!device || device->devType() != QInternal::Image) return false;
     auto* target = static_cast<QImage*>(device);
     const QImage& image = canvas_->Image();
-    // A shared buffer would be copied on writing, and the copy never shown.
-    if (!target->isDetached() || !CopiesAsIs(target->format(), image.format()) ||
-        target->devicePixelRatio() != 1.0 || image.devicePixelRatio() != 1.0)
-        return false;
+    if (!TakesRowsAsTheyAre(*target, image)) return false;
     // Where part of it is hidden, the usual repaint keeps the buffer right for when it shows.
     const QRegion shown = dirty.intersected(image.rect());
     if (shown.isEmpty() || shown.intersected(visibleRegion()) != shown) return false;
@@ -132,10 +134,8 @@ bool TImageControl::CopyRows(QPainter& painter, const QImage& image, const QRegi
     if (!device || device->devType() != QInternal::Image) return false;
     auto* target = static_cast<QImage*>(device);
     const QTransform toDevice = painter.deviceTransform();
-    // The painter took the image for itself when it began; a shared image would be copied.
-    if (!target->isDetached() || !CopiesAsIs(target->format(), image.format()) ||
-        target->devicePixelRatio() != 1.0 || image.devicePixelRatio() != 1.0 ||
-        toDevice.type() > QTransform::TxTranslate)
+    // The painter took the image for itself when it began.
+    if (!TakesRowsAsTheyAre(*target, image) || toDevice.type() > QTransform::TxTranslate)
         return false;
     const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
     const QRect into = target->rect().translated(-offset);

@@ -46,8 +46,8 @@ private:
 
     std::shared_ptr<TCanvas> canvas_;
     bool showPending_ = false;
-    const bool direct_; // on X, where a repaint waits for the server
-    unsigned shownDirectly_ = 0;
+    const bool direct_;    // on X, where a repaint waits for the server
+    unsigned changes_ = 0; // shown since the control was made
 };
 
 } // namespace skrivel
