@@ -76,7 +76,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
         }
         if (a == QLatin1String("--thumbnail")) {
             if (i + 3 >= arguments.size())
-                return Failed(QStringLiteral("--thumbnail needs a size, the drawing and the output"));
+                return Failed(
+                    QStringLiteral("--thumbnail needs a size, the drawing and the output"));
             const QString size = arguments[++i];
             c.Drawing = arguments[++i];
             c.Output = arguments[++i];
@@ -95,7 +96,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
             exporting = true;
         } else if (a == QLatin1String("--size")) {
             QString size;
-            if (!value(size)) return Failed(QStringLiteral("--size needs a size, such as 1920x1080"));
+            if (!value(size))
+                return Failed(QStringLiteral("--size needs a size, such as 1920x1080"));
             static const QRegularExpression pair(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
             static const QRegularExpression single(QStringLiteral("^\\d{1,5}$"));
             const auto inRange = [](int v) { return v >= 1 && v <= kDrawingMaxSide; };
@@ -109,8 +111,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
             } else if (single.match(size).hasMatch() && inRange(size.toInt())) {
                 c.FitInto = size.toInt();
             } else {
-                return Failed(QStringLiteral("the size %1 is not W x H pixels, such as 1920x1080")
-                                  .arg(size));
+                return Failed(
+                    QStringLiteral("the size %1 is not W x H pixels, such as 1920x1080").arg(size));
             }
         } else if (a == QLatin1String("--")) {
             positional += arguments.mid(i + 1);
@@ -124,7 +126,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     if (positional.size() > 1) return Failed(QStringLiteral("one drawing at a time"));
     if (!positional.isEmpty()) c.Drawing = positional.first();
     if (exporting) {
-        if (c.Drawing.isEmpty()) return Failed(QStringLiteral("--export needs the drawing to export"));
+        if (c.Drawing.isEmpty())
+            return Failed(QStringLiteral("--export needs the drawing to export"));
         c.Action = TCommandLine::TAction::Export;
     } else if (c.Size || c.FitInto) {
         return Failed(QStringLiteral("--size goes with --export"));
@@ -147,12 +150,13 @@ void ExportDrawing(const QString& drawing, const QString& output, std::optional<
     const std::optional<TSaveFormat> format =
         alwaysPng ? std::optional(TSaveFormat::Png) : FormatOfName(output);
     if (!format || *format == TSaveFormat::Drawing)
-        throw Exception(QStringLiteral("Cannot export to %1: the name must end in .png, .bmp or .svg")
-                            .arg(output));
+        throw Exception(
+            QStringLiteral("Cannot export to %1: the name must end in .png, .bmp or .svg")
+                .arg(output));
     TDrawingDocument doc = LoadDrawingFromFile(drawing);
     if (fitInto > 0) {
-        const long double s = std::min((long double)fitInto / doc.Width,
-                                       (long double)fitInto / doc.Height);
+        const long double s =
+            std::min((long double)fitInto / doc.Width, (long double)fitInto / doc.Height);
         size = QSize(std::max(1, int(std::lrint(doc.Width * s))),
                      std::max(1, int(std::lrint(doc.Height * s))));
     }
@@ -169,10 +173,17 @@ void ExportDrawing(const QString& drawing, const QString& output, std::optional<
     TDrawingEngine engine(canvas);
     engine.OpenDocument(doc);
     switch (*format) {
-    case TSaveFormat::Bitmap: SaveBitmapToFile(output, canvas->Image()); break;
-    case TSaveFormat::Png: SavePngToFile(output, canvas->Image()); break;
-    case TSaveFormat::Svg: SaveSvgToFile(output, engine); break;
-    case TSaveFormat::Drawing: break;
+    case TSaveFormat::Bitmap:
+        SaveBitmapToFile(output, canvas->Image());
+        break;
+    case TSaveFormat::Png:
+        SavePngToFile(output, canvas->Image());
+        break;
+    case TSaveFormat::Svg:
+        SaveSvgToFile(output, engine);
+        break;
+    case TSaveFormat::Drawing:
+        break;
     }
 }
 

@@ -5,9 +5,9 @@
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
 #include "base/Exceptions.h"
-#include "output/TRecovery.h"
 #include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
+#include "output/TRecovery.h"
 #include "widgets/TApplication.h"
 #include "widgets/TColors.h"
 #include "widgets/TControls.h"
@@ -174,12 +174,12 @@ void TForm1::CreateControls() {
     Edit3 = RotateTimesUD->Edit();
     RotateCheck = NewCheck(TabSheet2, tr("Activate"), 13, 90, 60, 23);
 
-    Label5 = Place(new TLabel(tr("First mirror angle from horizontal"), TabSheet3), 8,
-                   16, 105, 33);
+    Label5 = Place(new TLabel(tr("First mirror angle from horizontal"), TabSheet3), 8, 16, 105, 33);
     Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // A translated text may need another line.
-    Label5->resize(Label5->width(), std::max(Label5->height(), Label5->heightForWidth(Label5->width())));
+    Label5->resize(Label5->width(),
+                   std::max(Label5->height(), Label5->heightForWidth(Label5->width())));
     Label6 = NewLabel(TabSheet3, tr("Angle between mirrors:  "), 8, 58, 113, 13);
     MirrorStartUD = NewSpin(TabSheet3, QRect(120, 18, 25, 21), QRect(145, 18, 12, 21), 0, 360, 15);
     Edit4 = MirrorStartUD->Edit();

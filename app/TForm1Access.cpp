@@ -26,8 +26,8 @@ void TForm1::NameControls() {
     setAccessibleName(tr("%1 - %2").arg(kApplicationTitle, Attribution()));
 
     const std::pair<TLabel*, QWidget*> buddies[] = {
-        {Label7, ColorRect},     {Label8, WidthUD},       {Label1, FillColorRect},
-        {Label4, RotateDegUD},   {Label3, RotateTimesUD}, {Label5, MirrorStartUD},
+        {Label7, ColorRect},    {Label8, WidthUD},       {Label1, FillColorRect},
+        {Label4, RotateDegUD},  {Label3, RotateTimesUD}, {Label5, MirrorStartUD},
         {Label6, MirrorAngleUD}};
     for (const auto& [label, control] : buddies) {
         label->setBuddy(control);

@@ -72,8 +72,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (MayDiscardDrawing()) {
         EndRecovery();
         event->accept();
-    }
-    else
+    } else
         event->ignore();
 }
 

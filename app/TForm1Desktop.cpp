@@ -24,7 +24,7 @@ void TForm1::WireDesktop() {
     ColorRect->setToolTip(tr("Pen color: click, or press Space, to choose another"));
     FillColorRect->setToolTip(
         tr("Fill color for right and middle clicks: click, or press Space, to choose "
-                       "another"));
+           "another"));
 
     // A shortcut clicks its button, so it runs exactly what the click runs. Text boxes keep
     // their own editing keys: they claim them before the window's shortcuts see them.
@@ -40,7 +40,7 @@ void TForm1::WireDesktop() {
     };
     command(UndoBtn, QKeySequence::Undo,
             tr("Take back the last stroke or Clear; Ctrl+Shift+Z or Ctrl+Y brings it "
-                           "back"));
+               "back"));
     // Redo has no button of the design's: both of the desktops' usual keys reach it.
     for (const QKeySequence& key : RedoKeys()) {
         auto* shortcut = new QShortcut(key, this);
@@ -53,7 +53,7 @@ void TForm1::WireDesktop() {
     command(PrintBtn, QKeySequence::Print, tr("Print the canvas"));
     command(SaveBtn, QKeySequence::Save,
             tr("Save the canvas as a BMP or PNG file, the lines as SVG, or the "
-                           "drawing to open again"));
+               "drawing to open again"));
     WireDocument();
 }
 

@@ -24,11 +24,11 @@ void TForm1::KeepPanelWhole() {
         panel |= button->geometry();
     // The canvas starts at kDesignImage.x() / kDesignWidth of the width, and is
     // kDesignImage.height() / kDesignHeight of the height tall.
-    const int width = int(std::ceil(double(panel.right() + 1 + kGap) * kDesignWidth /
-                                    kDesignImage.x()));
-    const int height = std::max(panel.bottom() + 1 + kGap,
-                                int(std::ceil(double(kLeastCanvas) * kDesignHeight /
-                                              kDesignImage.height())));
+    const int width =
+        int(std::ceil(double(panel.right() + 1 + kGap) * kDesignWidth / kDesignImage.x()));
+    const int height =
+        std::max(panel.bottom() + 1 + kGap,
+                 int(std::ceil(double(kLeastCanvas) * kDesignHeight / kDesignImage.height())));
     setMinimumSize(width, height);
 }
 

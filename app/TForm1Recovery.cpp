@@ -97,10 +97,10 @@ void TForm1::OfferRecovery() {
     if (!recovery_) return;
     const QString file = recovery_->ClaimLeftOver();
     if (file.isEmpty()) return;
-    const auto answer = AskQuestion(
-        this, tr("Restore the drawing that was not saved when the program last ended?"),
-        {{QMessageBox::Yes, tr("Restore")}, {QMessageBox::Discard}}, QMessageBox::Yes,
-        QMessageBox::NoButton);
+    const auto answer =
+        AskQuestion(this, tr("Restore the drawing that was not saved when the program last ended?"),
+                    {{QMessageBox::Yes, tr("Restore")}, {QMessageBox::Discard}}, QMessageBox::Yes,
+                    QMessageBox::NoButton);
     if (answer == QMessageBox::Discard) {
         recovery_->ForgetLeftOver();
         return;

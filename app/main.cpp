@@ -3,10 +3,9 @@
 #include "app/ApplicationInfo.h"
 #include "app/CommandLine.h"
 #include "app/TForm1.h"
-#include "output/TRecovery.h"
 #include "app/Translations.h"
+#include "output/TRecovery.h"
 #include "widgets/TApplication.h"
-
 
 int main(int argc, char** argv) {
     using namespace skrivel;

@@ -24,12 +24,12 @@ std::shared_ptr<TMappedArena> TMappedArena::Make(std::size_t bytes, bool hugePag
     const std::size_t size = RoundUp(bytes, kHugePage);
     // Mapped a huge page larger and cut to a huge page's boundary: the system gives huge pages
     // only to whole aligned ones.
-    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* raw =
+        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     auto* base = static_cast<std::byte*>(raw);
-    auto* data = reinterpret_cast<std::byte*>(
-        RoundUp(reinterpret_cast<std::uintptr_t>(base), kHugePage));
+    auto* data =
+        reinterpret_cast<std::byte*>(RoundUp(reinterpret_cast<std::uintptr_t>(base), kHugePage));
     if (data > base) munmap(base, std::size_t(data - base));
     const std::size_t after = std::size_t(base + size + kHugePage - (data + size));
     if (after > 0) munmap(data + size, after);

@@ -39,7 +39,6 @@ private:
 // redraw runs its phases back to back, and a wake from sleep costs far more than this.
 constexpr auto kSpin = std::chrono::microseconds(100);
 
-
 // Without a bound every thread gets an allocator arena of its own, each reserving address space
 // and keeping freed memory apart. The pieces allocate little; a few arenas do. Set as the
 // program loads: the allocator reads the bound once, when it first makes another arena.

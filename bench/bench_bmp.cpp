@@ -254,8 +254,8 @@ int main(int argc, char** argv) {
     // The thread sanitizer's run: the saved bytes checked, nothing timed.
     if (HasFlag(argc, argv, "--checks_only")) {
         const std::string& problem = Setup().problem;
-        std::printf("check: %s\n", problem.empty() ? "the saved file is the expected bytes"
-                                                     : problem.c_str());
+        std::printf("check: %s\n",
+                    problem.empty() ? "the saved file is the expected bytes" : problem.c_str());
         return problem.empty() ? 0 : 1;
     }
     return BenchMain(argc, argv, {RegisterCases, nullptr, Summarise});

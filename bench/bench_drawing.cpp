@@ -479,8 +479,8 @@ public:
                     if (p.width != width || p.color != color) {
                         width = p.width;
                         color = p.color;
-                        painter.setPen(QPen(ColorToQColor(color), std::max(width, 1),
-                                            Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                        painter.setPen(QPen(ColorToQColor(color), std::max(width, 1), Qt::SolidLine,
+                                            Qt::RoundCap, Qt::RoundJoin));
                     }
                     painter.drawLine(p.line.From, p.line.To);
                 }
@@ -575,9 +575,8 @@ void RedrawCase() {
         Fail("the parallel painter differs from one painter");
         return;
     }
-    const TPaired vsParallel = Paired(reps, redrawWith(0), [&] {
-        return Time([&] { parallelPainter.Redraw(parallelImage); });
-    });
+    const TPaired vsParallel = Paired(
+        reps, redrawWith(0), [&] { return Time([&] { parallelPainter.Redraw(parallelImage); }); });
     Row("redraw_all_vs_parallel_qpainter", vsParallel.ours * 1e3, vsParallel.baseline * 1e3,
         vsParallel.ratio, "ms", "ratio <= 0.06", vsParallel.ratio <= 0.06);
     // Speed-up over one thread, paired again so that both run under the same conditions.
@@ -612,8 +611,8 @@ void RedrawCase() {
             b.engine.RedrawAll();
             return Time([&] { b.engine.RedrawAll(); });
         });
-    Row("redraw_after_idle", idle.ours * 1e3, idle.baseline * 1e3, idle.ratio, "ms",
-        "ratio <= 1.3", idle.ratio <= 1.3);
+    Row("redraw_after_idle", idle.ours * 1e3, idle.baseline * 1e3, idle.ratio, "ms", "ratio <= 1.3",
+        idle.ratio <= 1.3);
     std::printf("  (baselines: redraw_scaling the pool's threads, redraw_after_idle the same "
                 "redraw right after another)\n");
 }
@@ -731,7 +730,8 @@ void RescaleCase() {
     Row("rescale_linearity", big / small, 1, big / small, "x", "10M/100k <= 1.5",
         big / small <= 1.5);
     RescaleOneThread();
-    std::printf("  (baseline of rescale_1thread: one plain double product per value, one thread)\n");
+    std::printf(
+        "  (baseline of rescale_1thread: one plain double product per value, one thread)\n");
 }
 
 // ---- resize ----
@@ -933,7 +933,6 @@ void ShortStrokesCase() {
         p.ratio <= 1.5);
     std::printf("  (baseline of redraw_short_strokes: the same points in strokes of 10,000)\n");
 }
-
 
 // Runs every case, or the one named with --only=NAME.
 void RunCases(int argc, char** argv) {

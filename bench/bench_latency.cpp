@@ -37,8 +37,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -181,8 +181,8 @@ int Serve(int argc, char** argv, const std::string& what) {
     QTimer::singleShot(1500, [&] {
         const QPoint inWindow = canvas->mapTo(window, QPoint(0, 0));
         const QPoint global = canvas->mapToGlobal(QPoint(0, 0));
-        const QPoint centre = form ? form->Engine().Centre()
-                                   : QPoint(canvas->width() / 2, canvas->height() / 2);
+        const QPoint centre =
+            form ? form->Engine().Centre() : QPoint(canvas->width() / 2, canvas->height() / 2);
         std::printf("ready %llu %d %d %d %d %d %d %d %d\n",
                     static_cast<unsigned long long>(window->winId()), inWindow.x(), inWindow.y(),
                     canvas->width(), canvas->height(), centre.x(), centre.y(), global.x(),
@@ -349,7 +349,8 @@ public:
             double lastRadius = -step;
             for (double r = 250; int(points.size()) <= motions - result.motions; r += 0.5) {
                 const double a = angle + 0.08 * std::sin(r / 40);
-                const QPoint d(int(std::lround(r * std::cos(a))), int(std::lround(r * std::sin(a))));
+                const QPoint d(int(std::lround(r * std::cos(a))),
+                               int(std::lround(r * std::sin(a))));
                 if (!reach.contains(d)) break;
                 const QPoint p = info.centre + d;
                 const double radius = std::hypot(double(d.x()), double(d.y()));
@@ -375,8 +376,7 @@ public:
                 m.at = points[i];
                 m.last = i + 1 == points.size();
                 m.sent = TClock::now();
-                XTestFakeMotionEvent(display_, -1, screen(points[i]).x(), screen(points[i]).y(),
-                                     0);
+                XTestFakeMotionEvent(display_, -1, screen(points[i]).x(), screen(points[i]).y(), 0);
                 XFlush(display_);
                 pending.push_back(&m);
                 next += period;
@@ -428,14 +428,13 @@ private:
 
     // The pending motions whose pixel is now ink are shown; those sent
     // before the newest shown are taken as merged into it.
-    void Match(TClock::time_point at, const TWindowInfo& info,
-               std::deque<TMotion*>& pending) {
+    void Match(TClock::time_point at, const TWindowInfo& info, std::deque<TMotion*>& pending) {
         std::size_t newest = 0;
         for (std::size_t i = 0; i < pending.size(); ++i) {
             TMotion& m = *pending[i];
             const QPoint p = info.canvasInWindow + m.at;
-            XImage* image = XGetImage(display_, info.window, p.x(), p.y(), 1, 1, AllPlanes,
-                                      ZPixmap);
+            XImage* image =
+                XGetImage(display_, info.window, p.x(), p.y(), 1, 1, AllPlanes, ZPixmap);
             if (!image) continue;
             const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
             XDestroyImage(image);
@@ -470,14 +469,14 @@ std::optional<TWindowInfo> ParseReady(const std::string& line) {
     if (std::sscanf(line.c_str(), "ready %llu %d %d %d %d %d %d %d %d", &window, &v[0], &v[1],
                     &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) != 9)
         return std::nullopt;
-    return TWindowInfo{Window(window), QPoint(v[0], v[1]), QPoint(v[4], v[5]),
-                       QPoint(v[6], v[7]), QSize(v[2], v[3])};
+    return TWindowInfo{Window(window), QPoint(v[0], v[1]), QPoint(v[4], v[5]), QPoint(v[6], v[7]),
+                       QSize(v[2], v[3])};
 }
 
 struct TCase {
-    std::string name;    // row name
-    std::string serve;   // which window
-    double rate;         // motions a second
+    std::string name;  // row name
+    std::string serve; // which window
+    double rate;       // motions a second
     int penWidth;
 };
 
@@ -485,9 +484,9 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
     // A display of our own: Xvfb picks a free number and writes it to fd 3.
     int displayPipe[2];
     if (pipe(displayPipe) != 0) return 1;
-    TChild server = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24",
-                           "-nolisten", "tcp"},
-                          {}, displayPipe[1]);
+    TChild server =
+        Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {},
+              displayPipe[1]);
     close(displayPipe[1]);
     const auto number = ReadLine(displayPipe[0], 10'000);
     close(displayPipe[0]);
@@ -569,19 +568,20 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
     };
     const auto spread = [&](const std::string& n) {
         const auto& v = roundMedians[n];
-        return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()) -
-                                     *std::min_element(v.begin(), v.end());
+        return v.empty()
+                   ? 0.0
+                   : *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
     };
-    std::printf("\nEvent to pixel, %d rounds of %d motions each, all windows in one run\n",
-                rounds, motions);
+    std::printf("\nEvent to pixel, %d rounds of %d motions each, all windows in one run\n", rounds,
+                motions);
     std::printf("  X round trip: median %.3f ms, p99 %.3f ms; a look at the pixels after a DAMAGE "
                 "event (the error of each reading): median %.3f ms, p99 %.3f ms\n",
                 rttMedian, rttP99, Quantile(driver.looks_, 0.5), Quantile(driver.looks_, 0.99));
     for (const TCase& c : cases)
         if (results.count(c.name))
             std::printf("  %-11s median %7.3f ms  p99 %7.3f ms  shown %5.1f%%  round medians "
-                    "differ by %.3f ms\n",
-                    c.name.c_str(), median(c.name), p99(c.name), shown(c.name), spread(c.name));
+                        "differ by %.3f ms\n",
+                        c.name.c_str(), median(c.name), p99(c.name), shown(c.name), spread(c.name));
 
     const auto ran = [&](std::initializer_list<const char*> names) {
         for (const char* n : names)

@@ -116,8 +116,7 @@ struct TDrawn {
             stroke.Color = TColor((0x123456u * std::uint32_t(s + 1)) & 0xFFFFFF);
             stroke.PenWidth = 1 + s % 10;
             for (const QPoint& p : WanderingPath(std::size_t(points), area, std::uint32_t(s)))
-                stroke.Points.push_back(
-                    {double(p.x() - doc.CentreX), double(p.y() - doc.CentreY)});
+                stroke.Points.push_back({double(p.x() - doc.CentreX), double(p.y() - doc.CentreY)});
         }
         Engine.OpenDocument(doc);
     }
@@ -201,8 +200,7 @@ void PngSave(benchmark::State& state) {
         return Fail(state, "png_save", "our PNG is not the picture");
     pngSizes = {QFileInfo(ours).size(), QFileInfo(theirs).size()};
     RunPairs(
-        state, "png_save", [&] { SavePngToFile(ours, image); },
-        [&] { ToolkitPng(image, theirs); });
+        state, "png_save", [&] { SavePngToFile(ours, image); }, [&] { ToolkitPng(image, theirs); });
 }
 
 qint64 svgBytes = 0;
@@ -221,7 +219,8 @@ void Export4x(benchmark::State& state) {
     static TDrawn d({425, 425}, TDrawSettings(), 20, 500);
     const QString drawing = Folder().filePath("default.skrivel");
     SaveDrawingToFile(drawing, d.Engine.Document());
-    const QString ours = Folder().filePath("export4x.png"), theirs = Folder().filePath("redraw4x.png");
+    const QString ours = Folder().filePath("export4x.png"),
+                  theirs = Folder().filePath("redraw4x.png");
     // The baseline: the drawing already in an engine at four times the size, pens scaled, then
     // redrawn and saved.
     TDrawingDocument doc = d.Engine.Document();
@@ -273,7 +272,8 @@ int main(int argc, char** argv) {
     AddPairedRow("png_save", 0.5, failures);
     AddPairedRow("export_4x", 1.5, failures);
     if (PairedResults().count("png_save") && pngSizes.second > 0) {
-        std::printf("  PNG bytes: ours %lld, toolkit %lld\n", static_cast<long long>(pngSizes.first),
+        std::printf("  PNG bytes: ours %lld, toolkit %lld\n",
+                    static_cast<long long>(pngSizes.first),
                     static_cast<long long>(pngSizes.second));
         AddRatioRow("png_save_bytes", double(pngSizes.first), double(pngSizes.second), "B", 1.1);
     }

@@ -125,7 +125,8 @@ void TBandedRedraw::DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows
     const TGuides* clearWith = first && bands.Count() > 1 ? &guides : nullptr;
     if (observed.HasLineObserver()) {
         // The observer sees the lines on this thread, between working out and drawing.
-        pool_.Run(batch.size(), [&](std::size_t i) { workOut(batch[i]); }, threads_);
+        pool_.Run(
+            batch.size(), [&](std::size_t i) { workOut(batch[i]); }, threads_);
         Observe(batch, guides, observed, first);
         const std::vector<std::uint32_t> order = BusiestFirst(batch, bands);
         pool_.Run(

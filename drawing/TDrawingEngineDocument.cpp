@@ -69,10 +69,10 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
 
     const QImage& picture = doc.Picture;
     if (sameSize && !picture.isNull() && picture.width() == w && picture.height() == h) {
-        const QImage rgb = picture.format() == QImage::Format_RGB32 ||
-                                   picture.format() == QImage::Format_ARGB32
-                               ? picture
-                               : picture.convertToFormat(QImage::Format_RGB32);
+        const QImage rgb =
+            picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+                ? picture
+                : picture.convertToFormat(QImage::Format_RGB32);
         const TPixelRows rows = canvas_->PixelRows();
         for (int y = 0; y < h; ++y) {
             const QRgb* from = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));

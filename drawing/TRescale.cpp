@@ -98,23 +98,23 @@ SKRIVEL_AVX2_FMA std::size_t ScaleAvx2Fma(double* values, std::size_t count, dou
         const __m256i bits = _mm256_castpd_si256(p);
         const __m256i exponent = _mm256_and_si256(bits, exponentBits);
         const __m256d ulp = _mm256_castsi256_pd(_mm256_sub_epi64(exponent, ulpShift));
-        const __m256i plain = _mm256_andnot_si256(
-            _mm256_cmpeq_epi64(_mm256_and_si256(bits, mantissaBits), zero),
-            _mm256_and_si256(_mm256_cmpgt_epi64(exponent, lowestPlain),
-                             _mm256_cmpgt_epi64(exponentBits, exponent)));
+        const __m256i plain =
+            _mm256_andnot_si256(_mm256_cmpeq_epi64(_mm256_and_si256(bits, mantissaBits), zero),
+                                _mm256_and_si256(_mm256_cmpgt_epi64(exponent, lowestPlain),
+                                                 _mm256_cmpgt_epi64(exponentBits, exponent)));
         const __m256d distance = _mm256_and_pd(
             _mm256_sub_pd(_mm256_and_pd(e, signless), _mm256_mul_pd(half, ulp)), signless);
-        const __m256d nearHalf =
-            _mm256_cmp_pd(distance, _mm256_mul_pd(ulp, near), _CMP_LE_OQ);
+        const __m256d nearHalf = _mm256_cmp_pd(distance, _mm256_mul_pd(ulp, near), _CMP_LE_OQ);
         const __m256d inexact = _mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_NEQ_UQ);
-        const __m256d doubt = _mm256_and_pd(
-            inexact, _mm256_or_pd(_mm256_castsi256_pd(_mm256_xor_si256(
-                                      plain, _mm256_cmpeq_epi64(zero, zero))),
-                                  nearHalf));
+        const __m256d doubt =
+            _mm256_and_pd(inexact, _mm256_or_pd(_mm256_castsi256_pd(_mm256_xor_si256(
+                                                    plain, _mm256_cmpeq_epi64(zero, zero))),
+                                                nearHalf));
         _mm256_storeu_pd(values + i, _mm256_blendv_pd(p, v, doubt));
         if (int mask = _mm256_movemask_pd(doubt))
             for (; mask; mask &= mask - 1)
-                doubtful[marked++] = std::uint16_t(i + std::size_t(std::countr_zero(unsigned(mask))));
+                doubtful[marked++] =
+                    std::uint16_t(i + std::size_t(std::countr_zero(unsigned(mask))));
     }
     for (; i < count; ++i) {
         const double v = values[i], s1 = (i & 1) ? sy : sx;
@@ -176,9 +176,8 @@ void ScaleOffsetsWith(TRescalePath path, std::span<TOffset> offsets, double sx, 
 }
 
 void ScaleOffsets(std::span<TOffset> offsets, double sx, double sy) {
-    static const TKernel best = KernelOf(RescalePathAvailable(TRescalePath::Avx2Fma)
-                                             ? TRescalePath::Avx2Fma
-                                             : TRescalePath::Plain);
+    static const TKernel best = KernelOf(
+        RescalePathAvailable(TRescalePath::Avx2Fma) ? TRescalePath::Avx2Fma : TRescalePath::Plain);
     ScaleWith(best, offsets, sx, sy);
 }
 

@@ -74,11 +74,9 @@ constexpr std::int32_t kMaxMirrors = 360;
 
 #if defined(__x86_64__)
 // x's halves carried over by k's, added to the bytes that follow.
-__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k,
-                                                               __m128i next) {
-    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00),
-                                       _mm_clmulepi64_si128(x, k, 0x11)),
-                         next);
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
 }
 
 // The CRC-32 of zlib by carry-less multiplication, folding 64 bytes at a time: several times
@@ -87,7 +85,7 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i 
 // reduction to 32 bits. Takes and gives the sum's register (the sum not inverted), over n
 // bytes, n at least 64 and a multiple of 16.
 __attribute__((target("pclmul,sse4.1"))) std::uint32_t FoldCrc(const uchar* p, std::size_t n,
-                                                                  std::uint32_t crc) {
+                                                               std::uint32_t crc) {
     const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
     const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
     const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
@@ -253,7 +251,9 @@ private:
         writtenBack_ = at;
     }
 
-    [[noreturn]] static void WriteError() { throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error")); }
+    [[noreturn]] static void WriteError() {
+        throw EWriteError(QCoreApplication::translate("skrivel::Errors", "Stream write error"));
+    }
 
     static constexpr std::size_t kPiece = 1 << 20;
     static constexpr qint64 kWriteback = qint64(4) << 20;
@@ -449,7 +449,8 @@ public:
     // What one use wrote, pieces of pages counted whole.
     void Wrote(std::span<const TEncodedPoints> encoded) {
         std::size_t bytes = 0;
-        for (const TEncodedPoints& e : encoded) bytes += e.Size + 4096;
+        for (const TEncodedPoints& e : encoded)
+            bytes += e.Size + 4096;
         written_ = std::max(written_, bytes);
     }
 
@@ -572,10 +573,10 @@ std::vector<TStrokeSource> StrokeSources(const TDrawingEngine& engine) {
 // Bands of rows are encoded and summed on the pool's threads, then written in order.
 void WritePicture(TWriter& w, const QImage& picture) {
     w.BeginSection(kPicture);
-    const QImage image = picture.format() == QImage::Format_RGB32 ||
-                                 picture.format() == QImage::Format_ARGB32
-                             ? picture
-                             : picture.convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_RGB32);
     w.Value<std::uint32_t>(std::uint32_t(image.width()));
     w.Value<std::uint32_t>(std::uint32_t(image.height()));
     w.U8(0);
@@ -589,7 +590,8 @@ void WritePicture(TWriter& w, const QImage& picture) {
     const std::size_t need = std::size_t(std::min(kBandRows, height)) * std::size_t(width) * 4 + 8;
     std::vector<TEncodedPoints> encoded(std::min(group, bands));
     TEncodeRoom room(w.ToFile(), encoded.size() * (need + 64));
-    for (std::size_t k = 0; k < encoded.size(); ++k) encoded[k].Data = room.Cut(k, need);
+    for (std::size_t k = 0; k < encoded.size(); ++k)
+        encoded[k].Data = room.Cut(k, need);
     for (std::size_t first = 0; first < bands; first += group) {
         const std::size_t n = std::min(group, bands - first);
         TWorkerPool::Shared().Run(n, [&](std::size_t k) {
@@ -642,7 +644,9 @@ public:
     std::uint8_t U8() { return Value<std::uint8_t>(); }
     bool Bool(const char* what) {
         const std::uint8_t v = U8();
-        if (v > 1) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 is neither yes nor no").arg(Tr(what)));
+        if (v > 1)
+            Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 is neither yes nor no")
+                        .arg(Tr(what)));
         return v == 1;
     }
     std::uint64_t Varint() {
@@ -668,45 +672,69 @@ private:
 };
 
 std::int32_t InRange(std::int32_t v, std::int32_t lo, std::int32_t hi, const char* what) {
-    if (v < lo || v > hi) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 %2 is out of range").arg(Tr(what)).arg(v));
+    if (v < lo || v > hi)
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 %2 is out of range")
+                    .arg(Tr(what))
+                    .arg(v));
     return v;
 }
 
 TColor Color(std::uint32_t v, const char* what) {
-    if (v > 0xFFFFFF) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 is not a colour").arg(Tr(what)));
+    if (v > 0xFFFFFF)
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 is not a colour")
+                    .arg(Tr(what)));
     return v;
 }
 
 double Finite(double v, const char* what) {
-    if (!std::isfinite(v)) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 is not a finite number").arg(Tr(what)));
+    if (!std::isfinite(v))
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "%1 is not a finite number")
+                    .arg(Tr(what)));
     return v;
 }
 
 void ReadHead(TReader r, std::size_t length, TDrawingDocument& doc) {
     // A later version may add fields at the end; they are not needed to draw.
-    if (length < kHeadSize) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the header is too short"));
-    doc.Width = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the canvas width"));
-    doc.Height = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the canvas height"));
-    doc.CentreX = InRange(r.Value<std::int32_t>(), 0, doc.Width, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the centre's x"));
-    doc.CentreY = InRange(r.Value<std::int32_t>(), 0, doc.Height, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the centre's y"));
+    if (length < kHeadSize)
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the header is too short"));
+    doc.Width = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide,
+                        QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the canvas width"));
+    doc.Height = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide,
+                         QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the canvas height"));
+    doc.CentreX = InRange(r.Value<std::int32_t>(), 0, doc.Width,
+                          QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the centre's x"));
+    doc.CentreY = InRange(r.Value<std::int32_t>(), 0, doc.Height,
+                          QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the centre's y"));
     TDrawSettings& s = doc.Settings;
-    s.Pen.Color = Color(r.Value<std::uint32_t>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pen colour"));
-    s.Pen.Width = InRange(r.Value<std::int32_t>(), 1, 10, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pen width"));
-    s.Pen.FillColor = Color(r.Value<std::uint32_t>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the fill colour"));
-    s.Rotation.Degrees = InRange(r.Value<std::int32_t>(), 0, 360, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation angle"));
-    s.Rotation.Times = InRange(r.Value<std::int32_t>(), 0, 100, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation count"));
+    s.Pen.Color = Color(r.Value<std::uint32_t>(),
+                        QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pen colour"));
+    s.Pen.Width = InRange(r.Value<std::int32_t>(), 1, 10,
+                          QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pen width"));
+    s.Pen.FillColor = Color(r.Value<std::uint32_t>(),
+                            QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the fill colour"));
+    s.Rotation.Degrees = InRange(r.Value<std::int32_t>(), 0, 360,
+                                 QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation angle"));
+    s.Rotation.Times = InRange(r.Value<std::int32_t>(), 0, 100,
+                               QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation count"));
     s.Rotation.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "rotation"));
-    s.Kaleidoscope.FirstMirror = InRange(r.Value<std::int32_t>(), 0, 360, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror"));
+    s.Kaleidoscope.FirstMirror =
+        InRange(r.Value<std::int32_t>(), 0, 360,
+                QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror"));
     s.Kaleidoscope.MirrorAngle =
-        InRange(r.Value<std::int32_t>(), 0, 180, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the angle between mirrors"));
+        InRange(r.Value<std::int32_t>(), 0, 180,
+                QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the angle between mirrors"));
     s.Kaleidoscope.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the kaleidoscope"));
     s.Guides.ShowMirrors = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "show mirrors"));
-    doc.Fan.FirstMirrorAngle = Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror's angle"));
-    doc.Fan.MirrorStep = Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror step"));
-    doc.Fan.MirrorCount = InRange(r.Value<std::int32_t>(), 0, kMaxMirrors, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror count"));
+    doc.Fan.FirstMirrorAngle = Finite(
+        r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror's angle"));
+    doc.Fan.MirrorStep =
+        Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror step"));
+    doc.Fan.MirrorCount = InRange(r.Value<std::int32_t>(), 0, kMaxMirrors,
+                                  QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror count"));
     // Angles in radians of at most a turn, as the fan is derived.
     if (std::fabs(doc.Fan.FirstMirrorAngle) > 7 || std::fabs(doc.Fan.MirrorStep) > 7)
-        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a mirror angle is out of range"));
+        Damaged(
+            QCoreApplication::translate("skrivel::DrawingFile", "a mirror angle is out of range"));
 }
 
 // The low n bytes of a word, n from 0 to 8.
@@ -720,7 +748,8 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, TPoint
         Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is out of range"));
     };
     const auto notFinite = [] {
-        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is not a finite number"));
+        Damaged(
+            QCoreApplication::translate("skrivel::DrawingFile", "a point is not a finite number"));
     };
     // Decoded a block at a time into a small buffer that stays in the cache, then appended:
     // the store is not set to zero first, and the loop keeps its state in registers.
@@ -774,7 +803,9 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, TPoint
             for (std::uint32_t i = 0; i < n; ++i) {
                 const std::uint8_t lengths = r.U8();
                 const int nx = lengths >> 4, ny = lengths & 15;
-                if (nx > 8 || ny > 8) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a point is stored in an unknown way"));
+                if (nx > 8 || ny > 8)
+                    Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                                        "a point is stored in an unknown way"));
                 std::uint64_t dx = 0, dy = 0;
                 const uchar* p = r.Here();
                 if (r.Left() >= 16) {
@@ -799,7 +830,9 @@ void DecodePoints(TReader r, std::uint8_t encoding, std::uint32_t points, TPoint
             done += n;
         }
     }
-    if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke's points do not fill their bytes"));
+    if (r.Left() != 0)
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                            "a stroke's points do not fill their bytes"));
 }
 
 // Smaller drawings are not worth a mapping of their own.
@@ -820,32 +853,42 @@ void ReadStrokes(TReader r, TDrawingDocument& doc) {
     pending.reserve(count);
     doc.Strokes.resize(count);
     for (TStrokeRecord& stroke : doc.Strokes) {
-        stroke.Color = Color(r.Value<std::uint32_t>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's colour"));
-        stroke.PenWidth = InRange(r.Value<std::int32_t>(), 1, kMaxPenWidth, QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's width"));
+        stroke.Color = Color(r.Value<std::uint32_t>(),
+                             QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's colour"));
+        stroke.PenWidth = InRange(r.Value<std::int32_t>(), 1, kMaxPenWidth,
+                                  QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's width"));
         const std::uint32_t points = r.Value<std::uint32_t>();
-        if (points == 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke has no points"));
+        if (points == 0)
+            Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke has no points"));
         const std::uint8_t encoding = r.U8();
         const std::uint64_t bytes = r.Value<std::uint64_t>();
         if (encoding != kWholeDeltas && encoding != kRawDoubles && encoding != kXorDoubles)
-            Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke's points are stored in an unknown way"));
+            Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                                "a stroke's points are stored in an unknown way"));
         if (bytes > r.Left()) CutShort();
         // The fewest bytes a point takes in each encoding bounds the count.
         const std::uint64_t least = encoding == kWholeDeltas  ? 2
                                     : encoding == kRawDoubles ? sizeof(TOffset)
                                                               : 1;
-        if (points > bytes / least) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a stroke has more points than bytes for them"));
+        if (points > bytes / least)
+            Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                                "a stroke has more points than bytes for them"));
         pending.push_back({encoding, points, TReader(r.Here(), std::size_t(bytes))});
         r.Skip(std::size_t(bytes));
     }
-    if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the strokes section has bytes left over"));
+    if (r.Left() != 0)
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                            "the strokes section has bytes left over"));
 
     // A large drawing's points are cut from one arena, each stroke's room taken here in order,
     // so that the threads fill huge pages and the drawing goes back to the system at once.
     // The counts were bounded by the file's bytes above.
     std::uint64_t total = 0;
-    for (const TPending& p : pending) total += p.Points;
+    for (const TPending& p : pending)
+        total += p.Points;
     if (total * sizeof(TOffset) >= kArenaFrom) {
-        const TArenaAllocator<TOffset> arena(TMappedArena::Make(std::size_t(total) * sizeof(TOffset)));
+        const TArenaAllocator<TOffset> arena(
+            TMappedArena::Make(std::size_t(total) * sizeof(TOffset)));
         for (std::size_t i = 0; i < count; ++i) {
             TPointList points(arena);
             points.reserve(pending[i].Points);
@@ -870,9 +913,13 @@ void ReadStrokes(TReader r, TDrawingDocument& doc) {
 void ReadPicture(TReader r, TDrawingDocument& doc) {
     const std::uint32_t w = r.Value<std::uint32_t>(), h = r.Value<std::uint32_t>();
     if (std::int64_t(w) != doc.Width || std::int64_t(h) != doc.Height)
-        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture's size is not the canvas size"));
-    if (std::int64_t(w) * h > kDrawingMaxPicturePixels) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture is too large"));
-    if (r.U8() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture is stored in an unknown way"));
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                            "the picture's size is not the canvas size"));
+    if (std::int64_t(w) * h > kDrawingMaxPicturePixels)
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture is too large"));
+    if (r.U8() != 0)
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                            "the picture is stored in an unknown way"));
     // The runs are checked before the image is made, so that only a complete picture is
     // allocated for; where each row begins is kept, so that bands of rows are filled in on the
     // pool's threads.
@@ -881,14 +928,20 @@ void ReadPicture(TReader r, TDrawingDocument& doc) {
         rows[y] = r.Here();
         for (std::uint64_t x = 0; x < w;) {
             const std::uint64_t n = r.Varint();
-            if (n == 0 || n > w - x) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a row of the picture does not add up"));
+            if (n == 0 || n > w - x)
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                                    "a row of the picture does not add up"));
             r.Skip(3);
             x += n;
         }
     }
-    if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the picture section has bytes left over"));
+    if (r.Left() != 0)
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                            "the picture section has bytes left over"));
     QImage image(int(w), int(h), QImage::Format_RGB32);
-    if (image.isNull()) Fail(QCoreApplication::translate("skrivel::DrawingFile", "not enough memory for its picture"));
+    if (image.isNull())
+        Fail(QCoreApplication::translate("skrivel::DrawingFile",
+                                         "not enough memory for its picture"));
     constexpr std::uint32_t kBandRows = 64;
     // Taken once: scanLine() on a shared image would copy it.
     uchar* const bits = image.bits();
@@ -1009,7 +1062,8 @@ QByteArray EncodeDrawing(const TDrawingEngine& engine) {
 }
 
 TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
-    if (bytes.isEmpty()) Fail(QCoreApplication::translate("skrivel::DrawingFile", "the file is empty"));
+    if (bytes.isEmpty())
+        Fail(QCoreApplication::translate("skrivel::DrawingFile", "the file is empty"));
     if (!LooksLikeDrawing(bytes)) {
         if (bytes.size() < kDrawingMagicSize &&
             std::memcmp(bytes.data(), kDrawingMagic, std::size_t(bytes.size())) == 0)
@@ -1021,7 +1075,10 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
     const std::uint32_t version = r.Value<std::uint32_t>();
     if (version == 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "version 0"));
     if (version > kDrawingVersion)
-        Fail(QCoreApplication::translate("skrivel::DrawingFile", "it was made by a newer version of the program (file version %1)").arg(version));
+        Fail(QCoreApplication::translate(
+                 "skrivel::DrawingFile",
+                 "it was made by a newer version of the program (file version %1)")
+                 .arg(version));
 
     TDrawingDocument doc;
     bool haveHead = false, haveStrokes = false, havePicture = false;
@@ -1035,37 +1092,53 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
         r.Skip(std::size_t(length));
         const std::uint32_t stored = r.Value<std::uint32_t>();
         for (int i = 0; i < 4; ++i)
-            if (tag[i] < 0x20 || tag[i] > 0x7E) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "a section has no name"));
+            if (tag[i] < 0x20 || tag[i] > 0x7E)
+                Damaged(
+                    QCoreApplication::translate("skrivel::DrawingFile", "a section has no name"));
         const QString name = QString::fromLatin1(reinterpret_cast<const char*>(tag), 4).trimmed();
         if (checkSums) {
             const uLong crc = ParallelCrc(crc32(0, tag, 4), payload, std::size_t(length));
             if (std::uint32_t(crc) != stored)
-                Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the %1 section fails its checksum").arg(name));
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                                    "the %1 section fails its checksum")
+                            .arg(name));
         }
         const TReader section(payload, std::size_t(length));
         if (TagIs(tag, kEnd)) {
-            if (length != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the end marker has contents"));
+            if (length != 0)
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                                    "the end marker has contents"));
             break;
         }
-        if (!haveHead && !TagIs(tag, kHead)) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the header is missing"));
+        if (!haveHead && !TagIs(tag, kHead))
+            Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the header is missing"));
         if (TagIs(tag, kHead)) {
-            if (haveHead) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "it has two headers"));
+            if (haveHead)
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile", "it has two headers"));
             ReadHead(section, std::size_t(length), doc);
             haveHead = true;
         } else if (TagIs(tag, kStrokes)) {
-            if (haveStrokes) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "it has two stroke sections"));
+            if (haveStrokes)
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                                    "it has two stroke sections"));
             ReadStrokes(section, doc);
             haveStrokes = true;
         } else if (TagIs(tag, kPicture)) {
-            if (havePicture) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "it has two pictures"));
+            if (havePicture)
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile", "it has two pictures"));
             ReadPicture(section, doc);
             havePicture = true;
         } else if (tag[0] < 'a' || tag[0] > 'z') {
-            Fail(QCoreApplication::translate("skrivel::DrawingFile", "it needs a newer version of the program (section %1)").arg(name));
+            Fail(QCoreApplication::translate("skrivel::DrawingFile",
+                                             "it needs a newer version of the program (section %1)")
+                     .arg(name));
         }
     }
-    if (r.Left() != 0) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "there are bytes after its end"));
-    if (!haveStrokes) Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the strokes are missing"));
+    if (r.Left() != 0)
+        Damaged(
+            QCoreApplication::translate("skrivel::DrawingFile", "there are bytes after its end"));
+    if (!haveStrokes)
+        Damaged(QCoreApplication::translate("skrivel::DrawingFile", "the strokes are missing"));
     return doc;
 }
 
@@ -1098,7 +1171,8 @@ TDrawingDocument LoadDrawingFromFile(const QString& fileName) {
     } catch (const EDrawingFileError& e) {
         return fail(e.Message());
     } catch (const std::bad_alloc&) {
-        return fail(QCoreApplication::translate("skrivel::DrawingFile", "not enough memory to read it"));
+        return fail(
+            QCoreApplication::translate("skrivel::DrawingFile", "not enough memory to read it"));
     }
 }
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "drawing/TDrawingDocument.h"
 #include "base/Exceptions.h"
+#include "drawing/TDrawingDocument.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

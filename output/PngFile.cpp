@@ -94,10 +94,10 @@ void Check(int error) {
 } // namespace
 
 void WritePng(QIODevice& device, const QImage& source) {
-    const QImage image = source.format() == QImage::Format_RGB32 ||
-                                 source.format() == QImage::Format_ARGB32
-                             ? source
-                             : source.convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+            ? source
+            : source.convertToFormat(QImage::Format_RGB32);
     const std::unique_ptr<spng_ctx, TContextFree> owner(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_ctx* ctx = owner.get();
     if (!ctx) throw std::bad_alloc();

@@ -28,7 +28,8 @@ void PrintPage(QPrinter& printer, const TDrawPage& drawPage) {
 
     QPainter painter;
     if (!painter.begin(&printer))
-        throw EPrinter(QCoreApplication::translate("skrivel::Errors", "The print job could not be started"));
+        throw EPrinter(
+            QCoreApplication::translate("skrivel::Errors", "The print job could not be started"));
     try {
         painter.drawPicture(0, 0, page);
     } catch (...) {

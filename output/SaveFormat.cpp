@@ -36,10 +36,14 @@ std::optional<TSaveFormat> FormatOfName(const QString& fileName) {
 TSaveFormat ChooseSaveFormat(const QString& fileName, int filterIndex) {
     if (const auto format = FormatOfName(fileName)) return *format;
     switch (filterIndex) {
-    case 2: return TSaveFormat::Png;
-    case 3: return TSaveFormat::Svg;
-    case 4: return TSaveFormat::Drawing;
-    default: return TSaveFormat::Bitmap;
+    case 2:
+        return TSaveFormat::Png;
+    case 3:
+        return TSaveFormat::Svg;
+    case 4:
+        return TSaveFormat::Drawing;
+    default:
+        return TSaveFormat::Bitmap;
     }
 }
 

@@ -141,12 +141,14 @@ void TRecovery::Remove() {
 bool TRecovery::LockOwn(QString& failure) {
     if (ownLockFd_ >= 0) return true;
     if (!QDir().mkpath(folder_)) {
-        failure = QCoreApplication::translate("skrivel::Errors", "Cannot create folder %1").arg(folder_);
+        failure =
+            QCoreApplication::translate("skrivel::Errors", "Cannot create folder %1").arg(folder_);
         return false;
     }
     ownLockFd_ = TryLock(ownLock_);
     if (ownLockFd_ < 0) {
-        failure = QCoreApplication::translate("skrivel::Errors", "Cannot create file %1").arg(ownLock_);
+        failure =
+            QCoreApplication::translate("skrivel::Errors", "Cannot create file %1").arg(ownLock_);
         return false;
     }
     return true;

@@ -15,8 +15,8 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace skrivel {
@@ -31,15 +31,19 @@ TPixelRows RowsOf(QImage& image) {
 QImage NewImage(int width, int height, bool white = true) {
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull() && width > 0 && height > 0)
-        throw EOutOfMemory(QCoreApplication::translate(
-            "skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+        throw EOutOfMemory(
+            QCoreApplication::translate("skrivel::Errors", "Not enough memory for a %1 x %2 canvas")
+                .arg(width)
+                .arg(height));
     if (white) image.fill(ColorToRgb(clWhite));
     return image;
 }
 
 EOutOfMemory NoCanvas(int width, int height) {
-    return EOutOfMemory(QCoreApplication::translate(
-        "skrivel::Errors", "Not enough memory for a %1 x %2 canvas").arg(width).arg(height));
+    return EOutOfMemory(
+        QCoreApplication::translate("skrivel::Errors", "Not enough memory for a %1 x %2 canvas")
+            .arg(width)
+            .arg(height));
 }
 
 // Big canvases take huge pages where the system gives them: the lines of one move reach all
@@ -347,20 +351,20 @@ QRegion TCanvas::DirtyRegion() const {
             bits = ~row[word] & (~std::uint64_t(0) << (first % 64));
             while (!bits && ++word < wordsPerTileRow_)
                 bits = ~row[word];
-            const int end = bits ? std::min(word * 64 + std::countr_zero(bits), tileColumns_)
-                                 : tileColumns_;
+            const int end =
+                bits ? std::min(word * 64 + std::countr_zero(bits), tileColumns_) : tileColumns_;
             const int left = first * kDirtyTile;
             rects.emplace_back(left, top, std::min(end * kDirtyTile, w) - left, height);
             tile = end;
         }
         const std::size_t count = rects.size() - start;
-        const bool same =
-            count > 0 && count == start - bandStart &&
-            rects[bandStart].bottom() + 1 == top &&
-            std::equal(rects.begin() + std::ptrdiff_t(start), rects.end(),
-                       rects.begin() + std::ptrdiff_t(bandStart), [](const QRect& a, const QRect& b) {
-                           return a.left() == b.left() && a.right() == b.right();
-                       });
+        const bool same = count > 0 && count == start - bandStart &&
+                          rects[bandStart].bottom() + 1 == top &&
+                          std::equal(rects.begin() + std::ptrdiff_t(start), rects.end(),
+                                     rects.begin() + std::ptrdiff_t(bandStart),
+                                     [](const QRect& a, const QRect& b) {
+                                         return a.left() == b.left() && a.right() == b.right();
+                                     });
         if (same) {
             for (std::size_t i = bandStart; i < start; ++i)
                 rects[i].setBottom(top + height - 1);

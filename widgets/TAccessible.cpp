@@ -50,7 +50,8 @@ public:
     TPageTabAccessible(TPageControl* pages, int index) : pages_(pages), index_(index) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
         return nullptr;
     }
     bool isValid() const override { return pages_ && index_ < pages_->PageCount(); }
@@ -114,8 +115,7 @@ public:
     QAccessibleInterface* child(int index) const override {
         const int count = Pages()->PageCount();
         if (index < 0 || index > count) return nullptr;
-        if (index == count)
-            return QAccessible::queryAccessibleInterface(Pages()->ActivePage());
+        if (index == count) return QAccessible::queryAccessibleInterface(Pages()->ActivePage());
         while (int(tabs_.size()) <= index) {
             auto* tab = new TPageTabAccessible(Pages(), int(tabs_.size()));
             tabs_.push_back(QAccessible::registerAccessibleInterface(tab));
@@ -156,7 +156,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         return new QAccessibleWidget(page, QAccessible::PropertyPage);
     // A window of our own is a window, not the unnamed client area Qt takes a plain widget for.
     if (auto* window = qobject_cast<QWidget*>(object);
-        window && window->isWindow() && className == QLatin1String(object->metaObject()->className()) &&
+        window && window->isWindow() &&
+        className == QLatin1String(object->metaObject()->className()) &&
         className.startsWith(QLatin1String("skrivel::")))
         return new QAccessibleWidget(window, QAccessible::Window);
     return nullptr;

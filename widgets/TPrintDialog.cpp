@@ -15,7 +15,8 @@ namespace skrivel {
 bool TPrintDialog::Execute(QWidget* parent) {
     // Asked anew each time: printers come and go while the program runs.
     if (QPrinterInfo::defaultPrinter().isNull())
-        throw EPrinter(QCoreApplication::translate("skrivel::Errors", "There is no default printer currently selected"));
+        throw EPrinter(QCoreApplication::translate(
+            "skrivel::Errors", "There is no default printer currently selected"));
     QPrinter& printer = Printer();
     QPrintDialog dialog(&printer, parent);
     // The job is always the one page.

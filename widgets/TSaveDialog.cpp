@@ -4,10 +4,10 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QHeaderView>
-#include <QTreeView>
-#include <QStandardPaths>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QStandardPaths>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -35,7 +35,8 @@ namespace {
 // when it hides the patterns, by its text alone ("PNG image"); -1 if none.
 int IndexOfFilter(const QStringList& filters, const QString& chosen) {
     for (qsizetype i = 0; i < filters.size(); ++i)
-        if (filters[i] == chosen || filters[i].startsWith(chosen + QStringLiteral(" ("))) return int(i);
+        if (filters[i] == chosen || filters[i].startsWith(chosen + QStringLiteral(" (")))
+            return int(i);
     return -1;
 }
 

@@ -97,8 +97,8 @@ QImage UntouchedImage(int width, int height) {
         delete m;
     };
     auto* mapping = new TMapping{p, bytes};
-    QImage image(static_cast<uchar*>(p), width, height, qsizetype(width) * 4,
-                 QImage::Format_RGB32, release, mapping);
+    QImage image(static_cast<uchar*>(p), width, height, qsizetype(width) * 4, QImage::Format_RGB32,
+                 release, mapping);
     // An image too large for QImage never takes the mapping over.
     if (image.isNull()) release(mapping);
     return image;

@@ -229,12 +229,10 @@ TEST(BitmapStream, AnImageTooLargeForTheFormatIsRefusedBeforeAnythingIsWritten) 
         bool fits;
     } table[] = {
         // Rows of 65540 bytes: 65531 of them make 4294901794 bytes, one more 4294967334.
-        {21846, 65531, true},
-        {21846, 65532, false},
+        {21846, 65531, true},   {21846, 65532, false},
         {21846, 65537, false}, // the wrapped size would have been 327738 bytes
         {1431655746, 1, true}, // a row of 4294967240 bytes, a file of 4294967294
-        {1431655747, 1, false},
-        {65536, 65536, false},
+        {1431655747, 1, false}, {65536, 65536, false},
     };
     for (const auto& t : table) {
         SCOPED_TRACE(testing::Message() << t.w << " x " << t.h);

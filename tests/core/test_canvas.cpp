@@ -76,15 +76,15 @@ TEST(Canvas, ChangedTilesHoldEveryDrawnPixelAndLittleElse) {
         QPoint from, to;
     };
     const TCase cases[] = {
-        {{3, 4}, {196, 150}},                            // long diagonal
-        {{190, 5}, {7, 140}},                            // the other way
-        {{-50, 70}, {250, 90}},                          // crossing both sides
-        {{100, -1'000'000'000}, {101, 1'000'000'000}},   // nearly vertical, far off
-        {{-2'000'000'000, -5}, {2'000'000'000, 2'000}},  // shallow, far off
-        {{64, 64}, {64, 64}},                            // a dot on a tile corner
-        {{57, 41}, {47, 56}},                            // short, across tiles
-        {{0, 159}, {199, 159}},                          // along the last row
-        {{-30, -30}, {-3, -3}},                          // just off, wide pens reach in
+        {{3, 4}, {196, 150}},                           // long diagonal
+        {{190, 5}, {7, 140}},                           // the other way
+        {{-50, 70}, {250, 90}},                         // crossing both sides
+        {{100, -1'000'000'000}, {101, 1'000'000'000}},  // nearly vertical, far off
+        {{-2'000'000'000, -5}, {2'000'000'000, 2'000}}, // shallow, far off
+        {{64, 64}, {64, 64}},                           // a dot on a tile corner
+        {{57, 41}, {47, 56}},                           // short, across tiles
+        {{0, 159}, {199, 159}},                         // along the last row
+        {{-30, -30}, {-3, -3}},                         // just off, wide pens reach in
     };
     for (const int width : {1, 2, 5, 10, 31}) {
         for (const TCase& c : cases) {
@@ -163,8 +163,8 @@ TEST(Canvas, AResizeToRepaintLeavesImagesHandedOutAsTheyWere) {
         int w, h;
         bool hold;
         TColor colour;
-    } steps[] = {{190, 95, false, clBlue}, {200, 100, true, clLime}, {180, 100, true, clYellow},
-                 {200, 100, false, clBlack}, {20, 10, false, clGray}, {200, 100, false, clBlue}};
+    } steps[] = {{190, 95, false, clBlue},   {200, 100, true, clLime}, {180, 100, true, clYellow},
+                 {200, 100, false, clBlack}, {20, 10, false, clGray},  {200, 100, false, clBlue}};
     std::vector<std::pair<QImage, TColor>> held;
     for (const auto& step : steps) {
         canvas.SetSizeToRepaint(step.w, step.h);

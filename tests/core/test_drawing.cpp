@@ -164,8 +164,8 @@ TEST_F(Engine, LongStrokesGrowWithoutMovingTheirPointsAndGiveMemoryBackWhenNothi
     engine.Undo();
     EXPECT_GE(engine.StoredBytes(), withLong) << "Redo can bring the undone stroke back";
     Stroke({{1, 1}});
-    EXPECT_LT(engine.StoredBytes(), withLong - kPoints * sizeof(TOffset) +
-                                        engine.Stroke(25).Points.AllocatedBytes())
+    EXPECT_LT(engine.StoredBytes(),
+              withLong - kPoints * sizeof(TOffset) + engine.Stroke(25).Points.AllocatedBytes())
         << "a new stroke releases what Redo could have brought back";
     engine.Clear();
     EXPECT_GT(engine.StoredBytes(), 0u) << "Undo can bring the cleared strokes back";
@@ -183,8 +183,8 @@ constexpr bool kSanitizerAllocator = false;
 // appends and the trim at the end; chunk by chunk it is the elements in order; a short one
 // holds little more than its elements once trimmed.
 TEST(PointStore, GrowsWithoutMovingAndHoldsLittleMoreThanItsPoints) {
-    for (const std::size_t n : {1u, 15u, 16u, 17u, 33u, 50u, 200u, 4095u, 4096u, 4097u, 8176u,
-                                8177u, 20000u}) {
+    for (const std::size_t n :
+         {1u, 15u, 16u, 17u, 33u, 50u, 200u, 4095u, 4096u, 4097u, 8176u, 8177u, 20000u}) {
         SCOPED_TRACE(n);
         TChunkedArray<TOffset> store;
         std::vector<const TOffset*> where;
@@ -911,8 +911,10 @@ INSTANTIATE_TEST_SUITE_P(
         // warning from GCC 12 once inlined.
         std::string name = "Via";
         for (const QSize& s : info.param)
-            name.append("_").append(std::to_string(s.width())).append("x").append(
-                std::to_string(s.height()));
+            name.append("_")
+                .append(std::to_string(s.width()))
+                .append("x")
+                .append(std::to_string(s.height()));
         return name;
     });
 

@@ -275,12 +275,9 @@ void Draw(TDrawingEngine& engine, const TDrawingCase& c) {
 }
 
 TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
-    const TDrawingCase cases[] = {{1, false, false, false},
-                                  {2, true, false, true},
-                                  {3, false, true, true},
-                                  {4, true, true, false},
-                                  {5, false, false, true, true},
-                                  {6, true, false, false, true}};
+    const TDrawingCase cases[] = {{1, false, false, false},      {2, true, false, true},
+                                  {3, false, true, true},        {4, true, true, false},
+                                  {5, false, false, true, true}, {6, true, false, false, true}};
     for (const TDrawingCase& c : cases) {
         SCOPED_TRACE(c.seed);
         // The sequential picture: every segment drawn one after the other on this thread.

@@ -18,8 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -72,7 +72,8 @@ TEST_P(ThreadsToBeHad, PoolRunsWithTheThreadsItCouldGet) {
     int made = 0;
     TWorkerPool pool(c.asked, [&](std::function<void()> body) {
         if (made == c.granted)
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
         ++made;
         return std::thread(std::move(body));
     });

@@ -37,8 +37,10 @@ public:
 
     template <typename T> void Value(T v) {
         std::uint64_t bits;
-        if constexpr (std::is_same_v<T, double>) bits = std::bit_cast<std::uint64_t>(v);
-        else bits = std::uint64_t(std::make_unsigned_t<T>(v));
+        if constexpr (std::is_same_v<T, double>)
+            bits = std::bit_cast<std::uint64_t>(v);
+        else
+            bits = std::uint64_t(std::make_unsigned_t<T>(v));
         for (std::size_t i = 0; i < sizeof v; ++i)
             Bytes.append(char((bits >> (8 * i)) & 0xFF));
     }
@@ -58,7 +60,6 @@ public:
         crc = crc32(crc, reinterpret_cast<const Bytef*>(payload.constData()), uInt(payload.size()));
         Value<std::uint32_t>(std::uint32_t(crc));
     }
-
 };
 
 std::uint64_t ZigZag(std::int64_t v) {
@@ -196,13 +197,16 @@ TDrawingDocument ManyStrokes() {
         stroke.Color = random.Next() & 0xFFFFFF;
         stroke.PenWidth = 1 + s % 100;
         const int kind = s % 7;
-        const int count = kind == 5 ? 1 : kind == 6 ? 9000 + random.Below(3000) : 1 + random.Below(700);
+        const int count = kind == 5   ? 1
+                          : kind == 6 ? 9000 + random.Below(3000)
+                                      : 1 + random.Below(700);
         double x = random.Below(61) - 30, y = random.Below(4100) - 2050;
         for (int i = 0; i < count; ++i) {
             switch (kind) {
             case 1:
                 x = double(std::int32_t(random.Next()));
-                y = i % 2 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+                y = i % 2 ? std::numeric_limits<std::int32_t>::min()
+                          : std::numeric_limits<std::int32_t>::max();
                 break;
             case 2:
                 x += (random.Below(2001) - 1000) / 64.0;
@@ -247,7 +251,8 @@ TEST(DrawingFileBytes, AManyStrokeDrawingReadsBackBitForBitFromBytesAndFromAFile
 TEST(DrawingFileBytes, StrokesOfALargeDrawingOutliveTheDocumentTheyWereReadInto) {
     TDrawingDocument doc = ManyStrokes();
     for (int copy = 0; copy < 4; ++copy) // well over the size that takes an arena
-        for (std::size_t s = 0; s < 150; ++s) doc.Strokes.push_back(doc.Strokes[s]);
+        for (std::size_t s = 0; s < 150; ++s)
+            doc.Strokes.push_back(doc.Strokes[s]);
     TStrokeRecord copied, moved, grown;
     TPointList swapped;
     auto canvas = std::make_shared<TCanvas>();
@@ -286,7 +291,8 @@ TEST(DrawingFileBytes, SavesInTurnEachWriteTheirOwnDrawing) {
     small.Strokes.resize(7);
     small.Picture = QImage();
     for (TStrokeRecord& stroke : small.Strokes)
-        for (TOffset& p : stroke.Points) p.X += 0.25; // the other encoding, in the same room
+        for (TOffset& p : stroke.Points)
+            p.X += 0.25; // the other encoding, in the same room
     QTemporaryDir dir;
     const QString name = dir.filePath("turns.skrivel");
     const auto saved = [&] {

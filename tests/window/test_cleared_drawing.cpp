@@ -325,8 +325,8 @@ TEST_F(ClearedDrawing, TheWindowSaysWhenTheClearedDrawingCannotComeBack) {
 }
 
 // Clears a large drawing in a child process, as an ordinary user, optionally with a limit on
-// the size of files; then undoes it. Reports whether the strokes went to the store, whether Undo gave back the
-// same strokes, and the names in the folder while they were there.
+// the size of files; then undoes it. Reports whether the strokes went to the store, whether Undo
+// gave back the same strokes, and the names in the folder while they were there.
 std::string ClearInChild(const QString& folder, rlim_t fileSizeLimit) {
     return RunInChild(
         [&] {

@@ -193,7 +193,8 @@ TEST_P(CloseQuestion, AsksOnlyWithUnsavedChangesAndDoesWhatTheAnswerSays) {
                                     ->text());
     }
     if (c.reply == Reply::SaveAndName) {
-        EXPECT_TRUE(savedType.startsWith(QLatin1String("Skrivel drawing"))) << savedType.toStdString();
+        EXPECT_TRUE(savedType.startsWith(QLatin1String("Skrivel drawing")))
+            << savedType.toStdString();
     }
     EXPECT_EQ(form->isVisible(), !c.closes);
     EXPECT_EQ(QFile::exists(path), c.saves);

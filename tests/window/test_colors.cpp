@@ -13,8 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyleOptionButton>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 
 #include <memory>
 
@@ -67,13 +67,14 @@ std::vector<TextPlace> TextsOnPage(TForm1& form, int page) {
                           InWindow(button, button->rect().adjusted(4, 4, -4, -4))});
     QWidget* sheet = form.PageControl1->Page(page);
     for (TLabel* label : sheet->findChildren<TLabel*>())
-        places.push_back({"label " + label->text().toStdString(),
-                          InWindow(label, label->contentsRect())});
+        places.push_back(
+            {"label " + label->text().toStdString(), InWindow(label, label->contentsRect())});
     for (QCheckBox* check : sheet->findChildren<QCheckBox*>()) {
         QStyleOptionButton option;
         option.initFrom(check);
         option.text = check->text();
-        const QRect text = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+        const QRect text =
+            check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
         places.push_back({"check box " + check->text().toStdString(), InWindow(check, text)});
     }
     for (QPlainTextEdit* memo : sheet->findChildren<QPlainTextEdit*>())

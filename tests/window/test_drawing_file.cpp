@@ -170,8 +170,7 @@ const TDamagedCase kDamaged[] = {
      "it is not a drawing file"},
     {"CutInTheMagic", [] { return Sample().left(6); }, "the file is cut short"},
     {"CutInTheHeader", [] { return Sample().left(40); }, "the file is cut short"},
-    {"CutInTheStrokes", [] { return Sample().left(Sample().size() / 3); },
-     "the file is cut short"},
+    {"CutInTheStrokes", [] { return Sample().left(Sample().size() / 3); }, "the file is cut short"},
     {"NoEndMarker", [] { return Sample().chopped(16); }, "the file is cut short"},
     {"FlippedBit",
      [] {
@@ -196,17 +195,26 @@ const TDamagedCase kDamaged[] = {
      "the file is damaged (version 0)"},
     {"UnknownNeededSection",
      [] {
-         return Parts([](TFileParts& p) { p.Sections.insert(p.Sections.begin() + 1, {"LAYR", "x"}); });
+         return Parts([](TFileParts& p) {
+             p.Sections.insert(p.Sections.begin() + 1, {"LAYR", "x"});
+         });
      },
      "it needs a newer version of the program (section LAYR)"},
     {"HugeStrokeCount",
-     [] { return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("STRK"), 0, 0xFFFFFFFF); }); },
+     [] {
+         return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("STRK"), 0, 0xFFFFFFFF); });
+     },
      "the file is cut short"},
     {"HugePointCount",
-     [] { return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("STRK"), 12, 0xFFFFFFF0); }); },
+     [] {
+         return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("STRK"), 12, 0xFFFFFFF0); });
+     },
      "the file is damaged (a stroke has more points than bytes for them)"},
     {"HugeStrokeLength",
-     [] { return Parts([](TFileParts& p) { Put<std::uint64_t>(p.Payload("STRK"), 17, ~std::uint64_t(0)); }); },
+     [] {
+         return Parts(
+             [](TFileParts& p) { Put<std::uint64_t>(p.Payload("STRK"), 17, ~std::uint64_t(0)); });
+     },
      "the file is cut short"},
     {"FewerPointsThanBytes",
      [] { return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("STRK"), 12, 3); }); },
@@ -218,7 +226,8 @@ const TDamagedCase kDamaged[] = {
          return b;
      },
      "the file is cut short"},
-    {"NaNPoint", [] { return Document([](TDrawingDocument& d) { d.Strokes[1].Points[1].Y = std::nan(""); }); },
+    {"NaNPoint",
+     [] { return Document([](TDrawingDocument& d) { d.Strokes[1].Points[1].Y = std::nan(""); }); },
      "the file is damaged (a point is not a finite number)"},
     {"InfinitePoint",
      [] {
@@ -253,26 +262,35 @@ const TDamagedCase kDamaged[] = {
     {"CentreOutsideTheCanvas", [] { return Document([](TDrawingDocument& d) { d.CentreX = 40; }); },
      "the file is damaged (the centre's x 40 is out of range)"},
     {"PenTooWide",
-     [] { return Parts([](TFileParts& p) { Put<std::int32_t>(p.Payload("HEAD"), kHeadPenWidth, 11); }); },
+     [] {
+         return Parts(
+             [](TFileParts& p) { Put<std::int32_t>(p.Payload("HEAD"), kHeadPenWidth, 11); });
+     },
      "the file is damaged (the pen width 11 is out of range)"},
-    {"NotAColour", [] { return Document([](TDrawingDocument& d) { d.Strokes[0].Color = 0x1000000; }); },
+    {"NotAColour",
+     [] { return Document([](TDrawingDocument& d) { d.Strokes[0].Color = 0x1000000; }); },
      "the file is damaged (a stroke's colour is not a colour)"},
     {"NeitherYesNorNo",
      [] { return Parts([](TFileParts& p) { p.Payload("HEAD")[kHeadRotationActive] = 2; }); },
      "the file is damaged (rotation is neither yes nor no)"},
-    {"StrokeWithoutPoints", [] { return Document([](TDrawingDocument& d) { d.Strokes[0].Points.clear(); }); },
+    {"StrokeWithoutPoints",
+     [] { return Document([](TDrawingDocument& d) { d.Strokes[0].Points.clear(); }); },
      "the file is damaged (a stroke has no points)"},
     {"NoHeader", [] { return Parts([](TFileParts& p) { p.Sections.erase(p.Sections.begin()); }); },
      "the file is damaged (the header is missing)"},
     {"TwoHeaders",
-     [] { return Parts([](TFileParts& p) { p.Sections.insert(p.Sections.begin(), p.Sections[0]); }); },
+     [] {
+         return Parts([](TFileParts& p) { p.Sections.insert(p.Sections.begin(), p.Sections[0]); });
+     },
      "the file is damaged (it has two headers)"},
-    {"NoStrokes", [] { return Parts([](TFileParts& p) { p.Sections.erase(p.Sections.begin() + 1); }); },
+    {"NoStrokes",
+     [] { return Parts([](TFileParts& p) { p.Sections.erase(p.Sections.begin() + 1); }); },
      "the file is damaged (the strokes are missing)"},
     {"PictureOfAnotherSize",
      [] { return Parts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("PICT"), 0, 36); }); },
      "the file is damaged (the picture's size is not the canvas size)"},
-    {"PictureRowThatDoesNotAddUp", [] { return Parts([](TFileParts& p) { p.Payload("PICT")[9] = 0; }); },
+    {"PictureRowThatDoesNotAddUp",
+     [] { return Parts([](TFileParts& p) { p.Payload("PICT")[9] = 0; }); },
      "the file is damaged (a row of the picture does not add up)"},
     {"BytesAfterTheEnd", [] { return Sample() + "more"; },
      "the file is damaged (there are bytes after its end)"},
@@ -309,7 +327,8 @@ TEST(DrawingFile, TheFuzzSeedsAreDrawings) {
     const QStringList seeds = QDir(SKRIVEL_DRAWING_SEEDS).entryList(QDir::Files);
     EXPECT_GE(seeds.size(), 3);
     for (const QString& seed : seeds)
-        EXPECT_NO_THROW(LoadDrawingFromFile(QDir(SKRIVEL_DRAWING_SEEDS).filePath(seed))) << seed.toStdString();
+        EXPECT_NO_THROW(LoadDrawingFromFile(QDir(SKRIVEL_DRAWING_SEEDS).filePath(seed)))
+            << seed.toStdString();
 }
 
 TEST(DrawingFile, SectionsALaterVersionMaySkipAreSkipped) {

@@ -53,9 +53,9 @@ void ChooseInFileDialog(QWidget* modal, const QString& folder, const QString& na
     box->clear();
     QTest::keyClicks(box, name);
     auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
-    QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
-                                              ? QDialogButtonBox::Save
-                                              : QDialogButtonBox::Open);
+    QPushButton* accept =
+        buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                        : QDialogButtonBox::Open);
     ASSERT_NE(accept, nullptr);
     accept->click();
     if (dialog->isVisible()) {
@@ -139,21 +139,20 @@ TEST_P(SaveType, ATypedKnownExtensionOrElseTheChosenTypeSetsTheFormat) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, SaveType,
-    ::testing::Values(TSaveCase{"plain", -1, "plain.bmp", "BM"},
-                      TSaveCase{"plain", 0, "plain.bmp", "BM"},
-                      TSaveCase{"plain", 1, "plain.png", "\x89PNG"},
-                      TSaveCase{"plain", 2, "plain.svg", "<?xml"},
-                      TSaveCase{"plain", 3, "plain.skrivel", "\x89SKRIVEL"},
-                      TSaveCase{"x.skrivel", -1, "x.skrivel", "\x89SKRIVEL"},
-                      TSaveCase{"x.PNG", -1, "x.PNG", "\x89PNG"},
-                      TSaveCase{"x.svg", 1, "x.svg", "<?xml"},
-                      TSaveCase{"x.bmp", 3, "x.bmp", "BM"},
-                      // An extension of no known type: the chosen type, as the design saves a
-                      // bitmap under any name.
-                      TSaveCase{"x.txt", -1, "x.txt", "BM"},
-                      TSaveCase{"x.txt", 1, "x.txt", "\x89PNG"}));
+INSTANTIATE_TEST_SUITE_P(Names, SaveType,
+                         ::testing::Values(TSaveCase{"plain", -1, "plain.bmp", "BM"},
+                                           TSaveCase{"plain", 0, "plain.bmp", "BM"},
+                                           TSaveCase{"plain", 1, "plain.png", "\x89PNG"},
+                                           TSaveCase{"plain", 2, "plain.svg", "<?xml"},
+                                           TSaveCase{"plain", 3, "plain.skrivel", "\x89SKRIVEL"},
+                                           TSaveCase{"x.skrivel", -1, "x.skrivel", "\x89SKRIVEL"},
+                                           TSaveCase{"x.PNG", -1, "x.PNG", "\x89PNG"},
+                                           TSaveCase{"x.svg", 1, "x.svg", "<?xml"},
+                                           TSaveCase{"x.bmp", 3, "x.bmp", "BM"},
+                                           // An extension of no known type: the chosen type, as the
+                                           // design saves a bitmap under any name.
+                                           TSaveCase{"x.txt", -1, "x.txt", "BM"},
+                                           TSaveCase{"x.txt", 1, "x.txt", "\x89PNG"}));
 
 TEST_F(DrawingWindow, ASavedDrawingOpensAgainWithItsPictureAndSettings) {
     DrawSomething();
@@ -220,7 +219,8 @@ TEST_F(DrawingWindow, ABadFileIsReportedAndChangesNothing) {
 
     Open("bad.skrivel", /*unsaved=*/true);
     ASSERT_EQ(watch.Texts.size(), 1);
-    EXPECT_EQ(watch.Texts[0], "Cannot open drawing " + folder + "/bad.skrivel: the file is cut short");
+    EXPECT_EQ(watch.Texts[0],
+              "Cannot open drawing " + folder + "/bad.skrivel: the file is cut short");
     EXPECT_EQ(watch.Icons[0], QMessageBox::Critical);
     EXPECT_EQ(form.Picture(), drawn);
     EXPECT_EQ(form->CurrentSettings(), settings);
@@ -289,7 +289,8 @@ TEST_F(DrawingWindow, SvgRenderedElsewhereCoversTheCanvasLines) {
     const auto inkNear = [&](const QImage& image, int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (image.rect().contains(x + dx, y + dy) && ink(image, x + dx, y + dy)) return true;
+                if (image.rect().contains(x + dx, y + dy) && ink(image, x + dx, y + dy))
+                    return true;
         return false;
     };
     long canvasInk = 0, covered = 0, coveredNear = 0, renderedInk = 0, stray = 0;

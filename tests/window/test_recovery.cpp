@@ -282,12 +282,12 @@ TEST_P(RecoveryOfferWithFile, TheLeftOverDrawingIsSettledBeforeTheFileOpens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RecoveryOfferWithFile,
-    ::testing::Values(
-        OfferWithFileCase{"DiscardThenTheFile", QMessageBox::Discard, QMessageBox::NoButton, true},
-        OfferWithFileCase{"RestoreThenDiscardItForTheFile", QMessageBox::Yes, QMessageBox::Discard,
-                          true},
-        OfferWithFileCase{"RestoreThenCancelKeepsTheRestored", QMessageBox::Yes,
-                          QMessageBox::Cancel, false}),
+    ::testing::Values(OfferWithFileCase{"DiscardThenTheFile", QMessageBox::Discard,
+                                        QMessageBox::NoButton, true},
+                      OfferWithFileCase{"RestoreThenDiscardItForTheFile", QMessageBox::Yes,
+                                        QMessageBox::Discard, true},
+                      OfferWithFileCase{"RestoreThenCancelKeepsTheRestored", QMessageBox::Yes,
+                                        QMessageBox::Cancel, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Recovery, ADamagedFileGetsTheReadersMessageAndTheProgramStartsEmpty) {

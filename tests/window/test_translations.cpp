@@ -37,7 +37,7 @@ protected:
             << "no catalogue for " << GetParam();
         QCoreApplication::installTranslator(&ours_);
         if (qt_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(&qt_);
         window_ = std::make_unique<TWindowFixture>();
         ASSERT_TRUE(window_->Show());
