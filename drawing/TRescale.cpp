@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/TRescale.h"
+#include "base/CpuFeatures.h"
 
 #include <bit>
 #include <cmath>
@@ -162,7 +163,7 @@ bool RescalePathAvailable(TRescalePath path) {
     case TRescalePath::Avx2Fma:
 #ifdef __x86_64__
         // By what the processor can do, not by its model.
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        return CpuFeatures().avx2 && CpuFeatures().fma;
 #else
         return false;
 #endif

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/DrawingFile.h"
+#include "base/CpuFeatures.h"
 
 #include "base/TMappedArena.h"
 #include "base/TWorkerPool.h"
@@ -120,11 +121,7 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t FoldCrc(const uchar* p, s
 }
 
 bool CanFold() {
-    static const bool can = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    }();
-    return can;
+    return CpuFeatures().pclmul && CpuFeatures().sse41;
 }
 #endif
 

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "raster/BitmapFile.h"
+#include "base/CpuFeatures.h"
 
 #include "base/Exceptions.h"
 
@@ -97,7 +98,7 @@ using TEncoder = void (*)(const QRgb*, std::int64_t, char*);
 
 TEncoder BestEncoder() {
 #ifdef SKRIVEL_BMP_X86
-    if (__builtin_cpu_supports("ssse3")) return EncodeSsse3;
+    if (CpuFeatures().ssse3) return EncodeSsse3;
 #endif
     return EncodeWords;
 }

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "raster/TFloodFill.h"
+#include "base/CpuFeatures.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -385,7 +386,7 @@ bool FillPathAvailable(TFillPath path) {
     case TFillPath::Sse2:
         return true;
     case TFillPath::Avx2:
-        return __builtin_cpu_supports("avx2");
+        return CpuFeatures().avx2;
 #endif
     default:
         return false;
