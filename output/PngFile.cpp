@@ -3,10 +3,10 @@
 #include "output/PngFile.h"
 
 #include "base/Exceptions.h"
-#include "output/TSafeReplace.h"
+#include "output/SaveReplacing.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QImage>
 
 #include <spng.h>
@@ -173,22 +173,11 @@ void WritePng(QIODevice& device, const QImage& source) {
 }
 
 QByteArray EncodePng(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    WritePng(buffer, image);
-    return bytes;
+    return EncodeToBytes([&](QIODevice& device) { WritePng(device, image); });
 }
 
 void SavePngToFile(const QString& fileName, const QImage& image) {
-    TSafeReplace file(fileName);
-    // A throw leaves the temporary file to the replace, which removes it.
-    try {
-        WritePng(file.Device(), image);
-    } catch (const EWriteError&) {
-        file.RethrowWithReason();
-    }
-    file.Commit();
+    SaveReplacing(fileName, [&](QIODevice& device) { WritePng(device, image); });
 }
 
 } // namespace skrivel

@@ -4,10 +4,10 @@
 
 #include "base/Exceptions.h"
 #include "drawing/TDrawingEngine.h"
-#include "output/TSafeReplace.h"
+#include "output/SaveReplacing.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
+#include <QIODevice>
 
 #include <charconv>
 #include <string>
@@ -101,21 +101,11 @@ void WriteSvg(QIODevice& device, const TDrawingEngine& engine) {
 }
 
 QByteArray EncodeSvg(const TDrawingEngine& engine) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    WriteSvg(buffer, engine);
-    return bytes;
+    return EncodeToBytes([&](QIODevice& device) { WriteSvg(device, engine); });
 }
 
 void SaveSvgToFile(const QString& fileName, const TDrawingEngine& engine) {
-    TSafeReplace file(fileName);
-    try {
-        WriteSvg(file.Device(), engine);
-    } catch (const EWriteError&) {
-        file.RethrowWithReason();
-    }
-    file.Commit();
+    SaveReplacing(fileName, [&](QIODevice& device) { WriteSvg(device, engine); });
 }
 
 } // namespace skrivel

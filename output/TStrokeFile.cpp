@@ -38,12 +38,15 @@ struct TPiece {
     std::size_t Bytes = 0;
 };
 
+// Texts marked with QT_TRANSLATE_NOOP in the same context, so that the catalogues keep them.
 QString Tr(const char* text) {
     return QCoreApplication::translate("skrivel::Errors", text);
 }
 
 [[noreturn]] void FailToRead(const QString& reason) {
-    throw Exception(Tr("Cannot bring back the cleared drawing: %1").arg(reason));
+    throw Exception(
+        Tr(QT_TRANSLATE_NOOP("skrivel::Errors", "Cannot bring back the cleared drawing: %1"))
+            .arg(reason));
 }
 
 QString ErrorText(int error) {
@@ -156,7 +159,8 @@ private:
             for (const TStrokeRecord& record : docs[i].Strokes)
                 points += record.Points.size();
             if (points != piece.Points)
-                FailToRead(Tr("the strokes read back are not the ones written"));
+                FailToRead(Tr(QT_TRANSLATE_NOOP("skrivel::Errors",
+                                                "the strokes read back are not the ones written")));
         });
 
         // The strokes, the pieces joined in order, and where each record's points go in them.

@@ -24,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 #include <type_traits>
 
 namespace skrivel {
@@ -320,6 +321,69 @@ TEST(DrawingFileBytes, TheEngineSavesTheBytesOfItsDocument) {
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
+}
+
+// Whole-pixel steps at the edges of the varint's byte counts (one byte holds a zigzagged step
+// of -64 to 63, two bytes -8192 to 8191) and at the ends of the int32 range, each taken along
+// one axis, the other, and both, forward and back: read back exactly, in the plain bytes.
+struct TStepCase {
+    const char* Name;
+    std::int32_t Step;
+};
+
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+
+const TStepCase kStepCases[] = {
+    {"Plus63", 63},     {"Minus63", -63},     {"Plus64", 64},          {"Minus64", -64},
+    {"Plus65", 65},     {"Minus65", -65},     {"Plus8191", 8191},      {"Minus8191", -8191},
+    {"Plus8192", 8192}, {"Minus8192", -8192}, {"Int32Max", kInt32Max}, {"Int32Min", kInt32Min},
+};
+
+void PrintTo(const TStepCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class PointSteps : public ::testing::TestWithParam<TStepCase> {};
+
+TEST_P(PointSteps, RoundTripExactlyInThePlainBytes) {
+    const double v = GetParam().Step;
+    TDrawingDocument doc;
+    doc.Width = doc.Height = 100;
+    doc.CentreX = doc.CentreY = 50;
+    TStrokeRecord& stroke = doc.Strokes.emplace_back();
+    stroke.Color = 0x123456;
+    stroke.PenWidth = 3;
+    // A square walked from the centre: steps of (v, 0), (0, v), (-v, 0), (0, -v), then (v, v)
+    // and (-v, -v).
+    for (const TOffset p : {TOffset{0, 0}, TOffset{v, 0}, TOffset{v, v}, TOffset{0, v},
+                            TOffset{0, 0}, TOffset{v, v}, TOffset{0, 0}})
+        stroke.Points.push_back(p);
+    const QByteArray bytes = EncodeDrawing(doc);
+    EXPECT_EQ(bytes, PlainEncode(doc));
+    // A misread step throws, or lands elsewhere.
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(bytes), doc), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PointSteps, ::testing::ValuesIn(kStepCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PointSteps, FromOneEndOfTheInt32RangeToTheOtherRoundTripExactly) {
+    TDrawingDocument doc;
+    doc.Width = doc.Height = 100;
+    doc.CentreX = doc.CentreY = 50;
+    TStrokeRecord& stroke = doc.Strokes.emplace_back();
+    stroke.Color = 0x654321;
+    stroke.PenWidth = 1;
+    // Steps of 2^32 - 1 either way, and of each end from zero.
+    for (const TOffset p :
+         {TOffset{kInt32Min, kInt32Max}, TOffset{kInt32Max, kInt32Min},
+          TOffset{kInt32Min, kInt32Max}, TOffset{0, 0}, TOffset{kInt32Max, kInt32Max}})
+        stroke.Points.push_back(p);
+    const QByteArray bytes = EncodeDrawing(doc);
+    EXPECT_EQ(bytes, PlainEncode(doc));
+    // A misread step throws, or lands elsewhere.
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(bytes), doc), "");
 }
 
 } // namespace

@@ -113,6 +113,57 @@ TEST_F(Export, SvgHasTheCanvasSizeAndAGroupPerStroke) {
     EXPECT_EQ(svg.count("<g id=\"stroke-"), 1);
 }
 
+// An export at a shape of its own: the strokes stretch with each side, the pens with the
+// smaller of the two factors, so that no line comes out wider than the picture gives it room.
+// One horizontal stroke of a wide pen on an 850 x 600 canvas; its thickness is the pen's width.
+struct TStretchedExport {
+    const char* Size;
+    int Thickness;
+};
+
+void PrintTo(const TStretchedExport& e, std::ostream* os) {
+    *os << e.Size;
+}
+
+class StretchedExport : public ::testing::TestWithParam<TStretchedExport> {};
+
+TEST_P(StretchedExport, ScalesPensByTheSmallerFactor) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    TDrawingDocument doc;
+    doc.Width = 850;
+    doc.Height = 600;
+    doc.CentreX = 425;
+    doc.CentreY = 300;
+    TStrokeRecord& stroke = doc.Strokes.emplace_back();
+    stroke.Color = clBlack;
+    stroke.PenWidth = 60;
+    for (const double x : {-300.0, 300.0})
+        stroke.Points.push_back({x, 0});
+    const QString drawing = temp.filePath("wide.skrivel");
+    SaveDrawingToFile(drawing, doc);
+
+    const QString out = temp.filePath("out.bmp");
+    const TRun run = RunProgram({"--export", out, "--size", GetParam().Size, drawing});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    const QStringList size = QString::fromLatin1(GetParam().Size).split('x');
+    ASSERT_EQ(image.size(), QSize(size[0].toInt(), size[1].toInt()));
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        ink += PixelAt(image, image.width() / 2, y) == clBlack;
+    EXPECT_EQ(ink, GetParam().Thickness);
+}
+
+// 60 x min(400 / 850, 100 / 600) = 10, where the larger factor would give 28; the other way
+// round 60 x 100 / 850 = 7 against 40; and half the size each way.
+INSTANTIATE_TEST_SUITE_P(Table, StretchedExport,
+                         ::testing::Values(TStretchedExport{"400x100", 10},
+                                           TStretchedExport{"100x400", 7},
+                                           TStretchedExport{"425x300", 30}),
+                         [](const auto& info) { return std::string("At") + info.param.Size; });
+
 struct TBadRun {
     const char* Name;
     QStringList Arguments; // %d the drawing, %f the folder

@@ -1,0 +1,44 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The drawing file's layout beyond what DrawingFile.h shows: the sections' tags, the sizes of
+// their fixed parts and the limits a reader holds a file to (docs/drawing-file.md).
+namespace skrivel {
+
+static_assert(std::endian::native == std::endian::little, "the file is written as memory holds it");
+
+// Section tags. A tag whose first letter is lower case may be skipped by a reader that does not
+// know it; any other unknown tag needs a newer reader.
+inline constexpr char kHead[4] = {'H', 'E', 'A', 'D'};
+inline constexpr char kStrokes[4] = {'S', 'T', 'R', 'K'};
+inline constexpr char kPicture[4] = {'P', 'I', 'C', 'T'};
+inline constexpr char kEnd[4] = {'E', 'N', 'D', ' '};
+
+// A section: its tag, its payload's length (8 bytes), the payload, then the CRC-32 of the tag
+// and the payload.
+inline constexpr std::size_t kSectionHeaderSize = 12;
+
+inline constexpr std::size_t kHeadSize = 67;
+// Colour, width, point count, encoding, the points' byte count.
+inline constexpr std::size_t kStrokeHeaderSize = 21;
+// The point encodings of a stroke.
+inline constexpr std::uint8_t kWholeDeltas = 0; // whole-pixel offsets: zigzag varint steps
+inline constexpr std::uint8_t kRawDoubles = 1;  // any offsets: two doubles a point
+// Any offsets: each double's bits XORed with the previous point's, so that the sign, exponent
+// and top of the mantissa, which neighbours share, drop out; a byte with the lengths of the
+// two, then their low bytes.
+inline constexpr std::uint8_t kXorDoubles = 2;
+inline constexpr std::int32_t kMaxPenWidth = 100;
+inline constexpr std::int32_t kMaxMirrors = 360;
+
+inline bool TagIs(const unsigned char* tag, const char (&name)[4]) {
+    return std::memcmp(tag, name, 4) == 0;
+}
+
+} // namespace skrivel

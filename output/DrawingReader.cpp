@@ -1,0 +1,273 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/DrawingFile.h"
+
+#include "base/Crc32.h"
+#include "base/TMappedArena.h"
+#include "base/TWorkerPool.h"
+#include "output/DrawingFileText.h"
+#include "output/DrawingFormat.h"
+#include "output/PictureCodec.h"
+#include "output/PointCodec.h"
+#include "output/TSectionReader.h"
+
+#include <QFile>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+namespace skrivel {
+
+namespace {
+
+[[noreturn]] void OutOfRange(const char* what, std::int32_t v) {
+    Damaged(skrivel::DrawingFile::tr("%1 %2 is out of range").arg(FieldName(what)).arg(v));
+}
+
+std::int32_t InRange(std::int32_t v, std::int32_t lo, std::int32_t hi, const char* what) {
+    if (v < lo || v > hi) OutOfRange(what, v);
+    return v;
+}
+
+TColor Color(std::uint32_t v, const char* what) {
+    if (v > 0xFFFFFF) Damaged(skrivel::DrawingFile::tr("%1 is not a colour").arg(FieldName(what)));
+    return v;
+}
+
+double Finite(double v, const char* what) {
+    if (!std::isfinite(v))
+        Damaged(skrivel::DrawingFile::tr("%1 is not a finite number").arg(FieldName(what)));
+    return v;
+}
+
+void ReadHead(TSectionReader r, std::size_t length, TDrawingDocument& doc) {
+    // A later version may add fields at the end; they are not needed to draw.
+    if (length < kHeadSize) Damaged(skrivel::DrawingFile::tr("the header is too short"));
+    doc.Width = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide,
+                        QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the canvas width"));
+    doc.Height = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide,
+                         QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the canvas height"));
+    doc.CentreX = InRange(r.Value<std::int32_t>(), 0, doc.Width,
+                          QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the centre's x"));
+    doc.CentreY = InRange(r.Value<std::int32_t>(), 0, doc.Height,
+                          QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the centre's y"));
+    TDrawSettings& s = doc.Settings;
+    s.Pen.Color = Color(r.Value<std::uint32_t>(),
+                        QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pen colour"));
+    s.Pen.Width = InRange(r.Value<std::int32_t>(), 1, 10,
+                          QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pen width"));
+    s.Pen.FillColor = Color(r.Value<std::uint32_t>(),
+                            QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the fill colour"));
+    s.Rotation.Degrees = InRange(r.Value<std::int32_t>(), 0, 360,
+                                 QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation angle"));
+    s.Rotation.Times = InRange(r.Value<std::int32_t>(), 0, 100,
+                               QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation count"));
+    s.Rotation.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "rotation"));
+    s.Kaleidoscope.FirstMirror =
+        InRange(r.Value<std::int32_t>(), 0, 360,
+                QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror"));
+    s.Kaleidoscope.MirrorAngle =
+        InRange(r.Value<std::int32_t>(), 0, 180,
+                QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the angle between mirrors"));
+    s.Kaleidoscope.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the kaleidoscope"));
+    s.Guides.ShowMirrors = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "show mirrors"));
+    doc.Fan.FirstMirrorAngle = Finite(
+        r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror's angle"));
+    doc.Fan.MirrorStep =
+        Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror step"));
+    doc.Fan.MirrorCount = InRange(r.Value<std::int32_t>(), 0, kMaxMirrors,
+                                  QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror count"));
+    // Angles in radians of at most a turn, as the fan is derived.
+    if (std::fabs(doc.Fan.FirstMirrorAngle) > 7 || std::fabs(doc.Fan.MirrorStep) > 7)
+        Damaged(skrivel::DrawingFile::tr("a mirror angle is out of range"));
+}
+
+// Smaller drawings are not worth a mapping of their own.
+constexpr std::uint64_t kArenaFrom = std::uint64_t(4) << 20;
+
+void ReadStrokes(TSectionReader r, TDrawingDocument& doc) {
+    const std::uint32_t count = r.Value<std::uint32_t>();
+    // Every stroke takes at least its header and one point's bytes.
+    if (count > r.Left() / (kStrokeHeaderSize + 1)) CutShort();
+    // The headers first, each checked against the bytes it claims; then the points of every
+    // stroke are decoded on threads of their own.
+    struct TPending {
+        std::uint8_t Encoding;
+        std::uint32_t Points;
+        TSectionReader Bytes;
+    };
+    std::vector<TPending> pending;
+    pending.reserve(count);
+    doc.Strokes.resize(count);
+    for (TStrokeRecord& stroke : doc.Strokes) {
+        stroke.Color = Color(r.Value<std::uint32_t>(),
+                             QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's colour"));
+        stroke.PenWidth = InRange(r.Value<std::int32_t>(), 1, kMaxPenWidth,
+                                  QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's width"));
+        const std::uint32_t points = r.Value<std::uint32_t>();
+        if (points == 0) Damaged(skrivel::DrawingFile::tr("a stroke has no points"));
+        const std::uint8_t encoding = r.U8();
+        const std::uint64_t bytes = r.Value<std::uint64_t>();
+        if (encoding != kWholeDeltas && encoding != kRawDoubles && encoding != kXorDoubles)
+            Damaged(skrivel::DrawingFile::tr("a stroke's points are stored in an unknown way"));
+        if (bytes > r.Left()) CutShort();
+        // The fewest bytes a point takes in each encoding bounds the count.
+        const std::uint64_t least = encoding == kWholeDeltas  ? 2
+                                    : encoding == kRawDoubles ? sizeof(TOffset)
+                                                              : 1;
+        if (points > bytes / least)
+            Damaged(skrivel::DrawingFile::tr("a stroke has more points than bytes for them"));
+        pending.push_back({encoding, points, TSectionReader(r.Here(), std::size_t(bytes))});
+        r.Skip(std::size_t(bytes));
+    }
+    if (r.Left() != 0) Damaged(skrivel::DrawingFile::tr("the strokes section has bytes left over"));
+
+    // A large drawing's points are cut from one arena, each stroke's room taken here in order,
+    // so that the threads fill huge pages and the drawing goes back to the system at once.
+    // The counts were bounded by the file's bytes above.
+    std::uint64_t total = 0;
+    for (const TPending& p : pending)
+        total += p.Points;
+    if (total * sizeof(TOffset) >= kArenaFrom) {
+        const TArenaAllocator<TOffset> arena(
+            TMappedArena::Make(std::size_t(total) * sizeof(TOffset)));
+        for (std::size_t i = 0; i < count; ++i) {
+            TPointList points(arena);
+            points.reserve(pending[i].Points);
+            doc.Strokes[i].Points = std::move(points);
+        }
+    }
+
+    // The first stroke's fault is the one reported, whatever the order the threads finish in.
+    std::vector<std::exception_ptr> faults(count);
+    TWorkerPool::Shared().Run(count, [&](std::size_t i) {
+        try {
+            DecodePoints(pending[i].Bytes, pending[i].Encoding, pending[i].Points,
+                         doc.Strokes[i].Points);
+        } catch (...) {
+            faults[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& fault : faults)
+        if (fault) std::rethrow_exception(fault);
+}
+
+// The CRC-32 continued over the bytes, pieces of them summed on the pool's threads.
+uLong ParallelCrc(uLong crc, const uchar* p, std::size_t n) {
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    if (n <= 2 * kPiece) return Crc32(crc, p, n);
+    const std::size_t pieces = (n + kPiece - 1) / kPiece;
+    std::vector<uLong> sums(pieces);
+    TWorkerPool::Shared().Run(pieces, [&](std::size_t i) {
+        const std::size_t at = i * kPiece;
+        sums[i] = Crc32(crc32(0, nullptr, 0), p + at, std::min(kPiece, n - at));
+    });
+    for (std::size_t i = 0; i < pieces; ++i)
+        crc = crc32_combine(crc, sums[i], z_off_t(std::min(kPiece, n - i * kPiece)));
+    return crc;
+}
+
+} // namespace
+
+bool LooksLikeDrawing(QByteArrayView bytes) {
+    return bytes.size() >= kDrawingMagicSize &&
+           std::memcmp(bytes.data(), kDrawingMagic, kDrawingMagicSize) == 0;
+}
+
+TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
+    if (bytes.isEmpty()) FailReading(skrivel::DrawingFile::tr("the file is empty"));
+    if (!LooksLikeDrawing(bytes)) {
+        if (bytes.size() < kDrawingMagicSize &&
+            std::memcmp(bytes.data(), kDrawingMagic, std::size_t(bytes.size())) == 0)
+            CutShort();
+        FailReading(skrivel::DrawingFile::tr("it is not a drawing file"));
+    }
+    TSectionReader r(reinterpret_cast<const uchar*>(bytes.data()), std::size_t(bytes.size()));
+    r.Skip(kDrawingMagicSize);
+    const std::uint32_t version = r.Value<std::uint32_t>();
+    if (version == 0) Damaged(skrivel::DrawingFile::tr("version 0"));
+    if (version > kDrawingVersion)
+        FailReading(skrivel::DrawingFile::tr(
+                        "it was made by a newer version of the program (file version %1)")
+                        .arg(version));
+
+    TDrawingDocument doc;
+    bool haveHead = false, haveStrokes = false, havePicture = false;
+    for (;;) {
+        r.Need(kSectionHeaderSize);
+        const uchar* tag = r.Here();
+        r.Skip(4);
+        const std::uint64_t length = r.Value<std::uint64_t>();
+        if (length > r.Left() || r.Left() - length < 4) CutShort();
+        const uchar* payload = r.Here();
+        r.Skip(std::size_t(length));
+        const std::uint32_t stored = r.Value<std::uint32_t>();
+        for (int i = 0; i < 4; ++i)
+            if (tag[i] < 0x20 || tag[i] > 0x7E)
+                Damaged(skrivel::DrawingFile::tr("a section has no name"));
+        const QString name = QString::fromLatin1(reinterpret_cast<const char*>(tag), 4).trimmed();
+        if (checkSums) {
+            const uLong crc = ParallelCrc(crc32(0, tag, 4), payload, std::size_t(length));
+            if (std::uint32_t(crc) != stored)
+                Damaged(skrivel::DrawingFile::tr("the %1 section fails its checksum").arg(name));
+        }
+        const TSectionReader section(payload, std::size_t(length));
+        if (TagIs(tag, kEnd)) {
+            if (length != 0) Damaged(skrivel::DrawingFile::tr("the end marker has contents"));
+            break;
+        }
+        if (!haveHead && !TagIs(tag, kHead))
+            Damaged(skrivel::DrawingFile::tr("the header is missing"));
+        if (TagIs(tag, kHead)) {
+            if (haveHead) Damaged(skrivel::DrawingFile::tr("it has two headers"));
+            ReadHead(section, std::size_t(length), doc);
+            haveHead = true;
+        } else if (TagIs(tag, kStrokes)) {
+            if (haveStrokes) Damaged(skrivel::DrawingFile::tr("it has two stroke sections"));
+            ReadStrokes(section, doc);
+            haveStrokes = true;
+        } else if (TagIs(tag, kPicture)) {
+            if (havePicture) Damaged(skrivel::DrawingFile::tr("it has two pictures"));
+            ReadPicture(section, doc);
+            havePicture = true;
+        } else if (tag[0] < 'a' || tag[0] > 'z') {
+            FailReading(
+                skrivel::DrawingFile::tr("it needs a newer version of the program (section %1)")
+                    .arg(name));
+        }
+    }
+    if (r.Left() != 0) Damaged(skrivel::DrawingFile::tr("there are bytes after its end"));
+    if (!haveStrokes) Damaged(skrivel::DrawingFile::tr("the strokes are missing"));
+    return doc;
+}
+
+TDrawingDocument LoadDrawingFromFile(const QString& fileName) {
+    const auto fail = [&](const QString& reason) -> TDrawingDocument {
+        throw EDrawingFileError(
+            skrivel::DrawingFile::tr("Cannot open drawing %1: %2").arg(fileName, reason));
+    };
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    try {
+        // Mapped, a large file is read once, straight from the page cache.
+        if (file.size() > 0) {
+            if (const uchar* data = file.map(0, file.size()))
+                return DecodeDrawing(
+                    QByteArrayView(reinterpret_cast<const char*>(data), file.size()));
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) return fail(file.errorString());
+        return DecodeDrawing(bytes);
+    } catch (const EDrawingFileError& e) {
+        return fail(e.Message());
+    } catch (const std::bad_alloc&) {
+        return fail(skrivel::DrawingFile::tr("not enough memory to read it"));
+    }
+}
+
+} // namespace skrivel
