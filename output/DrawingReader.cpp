@@ -90,62 +90,57 @@ void ReadHead(TSectionReader r, std::size_t length, TDrawingDocument& doc) {
 // Smaller drawings are not worth a mapping of their own.
 constexpr std::uint64_t kArenaFrom = std::uint64_t(4) << 20;
 
-void ReadStrokes(TSectionReader r, TDrawingDocument& doc) {
-    const std::uint32_t count = r.Value<std::uint32_t>();
-    // Every stroke takes at least its header and one point's bytes.
-    if (count > r.Left() / (kStrokeHeaderSize + 1)) CutShort();
-    // The headers first, each checked against the bytes it claims; then the points of every
-    // stroke are decoded on threads of their own.
-    struct TPending {
-        std::uint8_t Encoding;
-        std::uint32_t Points;
-        TSectionReader Bytes;
-    };
-    std::vector<TPending> pending;
-    pending.reserve(count);
-    doc.Strokes.resize(count);
-    for (TStrokeRecord& stroke : doc.Strokes) {
-        stroke.Color = Color(r.Value<std::uint32_t>(),
-                             QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's colour"));
-        stroke.PenWidth = InRange(r.Value<std::int32_t>(), 1, kMaxPenWidth,
-                                  QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's width"));
-        const std::uint32_t points = r.Value<std::uint32_t>();
-        if (points == 0) Damaged(skrivel::DrawingFile::tr("a stroke has no points"));
-        const std::uint8_t encoding = r.U8();
-        const std::uint64_t bytes = r.Value<std::uint64_t>();
-        if (encoding != kWholeDeltas && encoding != kRawDoubles && encoding != kXorDoubles)
-            Damaged(skrivel::DrawingFile::tr("a stroke's points are stored in an unknown way"));
-        if (bytes > r.Left()) CutShort();
-        // The fewest bytes a point takes in each encoding bounds the count.
-        const std::uint64_t least = encoding == kWholeDeltas  ? 2
-                                    : encoding == kRawDoubles ? sizeof(TOffset)
-                                                              : 1;
-        if (points > bytes / least)
-            Damaged(skrivel::DrawingFile::tr("a stroke has more points than bytes for them"));
-        pending.push_back({encoding, points, TSectionReader(r.Here(), std::size_t(bytes))});
-        r.Skip(std::size_t(bytes));
-    }
-    if (r.Left() != 0) Damaged(skrivel::DrawingFile::tr("the strokes section has bytes left over"));
+// A stroke's header read into it, checked against the bytes it claims; its points wait.
+struct TPendingStroke {
+    std::uint8_t Encoding;
+    std::uint32_t Points;
+    TSectionReader Bytes;
+};
 
-    // A large drawing's points are cut from one arena, each stroke's room taken here in order,
-    // so that the threads fill huge pages and the drawing goes back to the system at once.
-    // The counts were bounded by the file's bytes above.
+TPendingStroke ReadStrokeHeader(TSectionReader& r, TStrokeRecord& stroke) {
+    stroke.Color = Color(r.Value<std::uint32_t>(),
+                         QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's colour"));
+    stroke.PenWidth = InRange(r.Value<std::int32_t>(), 1, kMaxPenWidth,
+                              QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a stroke's width"));
+    const std::uint32_t points = r.Value<std::uint32_t>();
+    if (points == 0) Damaged(skrivel::DrawingFile::tr("a stroke has no points"));
+    const std::uint8_t encoding = r.U8();
+    const std::uint64_t bytes = r.Value<std::uint64_t>();
+    if (encoding != kWholeDeltas && encoding != kRawDoubles && encoding != kXorDoubles)
+        Damaged(skrivel::DrawingFile::tr("a stroke's points are stored in an unknown way"));
+    if (bytes > r.Left()) CutShort();
+    // The fewest bytes a point takes in each encoding bounds the count.
+    const std::uint64_t least = encoding == kWholeDeltas  ? 2
+                                : encoding == kRawDoubles ? sizeof(TOffset)
+                                                          : 1;
+    if (points > bytes / least)
+        Damaged(skrivel::DrawingFile::tr("a stroke has more points than bytes for them"));
+    const TPendingStroke pending{encoding, points, TSectionReader(r.Here(), std::size_t(bytes))};
+    r.Skip(std::size_t(bytes));
+    return pending;
+}
+
+// A large drawing's points are cut from one arena, each stroke's room taken here in order, so
+// that the threads fill huge pages and the drawing goes back to the system at once. The counts
+// were bounded by the file's bytes.
+void ReserveArena(const std::vector<TPendingStroke>& pending, TDrawingDocument& doc) {
     std::uint64_t total = 0;
-    for (const TPending& p : pending)
+    for (const TPendingStroke& p : pending)
         total += p.Points;
-    if (total * sizeof(TOffset) >= kArenaFrom) {
-        const TArenaAllocator<TOffset> arena(
-            TMappedArena::Make(std::size_t(total) * sizeof(TOffset)));
-        for (std::size_t i = 0; i < count; ++i) {
-            TPointList points(arena);
-            points.reserve(pending[i].Points);
-            doc.Strokes[i].Points = std::move(points);
-        }
+    if (total * sizeof(TOffset) < kArenaFrom) return;
+    const TArenaAllocator<TOffset> arena(TMappedArena::Make(std::size_t(total) * sizeof(TOffset)));
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        TPointList points(arena);
+        points.reserve(pending[i].Points);
+        doc.Strokes[i].Points = std::move(points);
     }
+}
 
-    // The first stroke's fault is the one reported, whatever the order the threads finish in.
-    std::vector<std::exception_ptr> faults(count);
-    TWorkerPool::Shared().Run(count, [&](std::size_t i) {
+// The points of every stroke, on threads of their own. The first stroke's fault is the one
+// reported, whatever the order the threads finish in.
+void DecodeStrokes(const std::vector<TPendingStroke>& pending, TDrawingDocument& doc) {
+    std::vector<std::exception_ptr> faults(pending.size());
+    TWorkerPool::Shared().Run(pending.size(), [&](std::size_t i) {
         try {
             DecodePoints(pending[i].Bytes, pending[i].Encoding, pending[i].Points,
                          doc.Strokes[i].Points);
@@ -155,6 +150,21 @@ void ReadStrokes(TSectionReader r, TDrawingDocument& doc) {
     });
     for (const std::exception_ptr& fault : faults)
         if (fault) std::rethrow_exception(fault);
+}
+
+void ReadStrokes(TSectionReader r, TDrawingDocument& doc) {
+    const std::uint32_t count = r.Value<std::uint32_t>();
+    // Every stroke takes at least its header and one point's bytes.
+    if (count > r.Left() / (kStrokeHeaderSize + 1)) CutShort();
+    // The headers first, then the points.
+    std::vector<TPendingStroke> pending;
+    pending.reserve(count);
+    doc.Strokes.resize(count);
+    for (TStrokeRecord& stroke : doc.Strokes)
+        pending.push_back(ReadStrokeHeader(r, stroke));
+    if (r.Left() != 0) Damaged(skrivel::DrawingFile::tr("the strokes section has bytes left over"));
+    ReserveArena(pending, doc);
+    DecodeStrokes(pending, doc);
 }
 
 // The CRC-32 continued over the bytes, pieces of them summed on the pool's threads.
@@ -172,14 +182,9 @@ uLong ParallelCrc(uLong crc, const uchar* p, std::size_t n) {
     return crc;
 }
 
-} // namespace
-
-bool LooksLikeDrawing(QByteArrayView bytes) {
-    return bytes.size() >= kDrawingMagicSize &&
-           std::memcmp(bytes.data(), kDrawingMagic, kDrawingMagicSize) == 0;
-}
-
-TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
+// The bytes checked to begin as a drawing file of a version this reader knows, read on from
+// behind the version.
+TSectionReader AfterVersion(QByteArrayView bytes) {
     if (bytes.isEmpty()) FailReading(skrivel::DrawingFile::tr("the file is empty"));
     if (!LooksLikeDrawing(bytes)) {
         if (bytes.size() < kDrawingMagicSize &&
@@ -195,50 +200,77 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
         FailReading(skrivel::DrawingFile::tr(
                         "it was made by a newer version of the program (file version %1)")
                         .arg(version));
+    return r;
+}
 
+struct TSection {
+    const uchar* Tag;
+    std::size_t Length;
+    TSectionReader Payload;
+    // The tag as text, for the messages.
+    QString Name;
+};
+
+// The next section, whole, with a name of printable letters and, when sums are checked, the
+// right CRC-32.
+TSection NextSection(TSectionReader& r, bool checkSums) {
+    r.Need(kSectionHeaderSize);
+    const uchar* tag = r.Here();
+    r.Skip(4);
+    const std::uint64_t length = r.Value<std::uint64_t>();
+    if (length > r.Left() || r.Left() - length < 4) CutShort();
+    const uchar* payload = r.Here();
+    r.Skip(std::size_t(length));
+    const std::uint32_t stored = r.Value<std::uint32_t>();
+    for (int i = 0; i < 4; ++i)
+        if (tag[i] < 0x20 || tag[i] > 0x7E)
+            Damaged(skrivel::DrawingFile::tr("a section has no name"));
+    const QString name = QString::fromLatin1(reinterpret_cast<const char*>(tag), 4).trimmed();
+    if (checkSums) {
+        const uLong crc = ParallelCrc(crc32(0, tag, 4), payload, std::size_t(length));
+        if (std::uint32_t(crc) != stored)
+            Damaged(skrivel::DrawingFile::tr("the %1 section fails its checksum").arg(name));
+    }
+    return {tag, std::size_t(length), TSectionReader(payload, std::size_t(length)), name};
+}
+
+} // namespace
+
+bool LooksLikeDrawing(QByteArrayView bytes) {
+    return bytes.size() >= kDrawingMagicSize &&
+           std::memcmp(bytes.data(), kDrawingMagic, kDrawingMagicSize) == 0;
+}
+
+TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
+    TSectionReader r = AfterVersion(bytes);
     TDrawingDocument doc;
     bool haveHead = false, haveStrokes = false, havePicture = false;
     for (;;) {
-        r.Need(kSectionHeaderSize);
-        const uchar* tag = r.Here();
-        r.Skip(4);
-        const std::uint64_t length = r.Value<std::uint64_t>();
-        if (length > r.Left() || r.Left() - length < 4) CutShort();
-        const uchar* payload = r.Here();
-        r.Skip(std::size_t(length));
-        const std::uint32_t stored = r.Value<std::uint32_t>();
-        for (int i = 0; i < 4; ++i)
-            if (tag[i] < 0x20 || tag[i] > 0x7E)
-                Damaged(skrivel::DrawingFile::tr("a section has no name"));
-        const QString name = QString::fromLatin1(reinterpret_cast<const char*>(tag), 4).trimmed();
-        if (checkSums) {
-            const uLong crc = ParallelCrc(crc32(0, tag, 4), payload, std::size_t(length));
-            if (std::uint32_t(crc) != stored)
-                Damaged(skrivel::DrawingFile::tr("the %1 section fails its checksum").arg(name));
-        }
-        const TSectionReader section(payload, std::size_t(length));
+        const TSection section = NextSection(r, checkSums);
+        const uchar* tag = section.Tag;
         if (TagIs(tag, kEnd)) {
-            if (length != 0) Damaged(skrivel::DrawingFile::tr("the end marker has contents"));
+            if (section.Length != 0)
+                Damaged(skrivel::DrawingFile::tr("the end marker has contents"));
             break;
         }
         if (!haveHead && !TagIs(tag, kHead))
             Damaged(skrivel::DrawingFile::tr("the header is missing"));
         if (TagIs(tag, kHead)) {
             if (haveHead) Damaged(skrivel::DrawingFile::tr("it has two headers"));
-            ReadHead(section, std::size_t(length), doc);
+            ReadHead(section.Payload, section.Length, doc);
             haveHead = true;
         } else if (TagIs(tag, kStrokes)) {
             if (haveStrokes) Damaged(skrivel::DrawingFile::tr("it has two stroke sections"));
-            ReadStrokes(section, doc);
+            ReadStrokes(section.Payload, doc);
             haveStrokes = true;
         } else if (TagIs(tag, kPicture)) {
             if (havePicture) Damaged(skrivel::DrawingFile::tr("it has two pictures"));
-            ReadPicture(section, doc);
+            ReadPicture(section.Payload, doc);
             havePicture = true;
         } else if (tag[0] < 'a' || tag[0] > 'z') {
             FailReading(
                 skrivel::DrawingFile::tr("it needs a newer version of the program (section %1)")
-                    .arg(name));
+                    .arg(section.Name));
         }
     }
     if (r.Left() != 0) Damaged(skrivel::DrawingFile::tr("there are bytes after its end"));
