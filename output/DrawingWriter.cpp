@@ -40,6 +40,33 @@ void WriteHead(TSectionWriter& w, const TDrawingDocument& doc) {
     w.EndSection();
 }
 
+// Strokes from first on, their points encoded already, handed to the writer in order.
+void PutStrokes(TSectionWriter& w, const std::vector<TStrokeSource>& strokes, std::size_t first,
+                const std::vector<TEncodedPoints>& encoded) {
+    for (std::size_t k = 0; k < encoded.size(); ++k) {
+        const TStrokeSource& stroke = strokes[first + k];
+        const TEncodedPoints& e = encoded[k];
+        w.Value<std::uint32_t>(stroke.Color);
+        w.Value<std::int32_t>(stroke.PenWidth);
+        w.Value<std::uint32_t>(std::uint32_t(stroke.Count));
+        w.U8(e.Encoding);
+        w.Value<std::uint64_t>(e.Size);
+        w.Summed(e.Data, e.Size, e.Crc);
+    }
+}
+
+// The room the largest batch of strokes can take encoded.
+std::size_t MostBatchBytes(const std::vector<TStrokeSource>& strokes, std::size_t batch) {
+    std::size_t most = 1;
+    for (std::size_t first = 0; first < strokes.size(); first += batch) {
+        std::size_t room = 0;
+        for (std::size_t i = first; i < std::min(first + batch, strokes.size()); ++i)
+            room += MostEncodedBytes(strokes[i]) + 64;
+        most = std::max(most, room);
+    }
+    return most;
+}
+
 void WriteStrokes(TSectionWriter& w, const std::vector<TStrokeSource>& strokes) {
     w.BeginSection(kStrokes);
     w.Value<std::uint32_t>(std::uint32_t(strokes.size()));
@@ -48,25 +75,7 @@ void WriteStrokes(TSectionWriter& w, const std::vector<TStrokeSource>& strokes) 
     // the two batches' rooms take turns.
     TWorkerPool& pool = TWorkerPool::Shared();
     const std::size_t batch = std::size_t(2 * pool.Concurrency());
-    const auto put = [&](std::size_t first, const std::vector<TEncodedPoints>& encoded) {
-        for (std::size_t k = 0; k < encoded.size(); ++k) {
-            const TStrokeSource& stroke = strokes[first + k];
-            const TEncodedPoints& e = encoded[k];
-            w.Value<std::uint32_t>(stroke.Color);
-            w.Value<std::int32_t>(stroke.PenWidth);
-            w.Value<std::uint32_t>(std::uint32_t(stroke.Count));
-            w.U8(e.Encoding);
-            w.Value<std::uint64_t>(e.Size);
-            w.Summed(e.Data, e.Size, e.Crc);
-        }
-    };
-    std::size_t most = 1;
-    for (std::size_t first = 0; first < strokes.size(); first += batch) {
-        std::size_t room = 0;
-        for (std::size_t i = first; i < std::min(first + batch, strokes.size()); ++i)
-            room += MostEncodedBytes(strokes[i]) + 64;
-        most = std::max(most, room);
-    }
+    const std::size_t most = MostBatchBytes(strokes, batch);
     TEncodeRoom rooms[2] = {TEncodeRoom(w.ToFile(), most), TEncodeRoom(w.ToFile(), most)};
     std::vector<TEncodedPoints> encoded[2];
     int turn = 0;
@@ -80,7 +89,7 @@ void WriteStrokes(TSectionWriter& w, const std::vector<TStrokeSource>& strokes) 
             now[i].Data = rooms[turn].Cut(i, MostEncodedBytes(strokes[first + i]));
         pool.Run(n + 1, [&](std::size_t i) {
             if (i == 0) {
-                if (first > 0) put(first - batch, before);
+                if (first > 0) PutStrokes(w, strokes, first - batch, before);
             } else {
                 EncodePoints(strokes[first + i - 1], now[i - 1]);
             }
@@ -91,7 +100,8 @@ void WriteStrokes(TSectionWriter& w, const std::vector<TStrokeSource>& strokes) 
         rooms[turn].Wrote(now.size(), bytes);
         turn = 1 - turn;
     }
-    if (!strokes.empty()) put((strokes.size() - 1) / batch * batch, encoded[1 - turn]);
+    if (!strokes.empty())
+        PutStrokes(w, strokes, (strokes.size() - 1) / batch * batch, encoded[1 - turn]);
     w.EndSection();
 }
 
