@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <functional>
+
 namespace skrivel {
 
 QList<QKeySequence> TForm1::RedoKeys() {
@@ -29,11 +31,15 @@ void TForm1::WireDesktop() {
     // A shortcut clicks its button, so it runs exactly what the click runs. Text boxes keep
     // their own editing keys: they claim them before the window's shortcuts see them.
     const auto command = [this](QPushButton* button, QKeySequence::StandardKey key,
-                                const QString& hint) {
+                                const QString& hint, std::function<void()> run = {}) {
         auto* shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, button, [button] {
+        connect(shortcut, &QShortcut::activated, button, [button, run] {
             // A modal dialog owns the keyboard until it closes; Qt sees to it, and so do we.
-            if (!QApplication::activeModalWidget()) button->click();
+            if (QApplication::activeModalWidget()) return;
+            if (run)
+                Guarded(run);
+            else
+                button->click();
         });
         button->setToolTip(QStringLiteral("%1 (%2)").arg(
             hint, shortcut->key().toString(QKeySequence::NativeText)));
@@ -53,7 +59,8 @@ void TForm1::WireDesktop() {
     command(PrintBtn, QKeySequence::Print, tr("Print the canvas"));
     command(SaveBtn, QKeySequence::Save,
             tr("Save the canvas as a BMP or PNG file, the lines as SVG, or the "
-               "drawing to open again"));
+               "drawing to open again"),
+            [this] { SaveClick(); });
     WireDocument();
 }
 

@@ -272,7 +272,8 @@ TEST_P(RecoveryOfferWithFile, TheLeftOverDrawingIsSettledBeforeTheFileOpens) {
     EXPECT_EQ(questions[0].toStdString(),
               "Restore the drawing that was not saved when the program last ended?");
     if (questions.size() > 1) {
-        EXPECT_EQ(questions[1].toStdString(), "Save changes to the drawing before closing?");
+        EXPECT_EQ(questions[1].toStdString(),
+                  "Save changes to the new drawing before opening another drawing?");
     }
     TWindowFixture::Settle();
     EXPECT_EQ((*form)->Engine().StrokeCount(), expected) << "nothing comes after the answers";
