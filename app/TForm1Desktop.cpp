@@ -28,8 +28,9 @@ void TForm1::WireDesktop() {
         tr("Fill color for right and middle clicks: click, or press Space, to choose "
            "another"));
 
-    // A shortcut clicks its button, so it runs exactly what the click runs. Text boxes keep
-    // their own editing keys: they claim them before the window's shortcuts see them.
+    // A shortcut clicks its button, so it runs exactly what the click runs, unless it is given
+    // work of its own. Text boxes keep their own editing keys: they claim them before the
+    // window's shortcuts see them.
     const auto command = [this](QPushButton* button, QKeySequence::StandardKey key,
                                 const QString& hint, std::function<void()> run = {}) {
         auto* shortcut = new QShortcut(key, this);
@@ -60,6 +61,7 @@ void TForm1::WireDesktop() {
     command(SaveBtn, QKeySequence::Save,
             tr("Save the canvas as a BMP or PNG file, the lines as SVG, or the "
                "drawing to open again"),
+            // A drawing with a file of its own goes straight back to it.
             [this] { SaveClick(); });
     WireDocument();
 }
