@@ -283,6 +283,8 @@ struct LeaveCase {
     Leaving leaving;
     QMessageBox::StandardButton answer;
     const char* question;
+    // Whether the name asked for after Save is cancelled.
+    bool nameCancelled = false;
 };
 
 void PrintTo(const LeaveCase& c, std::ostream* os) {
@@ -310,6 +312,10 @@ const LeaveCase kLeaveCases[] = {
      "Save changes to the new drawing before closing?"},
     {"NewOpenSave", false, Leaving::Opening, QMessageBox::Save,
      "Save changes to the new drawing before opening another drawing?"},
+    {"NewCloseSaveThenCancelTheName", false, Leaving::Closing, QMessageBox::Save,
+     "Save changes to the new drawing before closing?", true},
+    {"NewOpenSaveThenCancelTheName", false, Leaving::Opening, QMessageBox::Save,
+     "Save changes to the new drawing before opening another drawing?", true},
     {"NewOpenDiscard", false, Leaving::Opening, QMessageBox::Discard,
      "Save changes to the new drawing before opening another drawing?"},
     {"NewOpenCancel", false, Leaving::Opening, QMessageBox::Cancel,
@@ -399,7 +405,7 @@ TEST_P(LeaveQuestionInTheWindow, SavesTheDrawingToItsOwnFileAndLeavesTheSaveButt
     const bool asksName = c.answer == QMessageBox::Save && !c.hasFile;
     const QString named = dir.filePath(QStringLiteral("named.skrivel"));
     Offer offer;
-    if (asksName) AnswerSaveDialog(watch, offer, named);
+    if (asksName) AnswerSaveDialog(watch, offer, c.nameCancelled ? QString() : named);
     if (c.leaving == Leaving::Opening)
         form->OpenDrawing(other);
     else
@@ -407,7 +413,7 @@ TEST_P(LeaveQuestionInTheWindow, SavesTheDrawingToItsOwnFileAndLeavesTheSaveButt
     TWindowFixture::Settle();
 
     EXPECT_EQ(question.toStdString(), c.question);
-    const bool goesOn = c.answer != QMessageBox::Cancel;
+    const bool goesOn = c.answer != QMessageBox::Cancel && !c.nameCancelled;
     EXPECT_EQ(form->isVisible(), !(goesOn && c.leaving == Leaving::Closing));
     if (c.leaving == Leaving::Opening) {
         EXPECT_EQ(form->Engine().StrokeCount(), goesOn ? 1 : strokes);
@@ -420,7 +426,7 @@ TEST_P(LeaveQuestionInTheWindow, SavesTheDrawingToItsOwnFileAndLeavesTheSaveButt
     }
     const bool saved = c.answer == QMessageBox::Save;
     EXPECT_EQ(StrokesIn(a), !c.hasFile ? -1 : saved ? strokes : 1) << "the drawing's own file";
-    EXPECT_EQ(StrokesIn(named), asksName ? strokes : -1);
+    EXPECT_EQ(StrokesIn(named), asksName && !c.nameCancelled ? strokes : -1);
     EXPECT_EQ(Bytes(picture), pictureBytes) << "the export is never written over";
 
     // The Save button's dialog afterwards: its own type and the name it remembered.
