@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/TDocumentController.h"
+#include "app/TRecoveryKeeper.h"
 #include "drawing/TDrawingEngine.h"
 #include "output/SaveFormat.h"
 #include "raster/TCanvas.h"
@@ -116,17 +118,24 @@ public:
     // ---- not losing the drawing ----
     // Changed since it was last saved (in any format), or since the window opened.
     bool Modified() const;
-    // Before the drawing goes (the window closes, another drawing opens, the session ends):
-    // with unsaved changes, asks whether to save them first. Returns whether to go on: after
-    // Save that saved, or Discard; not after Cancel or a Save that did not happen.
+    // Before the window closes or the session ends: with unsaved changes, asks whether to save
+    // them first. Returns whether to go on: after Save that saved, or Discard; not after Cancel
+    // or a Save that did not happen.
     bool MayDiscardDrawing();
     // The desktop session is ending; returns false to ask it not to.
     bool SessionEnding(bool mayAsk);
     // Opens the Save dialog and saves; returns whether it saved.
     bool SaveDrawing();
     // ---- the drawing as a file (app/TForm1Document.cpp) ----
+    // Its file, its changes and the questions before it goes.
+    const TDocumentController& Document() const { return *document_; }
     // Writes the canvas (bitmap, PNG), the lines (SVG) or the drawing itself.
     void SaveAs(const QString& fileName, TSaveFormat format);
+    // Ctrl+S: a drawing that has a file is written back to it; one that has none is saved as
+    // the Save button saves.
+    void SaveClick();
+    // Ctrl+Shift+S: asks for a name for the drawing and saves under it.
+    void SaveAsClick();
     // Ctrl+O: the open dialog, then OpenDrawing.
     void OpenClick();
     // Reads a drawing file and makes it the drawing, fitted to the canvas as a resize would fit
@@ -143,7 +152,7 @@ public:
     void EnableRecovery(const QString& folder);
     // A large cleared drawing waits for Undo in a file in `folder` rather than in memory.
     void KeepClearedDrawingsIn(const QString& folder);
-    TRecovery* Recovery() { return recovery_.get(); }
+    TRecovery* Recovery();
     // What the window said when recovery went off, if it did.
     QString RecoveryNotice;
     // How long after a failed write recovery waits before it tries again.
@@ -166,14 +175,9 @@ private:
     // What a desktop user expects besides the design: shortcuts, hints, the window icon.
     void WireDesktop();
     void WireClosing();
-    void CheckRecovery();
-    void WriteRecovery();
-    void RecoveryWritten(const QString& failure);
     void OfferRecovery();
-    void OpenRecovered(const TDrawingDocument& document);
     // A clean end: the recovery file goes.
     void EndRecovery();
-    void DrawingSaved();
     // Opening drawings: the shortcut and dropped files.
     void WireDocument();
     // Sets the controls to the settings without a redraw.
@@ -201,17 +205,8 @@ private:
     // The frame the design size was last fitted to.
     QMargins designFrame_;
     bool startedUp_ = false;
-    // The engine's revision when the drawing was last saved, and when the user last chose to
-    // let its changes go.
-    std::uint64_t savedRevision_ = 0;
-    std::uint64_t discardedRevision_ = 0;
-    std::unique_ptr<TRecovery> recovery_;
-    QTimer* recoveryDelay_ = nullptr;
-    // The revision last handed to the writer; whether this process's file exists.
-    std::uint64_t recoveryRevision_ = 0;
-    bool recoveryWritten_ = false;
-    bool recoveryOffShown_ = false;
-    qint64 recoveryRetryAt_ = 0;
+    std::unique_ptr<TDocumentController> document_;
+    std::unique_ptr<TRecoveryKeeper> recovery_;
     // Whether the start-up's question about a left-over drawing has been settled.
     bool recoveryOffered_ = false;
     bool captionPending_ = false;

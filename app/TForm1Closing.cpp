@@ -2,9 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
 
-#include "widgets/TApplication.h"
-#include "widgets/TQuestion.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QSessionManager>
@@ -27,35 +24,11 @@ void TForm1::WireClosing() {
 }
 
 bool TForm1::Modified() const {
-    const std::uint64_t now = engine_.Revision();
-    return now != savedRevision_ && now != discardedRevision_;
-}
-
-void TForm1::DrawingSaved() {
-    savedRevision_ = engine_.Revision();
+    return document_->Modified();
 }
 
 bool TForm1::MayDiscardDrawing() {
-    if (!Modified()) return true;
-    const auto answer =
-        AskQuestion(this, tr("Save changes to the drawing before closing?"),
-                    {{QMessageBox::Save}, {QMessageBox::Discard}, {QMessageBox::Cancel}},
-                    QMessageBox::Save, QMessageBox::Cancel);
-    if (answer == QMessageBox::Discard) {
-        // Asked once: the close that follows a logout's question does not ask again.
-        discardedRevision_ = engine_.Revision();
-        return true;
-    }
-    if (answer != QMessageBox::Save) return false;
-    try {
-        // Saved as a drawing unless the user picks another type: only that keeps every stroke.
-        SaveDialog1.FilterIndex = int(TSaveFormat::Drawing) + 1;
-        return SaveDrawing();
-    } catch (...) {
-        // The save failed: the report says why, and the drawing stays open.
-        TApplication::HandleException();
-        return false;
-    }
+    return document_->MayDiscard(TDocumentController::TLeaving::Closing);
 }
 
 bool TForm1::SessionEnding(bool mayAsk) {

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <functional>
+
 namespace skrivel {
 
 QList<QKeySequence> TForm1::RedoKeys() {
@@ -26,14 +28,19 @@ void TForm1::WireDesktop() {
         tr("Fill color for right and middle clicks: click, or press Space, to choose "
            "another"));
 
-    // A shortcut clicks its button, so it runs exactly what the click runs. Text boxes keep
-    // their own editing keys: they claim them before the window's shortcuts see them.
+    // A shortcut clicks its button, so it runs exactly what the click runs, unless it is given
+    // work of its own. Text boxes keep their own editing keys: they claim them before the
+    // window's shortcuts see them.
     const auto command = [this](QPushButton* button, QKeySequence::StandardKey key,
-                                const QString& hint) {
+                                const QString& hint, std::function<void()> run = {}) {
         auto* shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, button, [button] {
+        connect(shortcut, &QShortcut::activated, button, [button, run] {
             // A modal dialog owns the keyboard until it closes; Qt sees to it, and so do we.
-            if (!QApplication::activeModalWidget()) button->click();
+            if (QApplication::activeModalWidget()) return;
+            if (run)
+                Guarded(run);
+            else
+                button->click();
         });
         button->setToolTip(QStringLiteral("%1 (%2)").arg(
             hint, shortcut->key().toString(QKeySequence::NativeText)));
@@ -53,7 +60,9 @@ void TForm1::WireDesktop() {
     command(PrintBtn, QKeySequence::Print, tr("Print the canvas"));
     command(SaveBtn, QKeySequence::Save,
             tr("Save the canvas as a BMP or PNG file, the lines as SVG, or the "
-               "drawing to open again"));
+               "drawing to open again"),
+            // A drawing with a file of its own goes straight back to it.
+            [this] { SaveClick(); });
     WireDocument();
 }
 

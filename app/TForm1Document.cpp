@@ -2,12 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
 
-#include "output/BitmapSave.h"
-#include "output/DrawingFile.h"
-#include "output/PngFile.h"
-#include "output/SvgFile.h"
 #include "widgets/TApplication.h"
 #include "widgets/TControls.h"
+#include "widgets/TQuestion.h"
 #include "widgets/TScreenCursor.h"
 
 #include <QApplication>
@@ -15,6 +12,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -35,30 +33,43 @@ QString DraggedFile(const QMimeData* data) {
 } // namespace
 
 void TForm1::WireDocument() {
+    TDocumentController::THost host;
+    host.Ask = [this](const QString& question) {
+        return AskQuestion(this, question,
+                           {{QMessageBox::Save}, {QMessageBox::Discard}, {QMessageBox::Cancel}},
+                           QMessageBox::Save, QMessageBox::Cancel);
+    };
+    host.AskName = [this](TSaveDialog& dialog) { return dialog.Execute(this); };
+    host.ShowSettings = [this](const TDrawSettings& settings) { ShowSettings(settings); };
+    document_ = std::make_unique<TDocumentController>(engine_, canvas_, std::move(host));
+
     setAcceptDrops(true);
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, [this] {
         if (!QApplication::activeModalWidget()) Guarded([this] { OpenClick(); });
     });
+    // Spelt out: not every platform theme binds the standard Save As key.
+    auto* saveAs = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+    connect(saveAs, &QShortcut::activated, this, [this] {
+        if (!QApplication::activeModalWidget()) Guarded([this] { SaveAsClick(); });
+    });
 }
 
 void TForm1::SaveAs(const QString& fileName, TSaveFormat format) {
-    switch (format) {
-    case TSaveFormat::Bitmap:
-        // The canvas bitmap is kept at the control's client size, so it is saved whole.
-        SaveBitmapToFile(fileName, canvas_->Image());
-        break;
-    case TSaveFormat::Png:
-        SavePngToFile(fileName, canvas_->Image());
-        break;
-    case TSaveFormat::Svg:
-        SaveSvgToFile(fileName, engine_);
-        break;
-    case TSaveFormat::Drawing:
-        SaveDrawingToFile(fileName, engine_);
-        break;
+    document_->Write(fileName, format);
+}
+
+void TForm1::SaveClick() {
+    if (!document_->HasFile()) {
+        SaveBtn->click();
+        return;
     }
-    DrawingSaved();
+    THourGlass hourGlass;
+    document_->Save();
+}
+
+void TForm1::SaveAsClick() {
+    document_->SaveAsNew();
 }
 
 void TForm1::OpenClick() {
@@ -67,15 +78,10 @@ void TForm1::OpenClick() {
 }
 
 void TForm1::OpenDrawing(const QString& fileName) {
-    if (!MayDiscardDrawing()) return;
+    if (!document_->MayDiscard(TDocumentController::TLeaving::Opening)) return;
     THourGlass hourGlass;
-    // Read whole first: a file that cannot be read changes nothing.
-    const TDrawingDocument doc = LoadDrawingFromFile(fileName);
-    ShowSettings(doc.Settings);
-    engine_.OpenDocument(doc);
+    document_->Open(fileName);
     OpenDialog1.FileName = fileName;
-    // The drawing is its file's until it changes.
-    DrawingSaved();
 }
 
 void TForm1::OpenWhenStartedUp(const QString& fileName) {

@@ -542,10 +542,6 @@ Viel Spaß!</translation>
         <translation>Die Leinwand als BMP- oder PNG-Datei speichern, die Linien als SVG oder die Zeichnung zum erneuten Öffnen</translation>
     </message>
     <message>
-        <source>Save changes to the drawing before closing?</source>
-        <translation>Änderungen an der Zeichnung vor dem Schließen speichern?</translation>
-    </message>
-    <message>
         <source>Recovery after a crash is off for now: %1</source>
         <translation>Die Wiederherstellung nach einem Absturz ist vorerst aus: %1</translation>
     </message>
@@ -556,6 +552,35 @@ Viel Spaß!</translation>
     <message>
         <source>Restore</source>
         <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Save changes to &quot;%1&quot; before opening another drawing?</source>
+        <translation>Änderungen an „%1“ speichern, bevor eine andere Zeichnung geöffnet wird?</translation>
+    </message>
+    <message>
+        <source>Save changes to the new drawing before opening another drawing?</source>
+        <translation>Änderungen an der neuen Zeichnung speichern, bevor eine andere Zeichnung geöffnet wird?</translation>
+    </message>
+    <message>
+        <source>Save changes to &quot;%1&quot; before closing?</source>
+        <translation>Änderungen an „%1“ vor dem Schließen speichern?</translation>
+    </message>
+    <message>
+        <source>Save changes to the new drawing before closing?</source>
+        <translation>Änderungen an der neuen Zeichnung vor dem Schließen speichern?</translation>
+    </message>
+    <message>
+        <source>drawing</source>
+        <comment>the name a new drawing file is offered</comment>
+        <translation>Zeichnung</translation>
+    </message>
+    <message>
+        <source>The file stays at %1.</source>
+        <translation>Die Datei bleibt unter %1.</translation>
+    </message>
+    <message>
+        <source>The file is kept as %1 and will not be offered again.</source>
+        <translation>Die Datei wird als %1 aufbewahrt und nicht wieder angeboten.</translation>
     </message>
 </context>
 </TS>

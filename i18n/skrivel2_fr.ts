@@ -542,10 +542,6 @@ Amusez-vous bien&#xa0;!</translation>
         <translation>Enregistrer la toile en fichier BMP ou PNG, les lignes en SVG, ou le dessin pour le rouvrir</translation>
     </message>
     <message>
-        <source>Save changes to the drawing before closing?</source>
-        <translation>Enregistrer les modifications du dessin avant de fermer ?</translation>
-    </message>
-    <message>
         <source>Recovery after a crash is off for now: %1</source>
         <translation>La récupération après un plantage est désactivée pour l&apos;instant : %1</translation>
     </message>
@@ -556,6 +552,35 @@ Amusez-vous bien&#xa0;!</translation>
     <message>
         <source>Restore</source>
         <translation>Restaurer</translation>
+    </message>
+    <message>
+        <source>Save changes to &quot;%1&quot; before opening another drawing?</source>
+        <translation>Enregistrer les modifications de «&#xa0;%1&#xa0;» avant d&apos;ouvrir un autre dessin ?</translation>
+    </message>
+    <message>
+        <source>Save changes to the new drawing before opening another drawing?</source>
+        <translation>Enregistrer les modifications du nouveau dessin avant d&apos;ouvrir un autre dessin ?</translation>
+    </message>
+    <message>
+        <source>Save changes to &quot;%1&quot; before closing?</source>
+        <translation>Enregistrer les modifications de «&#xa0;%1&#xa0;» avant de fermer ?</translation>
+    </message>
+    <message>
+        <source>Save changes to the new drawing before closing?</source>
+        <translation>Enregistrer les modifications du nouveau dessin avant de fermer ?</translation>
+    </message>
+    <message>
+        <source>drawing</source>
+        <comment>the name a new drawing file is offered</comment>
+        <translation>dessin</translation>
+    </message>
+    <message>
+        <source>The file stays at %1.</source>
+        <translation>Le fichier reste à l&apos;emplacement %1.</translation>
+    </message>
+    <message>
+        <source>The file is kept as %1 and will not be offered again.</source>
+        <translation>Le fichier est conservé sous le nom %1 et ne sera plus proposé.</translation>
     </message>
 </context>
 </TS>

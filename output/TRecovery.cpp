@@ -51,8 +51,12 @@ QString TRecovery::DefaultFolder() {
     return state + QStringLiteral("/skrivel2");
 }
 
-TRecovery::TRecovery(QString folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)) {
+TRecovery::TRecovery(QString folder, QObject* parent, TWriter writer)
+    : QObject(parent), folder_(std::move(folder)), writer_(std::move(writer)) {
+    if (!writer_)
+        writer_ = [](const QString& file, const TDrawingDocument& document) {
+            SaveDrawingToFile(file, document);
+        };
     // The start time keeps a process apart from an earlier one that had its number.
     ownFile_ = QStringLiteral("%1/%2%3-%4%5")
                    .arg(folder_, kPrefix)
@@ -99,6 +103,22 @@ void TRecovery::ForgetLeftOver() {
     ::close(leftOverLockFd_);
     leftOverLockFd_ = -1;
     leftOver_.clear();
+}
+
+QString TRecovery::SetLeftOverAside() {
+    if (leftOver_.isEmpty()) return {};
+    // Another name than the recovery files', so no later start offers it.
+    const QString aside =
+        QStringLiteral("%1/unreadable-%2-%3%4")
+            .arg(folder_, QFileInfo(leftOver_).completeBaseName(),
+                 QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")),
+                 kSuffix);
+    if (!QFile::rename(leftOver_, aside)) return {};
+    QFile::remove(LockOf(leftOver_));
+    ::close(leftOverLockFd_);
+    leftOverLockFd_ = -1;
+    leftOver_.clear();
+    return aside;
 }
 
 void TRecovery::Write(TDrawingSnapshot snapshot) {
@@ -159,9 +179,11 @@ QString TRecovery::WriteOne(TDrawingSnapshot& snapshot) {
     // Called off: the drawing changed under it, and the next snapshot follows.
     if (!snapshot.TakeDocument(document)) return {};
     QString failure;
+    // Locked before a byte is written: a file nobody holds the lock of counts as left over by a
+    // process that is gone, and another start would claim it.
     if (!LockOwn(failure)) return failure;
     try {
-        SaveDrawingToFile(ownFile_, document);
+        writer_(ownFile_, document);
     } catch (const Exception& e) {
         return e.Message();
     } catch (const std::exception& e) {

@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingSnapshot.h"
 
 #include <QObject>
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,7 +26,11 @@ public:
     // $XDG_STATE_HOME/skrivel2, or ~/.local/state/skrivel2.
     static QString DefaultFolder();
 
-    explicit TRecovery(QString folder, QObject* parent = nullptr);
+    // Writes a drawing file whole or not at all; the drawing file's own safe save unless a test
+    // watches the writes.
+    using TWriter = std::function<void(const QString& file, const TDrawingDocument& document)>;
+
+    explicit TRecovery(QString folder, QObject* parent = nullptr, TWriter writer = {});
     // Waits for a write under way; the file stays (this is not a clean end).
     ~TRecovery() override;
 
@@ -35,6 +41,10 @@ public:
     // process offers it meanwhile; empty when there is none. ForgetLeftOver removes it.
     QString ClaimLeftOver();
     void ForgetLeftOver();
+    // The claimed file could not be read: it is kept under a name that says so, beside the
+    // recovery files but never offered again. Returns that name, or empty when it could not be
+    // moved (it then stays where it was).
+    QString SetLeftOverAside();
 
     // Writes the snapshot in the background. While a write is under way the newest snapshot
     // waits for it; older waiting ones are dropped. Written reports each write.
@@ -56,6 +66,7 @@ private:
     bool LockOwn(QString& failure);
 
     QString folder_;
+    TWriter writer_;
     QString ownFile_;
     QString ownLock_;
     int ownLockFd_ = -1;

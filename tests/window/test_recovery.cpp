@@ -272,7 +272,8 @@ TEST_P(RecoveryOfferWithFile, TheLeftOverDrawingIsSettledBeforeTheFileOpens) {
     EXPECT_EQ(questions[0].toStdString(),
               "Restore the drawing that was not saved when the program last ended?");
     if (questions.size() > 1) {
-        EXPECT_EQ(questions[1].toStdString(), "Save changes to the drawing before closing?");
+        EXPECT_EQ(questions[1].toStdString(),
+                  "Save changes to the new drawing before opening another drawing?");
     }
     TWindowFixture::Settle();
     EXPECT_EQ((*form)->Engine().StrokeCount(), expected) << "nothing comes after the answers";
@@ -302,6 +303,13 @@ TEST_F(Recovery, ADamagedFileGetsTheReadersMessageAndTheProgramStartsEmpty) {
         << watch.Texts[1].toStdString();
     EXPECT_EQ((*form)->Engine().StrokeCount(), 0);
     EXPECT_TRUE(RecoveryFiles(folder()).isEmpty());
+    // Kept aside, not deleted, and the message says where.
+    const QStringList aside =
+        QDir(folder()).entryList({QStringLiteral("unreadable-*.skrivel")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFile(QDir(folder()).filePath(aside[0])).size(), bytes.size());
+    EXPECT_TRUE(watch.Texts[1].contains(QDir(folder()).filePath(aside[0])))
+        << watch.Texts[1].toStdString();
 }
 
 TEST_F(Recovery, AFileWhoseOwnerIsAliveIsNotOffered) {

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
+#include "output/DrawingFile.h"
 #include "testkit/window/TModalWatch.h"
 #include "testkit/window/TWindowFixture.h"
 #include "widgets/TControls.h"
@@ -11,7 +12,9 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -312,6 +315,108 @@ TEST_F(Keyboard, UndoInsideATextUndoesTheTypingNotTheStroke) {
 
     EXPECT_EQ(Observe(form), before) << "the strokes and the fill are untouched";
 }
+
+// ---- saving a drawing back to its own file ----
+
+int StrokesIn(const QString& file) {
+    try {
+        return int(LoadDrawingFromFile(file).Strokes.size());
+    } catch (const EDrawingFileError&) {
+        return -1;
+    }
+}
+
+// Types `name` into the next Save dialog and saves, noting the type it selected and the name it
+// offered.
+void NameInDialog(TModalWatch& watch, const QString& name, QString& type, QString& offered) {
+    watch.Next([name, &type, &offered](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        type = dialog->selectedNameFilter();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        offered = dialog->directory().filePath(edit->text());
+        // Typed as the user types, in the folder of the name. Typing in the focused box drops
+        // the offered file from the list's selection; here the box may not have the focus.
+        dialog->setDirectory(QFileInfo(name).absolutePath());
+        dialog->findChild<QListView*>(QStringLiteral("listView"))->clearSelection();
+        edit->clear();
+        QTest::keyClicks(edit, QFileInfo(name).fileName());
+        dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Save)
+            ->click();
+    });
+}
+
+struct OwnFileCase {
+    const char* name;
+    bool opened; // else saved as a drawing through the Save button
+};
+
+void PrintTo(const OwnFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveToOwnFile : public ::testing::TestWithParam<OwnFileCase> {};
+
+TEST_P(SaveToOwnFile, CtrlSWritesItBackWithoutADialogAndCtrlShiftSAsksForAName) {
+    TWindowFixture form;
+    ASSERT_TRUE(form.Show());
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.skrivel"));
+    TModalWatch watch(/*rejectOthers=*/true);
+    if (GetParam().opened) {
+        TDrawingDocument doc = form->Engine().Document();
+        doc.Strokes.push_back({clRed, 3, {{0, 0}, {30, 40}}});
+        SaveDrawingToFile(a, doc);
+        form->OpenDrawing(a);
+    } else {
+        form.Drag({{40, 40}, {120, 60}});
+        QString type, offered;
+        NameInDialog(watch, a, type, offered);
+        QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+        TWindowFixture::Settle();
+        // The window's shortcuts work once it is active again.
+        ASSERT_TRUE(form.Show());
+    }
+    const QString buttonName = form->SaveDialog1.FileName;
+    ASSERT_EQ(form->Document().FileName(), a);
+    ASSERT_EQ(StrokesIn(a), 1);
+
+    form.Drag({{60, 200}, {200, 180}});
+    ASSERT_TRUE(form->Modified());
+    PressKeys(&form.Form(), QKeySequence::Save);
+    EXPECT_TRUE(watch.OtherDialogs.isEmpty())
+        << "no dialog: " << watch.OtherDialogs.join(", ").toStdString();
+    EXPECT_EQ(StrokesIn(a), 2) << "written back to its own file";
+    EXPECT_FALSE(form->Modified());
+
+    // Save as: the drawing's type and its own name offered; the new name becomes its file.
+    const QString c = dir.filePath(QStringLiteral("c.skrivel"));
+    QString type, offered;
+    NameInDialog(watch, c, type, offered);
+    form.Drag({{300, 60}, {250, 250}});
+    QTest::keySequence(KeyTarget(&form.Form()), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    TWindowFixture::Settle();
+    EXPECT_TRUE(type.startsWith(QLatin1String("Skrivel drawing"))) << type.toStdString();
+    EXPECT_EQ(offered, a);
+    EXPECT_EQ(StrokesIn(c), 3);
+    EXPECT_EQ(StrokesIn(a), 2);
+    EXPECT_EQ(form->Document().FileName(), c);
+    ASSERT_TRUE(form.Show());
+    form.Drag({{100, 300}, {20, 20}});
+    PressKeys(&form.Form(), QKeySequence::Save);
+    EXPECT_EQ(StrokesIn(c), 4);
+
+    EXPECT_EQ(form->SaveDialog1.FilterIndex, 1) << "the Save button keeps its own type";
+    EXPECT_EQ(form->SaveDialog1.FileName, buttonName);
+    EXPECT_TRUE(watch.OtherDialogs.isEmpty()) << watch.OtherDialogs.join(", ").toStdString();
+    EXPECT_TRUE(watch.Texts.isEmpty()) << watch.Texts.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveToOwnFile,
+                         ::testing::Values(OwnFileCase{"Opened", true},
+                                           OwnFileCase{"SavedAsADrawing", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace skrivel
