@@ -21,6 +21,8 @@
 // - export_4x: --export of the default drawing at 4 x its canvas as PNG against the redraw at
 //   that size plus the PNG save of it.
 // The files go to a folder beside the program, on the build folder's disk.
+// With --checks_only the PNG cases check their files decode to the picture (and the 8K one its
+// bytes against libpng's) and nothing is timed.
 
 #include "app/CommandLine.h"
 #include "bench/BenchSupport.h"
