@@ -196,7 +196,7 @@ std::vector<std::uint8_t> Inflate(const std::vector<TChunk>& chunks, std::size_t
     z.avail_out = uInt(out.size());
     EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << (z.msg ? z.msg : "");
     EXPECT_EQ(z.avail_in, 0u) << "bytes after the end of the stream";
-    out.resize(out.size() - z.avail_out);
+    out.erase(out.end() - std::ptrdiff_t(z.avail_out), out.end());
     inflateEnd(&z);
     return out;
 }
