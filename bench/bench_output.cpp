@@ -10,12 +10,19 @@
 // - drawing_load_10M: reading the file into a document against reading its bytes;
 //   drawing_open_10M: reading and opening it in the engine against the redraw alone;
 // - drawing_bytes_per_point: file bytes a point, for mouse input and after a resize;
-// - png_save: our PNG writer (libspng, a palette where the colours allow) against the toolkit's
-//   QImage::save as PNG at its default settings, both synced and renamed alike; and the sizes;
+// - png_save: our PNG writer (a palette where the colours allow, bands deflated on all cores)
+//   against the toolkit's QImage::save as PNG at its default settings, both synced and renamed
+//   alike; and the sizes;
+// - png_save_8k: the same writer on a 7680 x 4320 drawing against libpng on one thread at the
+//   same settings: the same palette found the same way, no filter, level 6, runs only (Z_RLE),
+//   or for a picture of more colours 24-bit with every filter at level 3; both synced and
+//   renamed alike; and the sizes;
 // - svg_export: the heaviest settings, 1,000 segments: time and bytes, for the record;
 // - export_4x: --export of the default drawing at 4 x its canvas as PNG against the redraw at
 //   that size plus the PNG save of it.
 // The files go to a folder beside the program, on the build folder's disk.
+// With --checks_only the PNG cases check their files decode to the picture (and the 8K one its
+// bytes against libpng's) and nothing is timed.
 
 #include "app/CommandLine.h"
 #include "bench/BenchSupport.h"
@@ -32,13 +39,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QTemporaryDir>
+
+#ifdef SKRIVEL_HAVE_LIBPNG
+#include <png.h>
+#endif
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <vector>
 
 namespace skrivel {
 namespace {
@@ -184,24 +200,183 @@ void DrawingOpen(benchmark::State& state) {
     if (d.Canvas->Image() != redrawn) Fail(state, "drawing_open_10M", "the picture differs");
 }
 
-QImage Drawing4K() {
-    TDrawn d({3840, 2160}, RosetteKaleidoscopeSettings(), 12, 3000);
+QImage DrawingPicture(QSize size) {
+    TDrawn d(size, RosetteKaleidoscopeSettings(), 12, 3000);
     d.Engine.FillAt(0, 0);
     return d.Canvas->Image().copy();
 }
 
 std::pair<qint64, qint64> pngSizes;
-void PngSave(benchmark::State& state) {
-    static const QImage image = Drawing4K();
+// Our PNG against the toolkit's: what is wrong with either, or "".
+std::string CheckPng4K(const QImage& image) {
     const QString ours = Folder().filePath("ours.png"), theirs = Folder().filePath("theirs.png");
     SavePngToFile(ours, image);
-    if (!ToolkitPng(image, theirs)) return Fail(state, "png_save", "the toolkit cannot save");
+    if (!ToolkitPng(image, theirs)) return "the toolkit cannot save";
     if (QImage(ours).convertToFormat(QImage::Format_RGB32) != image)
-        return Fail(state, "png_save", "our PNG is not the picture");
+        return "our PNG is not the picture";
     pngSizes = {QFileInfo(ours).size(), QFileInfo(theirs).size()};
+    return "";
+}
+
+const QImage& Picture4K() {
+    static const QImage image = DrawingPicture({3840, 2160});
+    return image;
+}
+
+void PngSave(benchmark::State& state) {
+    const QImage& image = Picture4K();
+    const QString ours = Folder().filePath("ours.png"), theirs = Folder().filePath("theirs.png");
+    if (const std::string problem = CheckPng4K(image); !problem.empty())
+        return Fail(state, "png_save", problem);
     RunPairs(
         state, "png_save", [&] { SavePngToFile(ours, image); }, [&] { ToolkitPng(image, theirs); });
 }
+
+#ifdef SKRIVEL_HAVE_LIBPNG
+// The picture's colours as the program's writer finds them, one thread, row after row: at most
+// 256, in the order they first appear, with each pixel's index; false past 256.
+bool PaletteOf(const QImage& image, std::vector<QRgb>& colors, std::vector<std::uint8_t>& indices) {
+    const int w = image.width(), h = image.height();
+    indices.resize(std::size_t(w) * std::size_t(h));
+    std::array<QRgb, 512> keys;
+    std::array<std::int16_t, 512> values;
+    values.fill(-1);
+    QRgb last = 0;
+    std::uint8_t lastIndex = 0;
+    bool haveLast = false;
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* out = indices.data() + std::size_t(y) * std::size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = row[x] & 0xFFFFFF;
+            if (!haveLast || c != last) {
+                std::size_t slot = (c * 2654435761u) >> 23;
+                while (values[slot] >= 0 && keys[slot] != c)
+                    slot = (slot + 1) & 511;
+                if (values[slot] < 0) {
+                    if (colors.size() == 256) return false;
+                    keys[slot] = c;
+                    values[slot] = std::int16_t(colors.size());
+                    colors.push_back(c);
+                }
+                last = c;
+                lastIndex = std::uint8_t(values[slot]);
+                haveLast = true;
+            }
+            out[x] = lastIndex;
+        }
+    }
+    return true;
+}
+
+// libpng on one thread at our writer's settings, synced and renamed as our save is.
+bool LibpngSave(const QImage& image, const QString& target) {
+    const QString temp = target + ".tmp";
+    FILE* file = std::fopen(QFile::encodeName(temp).constData(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<QRgb> colors;
+    std::vector<std::uint8_t> indices, row;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    const int w = image.width(), h = image.height();
+    const bool indexed = PaletteOf(image, colors, indices);
+    const int bits = !indexed              ? 8
+                     : colors.size() <= 2  ? 1
+                     : colors.size() <= 4  ? 2
+                     : colors.size() <= 16 ? 4
+                                           : 8;
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), bits,
+                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) {
+        std::vector<png_color> plte;
+        for (const QRgb c : colors)
+            plte.push_back({png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))});
+        png_set_PLTE(png, info, plte.data(), int(plte.size()));
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 6);
+        png_set_compression_strategy(png, Z_RLE);
+    } else {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+        png_set_compression_level(png, 3);
+        png_set_compression_strategy(png, Z_FILTERED);
+    }
+    png_write_info(png, info);
+    row.resize(indexed ? (std::size_t(w) * std::size_t(bits) + 7) / 8 : std::size_t(w) * 3);
+    const int perByte = 8 / bits;
+    for (int y = 0; y < h; ++y) {
+        if (indexed) {
+            const std::uint8_t* in = indices.data() + std::size_t(y) * std::size_t(w);
+            if (bits == 8) {
+                std::memcpy(row.data(), in, std::size_t(w));
+            } else {
+                std::fill(row.begin(), row.end(), 0);
+                for (int x = 0; x < w; ++x)
+                    row[std::size_t(x / perByte)] |=
+                        std::uint8_t(in[x] << (8 - bits - (x % perByte) * bits));
+            }
+        } else {
+            const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                row[std::size_t(x) * 3] = std::uint8_t(qRed(in[x]));
+                row[std::size_t(x) * 3 + 1] = std::uint8_t(qGreen(in[x]));
+                row[std::size_t(x) * 3 + 2] = std::uint8_t(qBlue(in[x]));
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(file) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    const int fd = dup(fileno(file));
+    std::fclose(file);
+    return fd >= 0 && SyncAndRename(fd, temp, target);
+}
+
+const QImage& Picture8K() {
+    static const QImage image = DrawingPicture({7680, 4320});
+    return image;
+}
+
+std::pair<qint64, qint64> png8kSizes;
+// Both files decode to the picture; what is wrong, or "".
+std::string CheckPng8K(const QImage& image) {
+    const QString ours = Folder().filePath("ours8k.png"),
+                  theirs = Folder().filePath("libpng8k.png");
+    SavePngToFile(ours, image);
+    if (!LibpngSave(image, theirs)) return "libpng cannot save";
+    // The toolkit's reader refuses pictures of this size unless told.
+    QImageReader::setAllocationLimit(1024);
+    if (QImage(ours).convertToFormat(QImage::Format_RGB32) != image)
+        return "our PNG is not the picture";
+    if (QImage(theirs).convertToFormat(QImage::Format_RGB32) != image)
+        return "libpng's PNG is not the picture";
+    png8kSizes = {QFileInfo(ours).size(), QFileInfo(theirs).size()};
+    return "";
+}
+
+void PngSave8K(benchmark::State& state) {
+    const QImage& image = Picture8K();
+    const QString ours = Folder().filePath("ours8k.png"),
+                  theirs = Folder().filePath("libpng8k.png");
+    if (const std::string problem = CheckPng8K(image); !problem.empty())
+        return Fail(state, "png_save_8k", problem);
+    bool ok = true;
+    RunPairs(
+        state, "png_save_8k", [&] { SavePngToFile(ours, image); },
+        [&] { ok = LibpngSave(image, theirs) && ok; });
+    if (!ok) Fail(state, "png_save_8k", "libpng failed to save");
+}
+#endif
 
 qint64 svgBytes = 0;
 void SvgExport(benchmark::State& state) {
@@ -249,10 +424,32 @@ int main(int argc, char** argv) {
     TakeSummaryFlag(argc, argv);
     UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
+    // The PNG files checked, nothing timed.
+    if (HasFlag(argc, argv, "--checks_only")) {
+        std::string problem = CheckPng4K(Picture4K());
+        std::printf("png_save: %s; %lld bytes, the toolkit's %lld\n",
+                    problem.empty() ? "decodes to the picture" : problem.c_str(),
+                    static_cast<long long>(pngSizes.first),
+                    static_cast<long long>(pngSizes.second));
+#ifdef SKRIVEL_HAVE_LIBPNG
+        const std::string problem8k = CheckPng8K(Picture8K());
+        std::printf("png_save_8k: %s; %lld bytes, libpng's %lld\n",
+                    problem8k.empty() ? "both decode to the picture" : problem8k.c_str(),
+                    static_cast<long long>(png8kSizes.first),
+                    static_cast<long long>(png8kSizes.second));
+        if (problem.empty()) problem = problem8k;
+        if (problem.empty() && double(png8kSizes.first) > 1.05 * double(png8kSizes.second))
+            problem = "more than 1.05 x libpng's bytes";
+#endif
+        return problem.empty() ? 0 : 1;
+    }
     RegisterPaired("DrawingFile/save-10M-vs-raw-write", kPairs, DrawingSave);
     RegisterPaired("DrawingFile/load-10M-vs-read", kPairs, DrawingLoad);
     RegisterPaired("DrawingFile/open-10M-vs-redraw", kPairs, DrawingOpen);
     RegisterPaired("Png/save-4K-vs-toolkit", kPairs, PngSave);
+#ifdef SKRIVEL_HAVE_LIBPNG
+    RegisterPaired("Png/save-8K-vs-libpng-one-thread", kPairs, PngSave8K);
+#endif
     RegisterPaired("Svg/heavy-1000-segments", kPairs, SvgExport);
     RegisterPaired("Export/4x-vs-redraw-and-png", kPairs, Export4x);
     benchmark::Initialize(&argc, argv);
@@ -264,18 +461,27 @@ int main(int argc, char** argv) {
     PrintPairedLine("drawing_load_10M", "load vs reading the bytes");
     PrintPairedLine("drawing_open_10M", "load and open vs the redraw");
     PrintPairedLine("png_save", "PNG vs QImage::save");
+    PrintPairedLine("png_save_8k", "PNG 8K vs libpng, 1 thread");
     PrintPairedLine("svg_export", "SVG file vs SVG in memory");
     PrintPairedLine("export_4x", "--export 4x vs redraw + PNG");
     AddPairedRow("drawing_save_10M", 1.5, failures);
     AddPairedRow("drawing_load_10M", 1.5, failures);
     AddPairedRow("drawing_open_10M", 1.5, failures);
     AddPairedRow("png_save", 0.5, failures);
+    AddPairedRow("png_save_8k", 0.3, failures);
     AddPairedRow("export_4x", 1.5, failures);
     if (PairedResults().count("png_save") && pngSizes.second > 0) {
         std::printf("  PNG bytes: ours %lld, toolkit %lld\n",
                     static_cast<long long>(pngSizes.first),
                     static_cast<long long>(pngSizes.second));
         AddRatioRow("png_save_bytes", double(pngSizes.first), double(pngSizes.second), "B", 1.1);
+    }
+    if (PairedResults().count("png_save_8k") && png8kSizes.second > 0) {
+        std::printf("  PNG bytes at 8K: ours %lld, libpng %lld\n",
+                    static_cast<long long>(png8kSizes.first),
+                    static_cast<long long>(png8kSizes.second));
+        AddRatioRow("png_save_8k_bytes", double(png8kSizes.first), double(png8kSizes.second), "B",
+                    1.05);
     }
     if (const auto it = PairedResults().find("svg_export"); it != PairedResults().end()) {
         std::printf("  SVG: %lld bytes\n", static_cast<long long>(svgBytes));
