@@ -163,7 +163,7 @@ protected:
 private:
     void CreateControls();
     void WireEvents();
-    // What a desktop user expects besides the design: shortcuts, hints, the window icon.
+    // What a desktop user expects besides the fixed layout: shortcuts, hints, the window icon.
     void WireDesktop();
     void WireClosing();
     void CheckRecovery();
@@ -198,7 +198,7 @@ private:
     std::shared_ptr<TCanvas> canvas_;
     TDrawingEngine engine_;
     QTimer* frameSettle_;
-    // The frame the design size was last fitted to.
+    // The frame the fixed layout's window size was last fitted to.
     QMargins designFrame_;
     bool startedUp_ = false;
     // The engine's revision when the drawing was last saved, and when the user last chose to

@@ -215,7 +215,7 @@ void SvgExport(benchmark::State& state) {
 }
 
 void Export4x(benchmark::State& state) {
-    // The design canvas with the default settings.
+    // The fixed layout's canvas with the default settings.
     static TDrawn d({425, 425}, TDrawSettings(), 20, 500);
     const QString drawing = Folder().filePath("default.skrivel");
     SaveDrawingToFile(drawing, d.Engine.Document());

@@ -71,7 +71,7 @@ public:
     // Cleared drawings kept in the store rather than in memory.
     std::size_t ClearedInStore() const { return history_.StoredAsideCount(); }
 
-    // ---- layout: the canvas keeps its design fractions of the window's outer size ----
+    // ---- layout: the canvas keeps the fixed layout's fractions of the window's outer size ----
     void CaptureLayoutRatios(const QRect& designCanvas, QSize designWindow);
     // Where the canvas goes in a window of this outer size; never below 1 x 1.
     [[nodiscard]] QRect CanvasPlace(QSize outer) const;

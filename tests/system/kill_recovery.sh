@@ -36,7 +36,7 @@ expected=$work/expected
 round=0
 restores=0
 
-# The canvas centre on the screen, from the window's place (the design: canvas at 200,12 and
+# The canvas centre on the screen, from the window's place (the fixed layout: canvas at 200,12 and
 # 425 x 425 in a 640 x 483 window; no window manager moves or maximises it).
 canvas_centre() {
     local wid=$1

@@ -69,7 +69,7 @@ TEST_F(Window, StartsMaximisedOnTheInfoPageWithBlueAndRedSwatches) {
     EXPECT_EQ(form->FillColorRect->Color(), clRed);
     EXPECT_EQ(form->Engine().StrokeCount(), 0);
 
-    // The canvas keeps its design fractions of the window's outer size.
+    // The canvas keeps its fractions of the window's outer size in the fixed layout.
     const QSize outer = form->OuterSize();
     const QRect canvas = form->Image1->geometry();
     EXPECT_EQ(canvas.left(), int(std::nearbyint(outer.width() * 200.0 / 640)));
@@ -114,7 +114,7 @@ TEST(WindowTeardown, DestroyingTheShownWindowWithASpinBoxFocusedIsSafe) {
     window.reset();
 }
 
-// ---- the controls as designed ----
+// ---- the controls in the fixed layout ----
 
 TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
     const struct {
@@ -144,7 +144,7 @@ TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
             EXPECT_EQ(label->text(), p.text) << p.name;
         }
     }
-    // Labels and check boxes start at their design places and show their whole text.
+    // Labels and check boxes start at their places in the fixed layout and show their whole text.
     const struct {
         QWidget* w;
         QPoint at;
@@ -170,9 +170,9 @@ TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
             EXPECT_FALSE(check->isChecked());
         }
     }
-    // Each edit box and its arrows are one spin box over both design rectangles. Where the face
-    // needs more room than the design gives, the box grows to the right (measured in the layout
-    // tests), and moves right only where its label's text would run on under it.
+    // Each edit box and its arrows are one spin box over both rectangles of the fixed layout. Where
+    // the face needs more room than the layout gives, the box grows to the right (measured in the
+    // layout tests), and moves right only where its label's text would run on under it.
     const struct {
         const char* name;
         TSpinEdit* box;
@@ -273,7 +273,7 @@ TEST_F(Window, AllFourTabCaptionsShowAtOnce) {
         EXPECT_EQ(pages->Caption(i), captions[i]);
         EXPECT_TRUE(pages->rect().contains(pages->TabRect(i))) << i;
     }
-    // The page area is the design's 169 x 185.
+    // The page area is the fixed layout's 169 x 185.
     EXPECT_EQ(form->TabSheet4->size(), QSize(169, 185));
     QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(2).center());
     EXPECT_EQ(pages->ActivePage(), form->TabSheet3);
