@@ -18,6 +18,7 @@
 // The files go to a folder beside the program, on the build folder's disk.
 
 #include "app/CommandLine.h"
+#include "base/Memory.h"
 #include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
@@ -246,6 +247,8 @@ void Export4x(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using namespace skrivel;
+    // The program's own allocator settings, as its main makes them.
+    SetAllocatorBounds();
     TakeSummaryFlag(argc, argv);
     UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);

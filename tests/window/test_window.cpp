@@ -4,6 +4,7 @@
 #include "app/InfoText.h"
 #include "app/TForm1.h"
 #include "base/Exceptions.h"
+#include "drawing/TGeometry.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/TMemoryLimit.h"
 #include "testkit/window/TModalWatch.h"
