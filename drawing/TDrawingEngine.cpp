@@ -23,7 +23,7 @@ namespace skrivel {
 
 TDrawingEngine::TDrawingEngine(std::shared_ptr<TCanvas> canvas, TWorkerPool* pool)
     : canvas_(std::move(canvas)), pool_(pool ? pool : &TWorkerPool::Shared()),
-      internals_(std::make_unique<TInternals>()) {}
+      internals_(std::make_unique<TDrawingEngineInternals>()) {}
 
 TDrawingEngine::~TDrawingEngine() {
     QuietSnapshots();

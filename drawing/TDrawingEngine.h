@@ -24,6 +24,7 @@ class TFastGeometry;
 class TStrokeStore;
 class TWorkerPool;
 struct TDrawingDocument;
+struct TDrawingEngineInternals;
 struct TGuides;
 struct TSegmentContext;
 
@@ -150,16 +151,14 @@ private:
     TGuides Guides() const;
     const TFastGeometry& Geometry() const;
 
-    // The history, the redraw's buffers and the snapshots' guard, which no move touches
-    // (drawing/TDrawingEngineInternals.h): their headers stay out of this one.
-    struct TInternals;
-
     std::shared_ptr<TCanvas> canvas_;
     TWorkerPool* pool_;
     int redrawThreads_ = 0;
     TDrawSettings settings_;
     std::vector<TSegments> strokes_;
-    const std::unique_ptr<TInternals> internals_;
+    // The history, the redraw's buffers and the snapshots' guard, which no move touches: their
+    // headers stay out of this one.
+    const std::unique_ptr<TDrawingEngineInternals> internals_;
     bool SnapshotOut() const;
     // Before finished strokes change or go: calls the snapshots out off and waits for them.
     void QuietSnapshots();

@@ -2,10 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// For the engine's own source files only.
-
 #include "drawing/TBandedRedraw.h"
-#include "drawing/TDrawingEngine.h"
 #include "drawing/TDrawingHistory.h"
 #include "drawing/TDrawingSnapshot.h"
 
@@ -13,7 +10,8 @@
 
 namespace skrivel {
 
-struct TDrawingEngine::TInternals {
+// What the engine keeps beside its strokes; for the engine's own source files only.
+struct TDrawingEngineInternals {
     TDrawingHistory History;
     // The redraw's buffers, kept from one redraw to the next; let go with the drawing.
     std::unique_ptr<TBandedRedraw::TRoom> RedrawRoom = std::make_unique<TBandedRedraw::TRoom>();
