@@ -8,6 +8,8 @@
 
 #include <sys/mman.h>
 
+#include <cstdlib>
+
 namespace skrivel {
 
 namespace {
@@ -19,6 +21,17 @@ void ReturnFreedMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+void* AllocateOnHugePages(std::size_t bytes) {
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    if (bytes < kHugePage) return std::malloc(bytes);
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* data = std::aligned_alloc(kHugePage, rounded);
+#ifdef MADV_HUGEPAGE
+    if (data) madvise(data, rounded, MADV_HUGEPAGE);
+#endif
+    return data;
 }
 
 void SetAllocatorBounds() {

@@ -21,6 +21,10 @@ inline constexpr std::size_t kWorthReturning = std::size_t(1) << 20;
 // pieces allocate little, and a few heaps serve them.
 void SetAllocatorBounds();
 
+// Memory to give back with std::free, null when there is none. From 2 MB up it lies on huge pages
+// where the system gives them.
+void* AllocateOnHugePages(std::size_t bytes);
+
 // Address space held back, never touched, for when the rest runs out: it costs address space,
 // which is what a limit counts, and no memory. One for the process; keeping it again while it is
 // held does nothing.
