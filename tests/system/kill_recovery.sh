@@ -70,14 +70,15 @@ for round in $(seq "$rounds"); do
     [ -n "$wid" ] || fail "no window"
     sleep 0.5
     if [ -n "$leftover" ]; then
-        # The question is up: Enter restores.
-        for _ in $(seq 50); do
+        # The question is up: Enter restores. The waits are long for a loaded machine; they end
+        # as soon as what they wait for comes.
+        for _ in $(seq 200); do
             [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ] && break
             sleep 0.1
         done
         xdotool key Return
         # Restored: the drawing moves to this process's own file and the old one goes.
-        for _ in $(seq 100); do
+        for _ in $(seq 300); do
             files=$(ls "$folder"/recovery-*.skrivel 2>/dev/null)
             [ "$files" != "$leftover" ] && [ "$(echo "$files" | wc -l)" = 1 ] && [ -n "$files" ] && break
             sleep 0.1
