@@ -34,14 +34,14 @@ namespace {
 // manager sets its new frame a moment after the resize it belongs to.
 constexpr int kFrameSettleMs = 100;
 
-// The client size that makes the design size the outer size inside this frame.
+// The client size that makes the fixed layout's window size the outer size inside this frame.
 QSize DesignClientSize(const QMargins& frame) {
     return QSize(TForm1::kDesignWidth - frame.left() - frame.right(),
                  TForm1::kDesignHeight - frame.top() - frame.bottom());
 }
 
-// Design fonts are given as character heights in pixels; the face falls back where the
-// design face is missing.
+// The fixed layout's fonts are given as character heights in pixels; the face falls back where
+// the layout's own face is missing.
 QFont DesignFont(int pixelHeight, bool bold = false) {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
@@ -88,7 +88,7 @@ QCheckBox* NewCheck(QWidget* parent, const QString& text, int left, int top, int
     return PlaceFitting(check, left, top, width, height);
 }
 
-// An edit box and its up-down arrows are one spin box spanning both design rectangles.
+// An edit box and its up-down arrows are one spin box spanning both rectangles of the fixed layout.
 TSpinEdit* NewSpin(QWidget* parent, const QRect& edit, const QRect& arrows, int min, int max,
                    int position) {
     auto* spin = new TSpinEdit(min, max, position, parent);
@@ -100,7 +100,7 @@ QPushButton* NewButton(QWidget* parent, const QString& text, int left, int top, 
                        int height) {
     auto* button = new QPushButton(text, parent);
     button->setAutoDefault(false);
-    // A translated text may be longer than the design's: the button grows to the right.
+    // A translated text may be longer than the fixed layout's: the button grows to the right.
     return Place(button, left, top, std::max(width, button->sizeHint().width()), height);
 }
 
@@ -137,7 +137,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateControls() {
-    // Created in the design's row order, which is also the tab order.
+    // Created in the fixed layout's row order, which is also the tab order.
     Image1 = Place(new TImageControl(canvas_, this), kDesignImage.x(), kDesignImage.y(),
                    kDesignImage.width(), kDesignImage.height());
     ResetBtn = NewButton(this, tr("Clear"), 8, 416, 81, 25);
@@ -198,7 +198,7 @@ void TForm1::CreateControls() {
     Memo1->setTabChangesFocus(true);
     SetFixedBackground(Memo1, QPalette::Base, QPalette::Text, ColorToQColor(clYellow));
 
-    // The fallback face is wider than the design's: each box widens until its longest value
+    // The fallback face is wider than the layout's own: each box widens until its longest value
     // shows, and moves right where its label's text runs on under it.
     for (TSpinEdit* box : {WidthUD, RotateDegUD, RotateTimesUD, MirrorStartUD, MirrorAngleUD})
         box->FitRange();
@@ -300,7 +300,7 @@ void TForm1::StartUp() {
 }
 
 void TForm1::FormActivate() {
-    // The layout proportions were taken from the design when the window was built.
+    // The layout proportions were taken from the fixed layout when the window was built.
     setWindowState(windowState() | Qt::WindowMaximized);
     engine_.ClearImage();
     // Qt paints every widget double-buffered already.
@@ -341,9 +341,9 @@ void TForm1::FollowFrame() {
     if (engine_.CanvasPlace(OuterSize()) != Image1->geometry()) FormResize();
 }
 
-// The design size is the outer size, but the frame is known only once the window manager has
-// framed the window. The client size follows the frame for as long as the window keeps the size
-// fitted to the last frame, so a size the user chose stays.
+// The fixed layout's window size is the outer size, but the frame is known only once the window
+// manager has framed the window. The client size follows the frame for as long as the window
+// keeps the size fitted to the last frame, so a size the user chose stays.
 void TForm1::KeepDesignOuterSize() {
     if (windowState() != Qt::WindowNoState || !isVisible()) return;
     const QMargins frame = WindowFrame();

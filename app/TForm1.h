@@ -172,7 +172,7 @@ protected:
 private:
     void CreateControls();
     void WireEvents();
-    // What a desktop user expects besides the design: shortcuts, hints, the window icon.
+    // What a desktop user expects besides the fixed layout: shortcuts, hints, the window icon.
     void WireDesktop();
     void WireClosing();
     void OfferRecovery();
@@ -202,7 +202,7 @@ private:
     std::shared_ptr<TCanvas> canvas_;
     TDrawingEngine engine_;
     QTimer* frameSettle_;
-    // The frame the design size was last fitted to.
+    // The frame the fixed layout's window size was last fitted to.
     QMargins designFrame_;
     bool startedUp_ = false;
     std::unique_ptr<TDocumentController> document_;

@@ -48,7 +48,7 @@ void TForm1::WireDesktop() {
     command(UndoBtn, QKeySequence::Undo,
             tr("Take back the last stroke or Clear; Ctrl+Shift+Z or Ctrl+Y brings it "
                "back"));
-    // Redo has no button of the design's: both of the desktops' usual keys reach it.
+    // Redo has no button in the fixed layout: both of the desktops' usual keys reach it.
     for (const QKeySequence& key : RedoKeys()) {
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, [this] {

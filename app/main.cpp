@@ -4,11 +4,14 @@
 #include "app/CommandLine.h"
 #include "app/TForm1.h"
 #include "app/Translations.h"
+#include "base/Memory.h"
 #include "output/TRecovery.h"
 #include "widgets/TApplication.h"
 
 int main(int argc, char** argv) {
     using namespace skrivel;
+    // The allocator's settings, before any thread is started (base/Memory.h says why).
+    SetAllocatorBounds();
     // Help, the version and exports need no window, so no display: no application object.
     if (WantsNoWindow(argc, argv)) {
         QStringList arguments;

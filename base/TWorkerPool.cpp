@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/TWorkerPool.h"
 
-#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -38,16 +37,6 @@ private:
 // How long a worker that has run out of pieces watches for the next Run before it sleeps: a
 // redraw runs its phases back to back, and a wake from sleep costs far more than this.
 constexpr auto kSpin = std::chrono::microseconds(100);
-
-// Without a bound every thread gets an allocator arena of its own, each reserving address space
-// and keeping freed memory apart. The pieces allocate little; a few arenas do. Set as the
-// program loads: the allocator reads the bound once, when it first makes another arena.
-[[maybe_unused]] const bool gArenasBounded = [] {
-#if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 4);
-#endif
-    return true;
-}();
 
 // The cores this process may run on: a CPU set (taskset, a container's cpuset) leaves fewer than
 // the machine has, and threads beyond them only take turns.

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/Memory.h"
 #include "bench/BenchSupport.h"
 #include "bench/Summary.h"
 
@@ -29,6 +30,8 @@ struct TBenchProgram {
 // the cases, the summary, its rows written last.
 template <typename TApp = QGuiApplication>
 int BenchMain(int argc, char** argv, TBenchProgram program) {
+    // The program's own allocator settings, as its main makes them.
+    SetAllocatorBounds();
     TakeSummaryFlag(argc, argv);
     UseOffscreenUnlessSet();
     TApp app(argc, argv);

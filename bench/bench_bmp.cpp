@@ -7,6 +7,7 @@
 // build folder, not to a memory file system.
 
 #include "base/Exceptions.h"
+#include "base/Memory.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
@@ -251,6 +252,8 @@ void Summarise() {
 
 int main(int argc, char** argv) {
     using namespace skrivel;
+    // The program's own allocator settings, as its main makes them.
+    SetAllocatorBounds();
     // The thread sanitizer's run: the saved bytes checked, nothing timed.
     if (HasFlag(argc, argv, "--checks_only")) {
         const std::string& problem = Setup().problem;

@@ -21,6 +21,7 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
+#include "base/Memory.h"
 #include "bench/Summary.h"
 #include "testkit/core/Presets.h"
 #include "widgets/TApplication.h"
@@ -625,6 +626,8 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
 
 int main(int argc, char** argv) {
     using namespace skrivel;
+    // The program's own allocator settings, as its main makes them.
+    SetAllocatorBounds();
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--serve=", 8) == 0) return Serve(argc, argv, argv[i] + 8);
     TakeSummaryFlag(argc, argv);

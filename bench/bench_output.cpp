@@ -25,6 +25,7 @@
 // bytes against libpng's) and nothing is timed.
 
 #include "app/CommandLine.h"
+#include "base/Memory.h"
 #include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
@@ -390,7 +391,7 @@ void SvgExport(benchmark::State& state) {
 }
 
 void Export4x(benchmark::State& state) {
-    // The design canvas with the default settings.
+    // The fixed layout's canvas with the default settings.
     static TDrawn d({425, 425}, TDrawSettings(), 20, 500);
     const QString drawing = Folder().filePath("default.skrivel");
     SaveDrawingToFile(drawing, d.Engine.Document());
@@ -421,6 +422,8 @@ void Export4x(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using namespace skrivel;
+    // The program's own allocator settings, as its main makes them.
+    SetAllocatorBounds();
     TakeSummaryFlag(argc, argv);
     UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);

@@ -6,6 +6,7 @@
 // under way), taking the snapshot the writer reads, and Clear and Undo of 10 M points now that
 // both keep what they take for Undo and Redo (baseline: the program's Clear and Undo before,
 // which freed it: emptying the list, or freeing the newest stroke, then the same repaint).
+#include "base/Memory.h"
 #include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
@@ -163,6 +164,8 @@ void ClearUndoCase() {
 
 int main(int argc, char** argv) {
     using namespace skrivel;
+    // The program's own allocator settings, as its main makes them.
+    SetAllocatorBounds();
     TakeSummaryFlag(argc, argv);
     UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);

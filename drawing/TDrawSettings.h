@@ -6,7 +6,7 @@
 
 namespace skrivel {
 
-// The settings of the window's controls as plain values, at their design defaults. The window
+// The settings of the window's controls as plain values, at the controls' first values. The window
 // hands the engine a new value whenever a control changes; when the engine takes each part is
 // written in TDrawingEngine.h.
 struct TPenSettings {

@@ -4,7 +4,7 @@
 
 #include "base/TMappedArena.h"
 #include "drawing/TDrawSettings.h"
-#include "drawing/TGeometry.h"
+#include "drawing/TMirrorFan.h"
 #include "drawing/TSegments.h"
 #include "raster/TColor.h"
 

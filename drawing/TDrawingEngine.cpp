@@ -7,6 +7,10 @@
 #include "base/Numerics.h"
 #include "base/TWorkerPool.h"
 #include "drawing/TBandedRedraw.h"
+#include "drawing/TDrawingDocument.h"
+#include "drawing/TDrawingEngineInternals.h"
+#include "drawing/TDrawingSnapshot.h"
+#include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
 #include "raster/TLineRasteriser.h"
 
@@ -18,7 +22,8 @@
 namespace skrivel {
 
 TDrawingEngine::TDrawingEngine(std::shared_ptr<TCanvas> canvas, TWorkerPool* pool)
-    : canvas_(std::move(canvas)), pool_(pool ? pool : &TWorkerPool::Shared()) {}
+    : canvas_(std::move(canvas)), pool_(pool ? pool : &TWorkerPool::Shared()),
+      internals_(std::make_unique<TDrawingEngineInternals>()) {}
 
 TDrawingEngine::~TDrawingEngine() {
     QuietSnapshots();
@@ -49,41 +54,54 @@ TDrawingSnapshot TDrawingEngine::Snapshot() const {
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
             view.Chunks.push_back(stroke.Points.Chunk(c));
     }
-    return TDrawingSnapshot(std::move(header), std::move(views), snapshotGuard_);
+    return TDrawingSnapshot(std::move(header), std::move(views), internals_->SnapshotGuard);
 }
 
 bool TDrawingEngine::SnapshotOut() const {
-    if (snapshotGuard_.use_count() > 1) return true;
+    if (internals_->SnapshotGuard.use_count() > 1) return true;
     // The reader copies under this lock and lets it go before the guard: taking it orders its
     // last reads before whatever changes the strokes next.
-    { const std::lock_guard wait(snapshotGuard_->Reading); }
+    { const std::lock_guard wait(internals_->SnapshotGuard->Reading); }
     return false;
 }
 
 void TDrawingEngine::QuietSnapshots() {
     if (SnapshotOut()) {
-        snapshotGuard_->Cancelled = true;
+        internals_->SnapshotGuard->Cancelled = true;
         // A reader in the middle of a chunk finishes it and stops.
-        { const std::lock_guard wait(snapshotGuard_->Reading); }
-        snapshotGuard_ = std::make_shared<TDrawingSnapshot::TGuard>();
+        { const std::lock_guard wait(internals_->SnapshotGuard->Reading); }
+        internals_->SnapshotGuard = std::make_shared<TDrawingSnapshot::TGuard>();
     }
-    if (history_.FreeDiscarded() >= kWorthReturning) ReturnFreedMemory();
+    if (internals_->History.FreeDiscarded() >= kWorthReturning) ReturnFreedMemory();
 }
 
 void TDrawingEngine::FreeDiscarded() {
-    if (!SnapshotOut() && history_.FreeDiscarded() >= kWorthReturning) ReturnFreedMemory();
+    if (!SnapshotOut() && internals_->History.FreeDiscarded() >= kWorthReturning)
+        ReturnFreedMemory();
+}
+
+std::size_t TDrawingEngine::ClearedInStore() const {
+    return internals_->History.StoredAsideCount();
+}
+
+bool TDrawingEngine::CanUndo() const {
+    return !strokes_.empty() || internals_->History.CanUndoClear();
+}
+
+bool TDrawingEngine::CanRedo() const {
+    return internals_->History.CanRedo();
 }
 
 void TDrawingEngine::SetStrokeStore(std::shared_ptr<TStrokeStore> store) {
     // The strokes of a Clear were on show: a snapshot may be reading them.
-    history_.SetStore(std::move(store), [this] { QuietSnapshots(); });
+    internals_->History.SetStore(std::move(store), [this] { QuietSnapshots(); });
 }
 
 std::size_t TDrawingEngine::StoredBytes() const {
     std::size_t bytes = strokes_.capacity() * sizeof(TSegments);
     for (const TSegments& stroke : strokes_)
         bytes += stroke.Points.AllocatedBytes();
-    return bytes + history_.StoredBytes();
+    return bytes + internals_->History.StoredBytes();
 }
 
 TSegmentContext TDrawingEngine::Context() const {
@@ -121,8 +139,8 @@ void TDrawingEngine::InitStrokes() {
     QuietSnapshots();
     strokes_.clear();
     strokes_.shrink_to_fit();
-    history_.Forget();
-    redrawRoom_ = std::make_unique<TBandedRedraw::TRoom>();
+    internals_->History.Forget();
+    internals_->RedrawRoom = std::make_unique<TBandedRedraw::TRoom>();
     // What a drawing held sits in the allocator's heaps, among other memory.
     ReturnFreedMemory();
 }
@@ -130,7 +148,7 @@ void TDrawingEngine::InitStrokes() {
 void TDrawingEngine::BeginStroke(int x, int y) {
     drawing_ = false;
     ++revision_;
-    history_.StrokeBegun();
+    internals_->History.StrokeBegun();
     FreeDiscarded();
     try {
         TSegments& stroke = strokes_.emplace_back();
@@ -214,7 +232,7 @@ void TDrawingEngine::RedrawAll() {
         TBandedRedraw(Geometry(), strokes_, *pool_, 1).Draw(rows, {}, *canvas_);
     } else {
         // Clearing and the guides go into the bands too, before the first batch's strokes.
-        TBandedRedraw(Geometry(), strokes_, *pool_, threads, redrawRoom_.get())
+        TBandedRedraw(Geometry(), strokes_, *pool_, threads, internals_->RedrawRoom.get())
             .Draw(rows, Guides(), *canvas_);
     }
     canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
@@ -222,14 +240,14 @@ void TDrawingEngine::RedrawAll() {
 
 bool TDrawingEngine::Undo() {
     drawing_ = false;
-    const bool changed = history_.Undo(strokes_);
+    const bool changed = internals_->History.Undo(strokes_);
     if (changed) ++revision_;
     RedrawAll();
     return changed;
 }
 
 bool TDrawingEngine::Redo() {
-    const TDrawingHistory::TStep step = history_.Redo(strokes_);
+    const TDrawingHistory::TStep step = internals_->History.Redo(strokes_);
     if (step == TDrawingHistory::TStep::None) return false;
     drawing_ = false;
     ++revision_;
@@ -245,8 +263,8 @@ bool TDrawingEngine::Redo() {
 bool TDrawingEngine::Clear() {
     drawing_ = false;
     // First, so that the memory the history gives back holds the redraw's buffers too.
-    redrawRoom_ = std::make_unique<TBandedRedraw::TRoom>();
-    const bool changed = history_.Clear(strokes_);
+    internals_->RedrawRoom = std::make_unique<TBandedRedraw::TRoom>();
+    const bool changed = internals_->History.Clear(strokes_);
     if (changed) ++revision_;
     FreeDiscarded();
     ClearImage();
@@ -292,8 +310,8 @@ void TDrawingEngine::ScaleStrokes(double sx, double sy) {
     for (TSegments& stroke : strokes_)
         add(stroke);
     // What Undo and Redo bring back belongs to this canvas too.
-    history_.ForEachStroke(add);
-    history_.ScaleStored(sx, sy);
+    internals_->History.ForEachStroke(add);
+    internals_->History.ScaleStored(sx, sy);
     pool_->Run(
         chunks.size(), [&](std::size_t i) { ScaleOffsets(chunks[i], sx, sy); }, redrawThreads_);
 }

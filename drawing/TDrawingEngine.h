@@ -2,14 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "drawing/TBandedRedraw.h"
 #include "drawing/TDrawSettings.h"
-#include "drawing/TDrawingDocument.h"
-#include "drawing/TDrawingHistory.h"
-#include "drawing/TDrawingSnapshot.h"
-#include "drawing/TGeometry.h"
+#include "drawing/TMirrorFan.h"
 #include "drawing/TSegments.h"
-#include "drawing/TStrokeStore.h"
 #include "raster/TCanvas.h"
 #include "raster/TLine.h"
 
@@ -24,7 +19,14 @@
 
 namespace skrivel {
 
+class TDrawingSnapshot;
+class TFastGeometry;
+class TStrokeStore;
 class TWorkerPool;
+struct TDrawingDocument;
+struct TDrawingEngineInternals;
+struct TGuides;
+struct TSegmentContext;
 
 // The drawing: the strokes, the canvas centre and mirror fan, and the routines that build the
 // picture on the canvas from them. The window feeds it pointer input, commands and settings.
@@ -69,9 +71,9 @@ public:
     // (or when the store cannot take it) it stays in memory.
     void SetStrokeStore(std::shared_ptr<TStrokeStore> store);
     // Cleared drawings kept in the store rather than in memory.
-    std::size_t ClearedInStore() const { return history_.StoredAsideCount(); }
+    std::size_t ClearedInStore() const;
 
-    // ---- layout: the canvas keeps its design fractions of the window's outer size ----
+    // ---- layout: the canvas keeps the fixed layout's fractions of the window's outer size ----
     void CaptureLayoutRatios(const QRect& designCanvas, QSize designWindow);
     // Where the canvas goes in a window of this outer size; never below 1 x 1.
     [[nodiscard]] QRect CanvasPlace(QSize outer) const;
@@ -104,8 +106,8 @@ public:
     // Empties the drawing; Undo brings it back. Undo throws Exception, changing nothing, when
     // a cleared drawing cannot be read back from the store.
     bool Clear();
-    bool CanUndo() const { return !strokes_.empty() || history_.CanUndoClear(); }
-    bool CanRedo() const { return history_.CanRedo(); }
+    bool CanUndo() const;
+    bool CanRedo() const;
     // Counts the changes to the drawing a file would hold: strokes, fills, Undo, Redo, Clear.
     std::uint64_t Revision() const { return revision_; }
 
@@ -152,14 +154,11 @@ private:
     std::shared_ptr<TCanvas> canvas_;
     TWorkerPool* pool_;
     int redrawThreads_ = 0;
-    // The redraw's buffers, kept from one redraw to the next; let go with the drawing.
-    std::unique_ptr<TBandedRedraw::TRoom> redrawRoom_ = std::make_unique<TBandedRedraw::TRoom>();
     TDrawSettings settings_;
     std::vector<TSegments> strokes_;
-    TDrawingHistory history_;
-    // Shared with every snapshot out; see TDrawingSnapshot.
-    mutable std::shared_ptr<TDrawingSnapshot::TGuard> snapshotGuard_ =
-        std::make_shared<TDrawingSnapshot::TGuard>();
+    // The history, the redraw's buffers and the snapshots' guard, which no move touches: their
+    // headers stay out of this one.
+    const std::unique_ptr<TDrawingEngineInternals> internals_;
     bool SnapshotOut() const;
     // Before finished strokes change or go: calls the snapshots out off and waits for them.
     void QuietSnapshots();

@@ -3,6 +3,9 @@
 #include "drawing/TDrawingEngine.h"
 
 #include "base/TWorkerPool.h"
+#include "drawing/TDrawingDocument.h"
+#include "drawing/TDrawingEngineInternals.h"
+#include "drawing/TGeometry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,7 +54,7 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
 
     strokes_ = std::move(strokes);
     // Undo and Redo belong to the drawing that was open.
-    history_.Forget();
+    internals_->History.Forget();
     ++revision_;
     drawing_ = false;
     settings_ = doc.Settings;

@@ -4,6 +4,7 @@
 
 #include "base/Numerics.h"
 #include "drawing/TDrawSettings.h"
+#include "drawing/TMirrorFan.h"
 #include "drawing/TSegments.h"
 #include "raster/TLine.h"
 
@@ -14,20 +15,6 @@
 #include <vector>
 
 namespace skrivel {
-
-// The mirror fan derived from the kaleidoscope settings at a left press. Mirror j is the line
-// through the centre at angle j * MirrorStep + FirstMirrorAngle; no mirrors when MirrorCount is 0.
-struct TMirrorFan {
-    double FirstMirrorAngle = 0.0;
-    double MirrorStep = 0.0;
-    std::int32_t MirrorCount = 0;
-
-    // Angle of mirror j, unreduced.
-    long double MirrorAngle(std::int32_t j) const {
-        return j * LongDouble(MirrorStep) + FirstMirrorAngle;
-    }
-    bool operator==(const TMirrorFan&) const = default;
-};
 
 // The mirrors just below and above a point's angle.
 struct TMirrorSector {

@@ -8,7 +8,7 @@
 namespace skrivel {
 
 QString SaveFilter() {
-    // "bmp" is the type's name as the design has it, not a text to translate.
+    // "bmp" is the type's name as the Save dialog has always shown it, not a text to translate.
     return QStringLiteral("bmp|*.bmp|") +
            QCoreApplication::translate("skrivel::SaveFormat", "PNG image") +
            QStringLiteral("|*.png|") +

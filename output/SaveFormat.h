@@ -11,7 +11,7 @@ namespace skrivel {
 // What the Save button can write.
 enum class TSaveFormat { Bitmap, Png, Svg, Drawing };
 
-// The Save dialog's types: the design's "bmp" first, and the default, then the others in the
+// The Save dialog's types: the original "bmp" first, and the default, then the others in the
 // order of TSaveFormat. Built when asked, in the language installed by then.
 QString SaveFilter();
 // The Open dialog's types: drawings, then any file.

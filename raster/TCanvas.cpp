@@ -3,13 +3,12 @@
 #include "raster/TCanvas.h"
 
 #include "base/Exceptions.h"
+#include "base/Memory.h"
 #include "base/Numerics.h"
 #include "raster/TFloodFill.h"
 #include "raster/TLineRasteriser.h"
 
 #include <QCoreApplication>
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,16 +48,8 @@ EOutOfMemory NoCanvas(int width, int height) {
 // Big canvases take huge pages where the system gives them: the lines of one move reach all
 // over the canvas, each row on a page of its own otherwise, and looking the pages up costs more
 // than the stores.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-
 uchar* AllocatePixels(std::size_t bytes) {
-    if (bytes < kHugePage) return static_cast<uchar*>(std::malloc(bytes));
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* data = std::aligned_alloc(kHugePage, rounded);
-#ifdef MADV_HUGEPAGE
-    if (data) madvise(data, rounded, MADV_HUGEPAGE);
-#endif
-    return static_cast<uchar*>(data);
+    return static_cast<uchar*>(AllocateOnHugePages(bytes));
 }
 
 } // namespace

@@ -3,11 +3,12 @@
 #include "widgets/TApplication.h"
 
 #include "base/Exceptions.h"
+#include "base/Memory.h"
+#include "widgets/TAccessible.h"
+#include "widgets/TDirectShow.h"
 
 #include <QMessageBox>
 #include <QWidget>
-
-#include <sys/mman.h>
 
 #include <new>
 
@@ -17,30 +18,26 @@ namespace {
 
 // Enough for a message box with its text, layout and backing store.
 constexpr std::size_t kReserveBytes = 32u << 20;
-void* reserve = nullptr;
 
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     KeepReserve();
+    // Once for the whole run, now that the platform is known.
+    InstallAccessibleControls();
+    TDirectShow::Choose();
 }
 
 void TApplication::KeepReserve() {
-    if (reserve) return;
-    // Never touched: it costs address space, which is what a limit counts, and no memory.
-    void* p = mmap(nullptr, kReserveBytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    reserve = p == MAP_FAILED ? nullptr : p;
+    KeepAddressReserve(kReserveBytes);
 }
 
 void TApplication::ReleaseReserve() {
-    if (!reserve) return;
-    munmap(reserve, kReserveBytes);
-    reserve = nullptr;
+    ReleaseAddressReserve();
 }
 
 bool TApplication::HasReserve() {
-    return reserve != nullptr;
+    return HoldsAddressReserve();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

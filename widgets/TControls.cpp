@@ -6,6 +6,7 @@
 #include "widgets/TAccessible.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,6 +24,32 @@ namespace {
 bool IsClick(const QWidget* w, const QMouseEvent* event) {
     return event->button() == Qt::LeftButton && w->rect().contains(MousePixel(event->position()));
 }
+
+// A colour swatch: a button that opens the colour picker, its colour the value.
+class TPanelAccessible : public QAccessibleWidget {
+public:
+    explicit TPanelAccessible(TPanel* panel) : QAccessibleWidget(panel, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return ColorToQColor(Panel()->Color()).name(QColor::HexRgb);
+        return QAccessibleWidget::text(t);
+    }
+    // The widget's own actions (taking the focus) come after the press.
+    QStringList actionNames() const override {
+        return AccessiblePressActions() + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        // Later, as a click comes: the picker it opens must not hold up the screen reader.
+        if (action == QAccessibleActionInterface::pressAction())
+            QMetaObject::invokeMethod(Panel(), &TPanel::Press, Qt::QueuedConnection);
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TPanel* Panel() const { return static_cast<TPanel*>(widget()); }
+};
+
 } // namespace
 
 void TLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -31,11 +58,14 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {
-    InstallAccessibleControls();
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     // Tab only: a click taking the focus would end the editing of a box elsewhere.
     setFocusPolicy(Qt::TabFocus);
+}
+
+QAccessibleInterface* TPanel::MakeAccessible() {
+    return new TPanelAccessible(this);
 }
 
 TColor TPanel::Color() const {

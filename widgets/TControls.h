@@ -3,6 +3,7 @@
 #pragma once
 
 #include "raster/TColor.h"
+#include "widgets/TAccessible.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -26,10 +27,12 @@ protected:
 
 // A plain sunken panel showing one colour; reports clicks. It takes the keyboard focus from Tab
 // (a mouse click leaves the focus where it is), and Space or Enter then counts as a click.
-class TPanel : public QFrame {
+class TPanel : public QFrame, public TAccessibleControl {
     Q_OBJECT
 public:
     explicit TPanel(QWidget* parent = nullptr);
+    // A button whose value is its colour, with a press action.
+    QAccessibleInterface* MakeAccessible() override;
     // Until it is given a colour, the panel shows the face colour of the palette's buttons.
     TColor Color() const;
     void SetColor(TColor color);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "raster/TCanvas.h"
+#include "widgets/TAccessible.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,14 +14,19 @@
 
 namespace skrivel {
 
+class TDirectShow;
+
 // Shows a canvas, which it shares with the drawing, and reports presses, moves and releases in
 // canvas pixels. Qt's implicit grab keeps moves and the release coming while a button is held, also
 // outside the control.
-class TImageControl : public QWidget {
+class TImageControl : public QWidget, public TAccessibleControl {
     Q_OBJECT
 public:
     explicit TImageControl(std::shared_ptr<TCanvas> canvas, QWidget* parent = nullptr);
     ~TImageControl() override;
+
+    // A canvas.
+    QAccessibleInterface* MakeAccessible() override;
 
 signals:
     void MouseDown(Qt::MouseButton button, int x, int y);
@@ -37,17 +43,13 @@ protected:
 
 private:
     void ShowChanges();
-    // Puts the changed area on the screen without a repaint, where the window's buffer allows.
-    bool ShowDirectly(const QRegion& dirty);
     // Copies the area of the image to where the painter draws, when it can do so directly.
     static bool CopyRows(QPainter& painter, const QImage& image, const QRegion& area);
-    // The area of the image into target, moved by offset.
-    static void CopyInto(QImage& target, QPoint offset, const QImage& image, const QRegion& area);
 
     std::shared_ptr<TCanvas> canvas_;
     bool showPending_ = false;
-    const bool direct_;    // on X, where a repaint waits for the server
-    unsigned changes_ = 0; // shown since the control was made
+    // Null where the platform shows changes by the usual repaint only.
+    const std::unique_ptr<TDirectShow> direct_;
 };
 
 } // namespace skrivel

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "widgets/TAccessible.h"
+
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -11,19 +13,23 @@ class QStackedWidget;
 namespace skrivel {
 
 // One page of a page control.
-class TTabSheet : public QWidget {
+class TTabSheet : public QWidget, public TAccessibleControl {
     Q_OBJECT
 public:
     using QWidget::QWidget;
+    // A property page.
+    QAccessibleInterface* MakeAccessible() override;
 };
 
 // Tabbed pages whose tabs wrap onto as many rows as the width needs, so every caption shows
 // at once. The row holding the selected tab sits next to the page; the rows keep their order
 // round the cycle, so the others go above it.
-class TPageControl : public QWidget {
+class TPageControl : public QWidget, public TAccessibleControl {
     Q_OBJECT
 public:
     explicit TPageControl(QWidget* parent = nullptr);
+    // A list of page tabs with the selected one marked, then the page that shows.
+    QAccessibleInterface* MakeAccessible() override;
 
     // Adds a page; its caption is the tab's text.
     QWidget* AddPage(const QString& caption);

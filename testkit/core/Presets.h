@@ -9,7 +9,7 @@
 
 namespace skrivel {
 
-// Settings the tests and benchmarks draw with, starting from the design defaults.
+// Settings the tests and benchmarks draw with, starting from the controls' first values.
 // Nothing active: the segment alone.
 TDrawSettings PlainSettings();
 // Rotation at its defaults (36 degrees, 9 times): a ten-fold rosette.

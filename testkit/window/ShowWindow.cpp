@@ -7,6 +7,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
 #include "app/Translations.h"
+#include "base/Memory.h"
 #include "testkit/window/Palettes.h"
 #include "widgets/TApplication.h"
 
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
     using namespace skrivel;
+    SetAllocatorBounds();
     TApplication application(argc, argv);
     TApplication::Title = kApplicationTitle;
     InstallTranslations(QLocale(), QStringLiteral(SKRIVEL_TRANSLATIONS_DIR));

@@ -61,7 +61,8 @@ void TWindowFixture::ResizeOuter(int width, int height) {
 void TWindowFixture::SizeForCanvas(QSize canvas) {
     form_->setWindowState(Qt::WindowNoState);
     Settle();
-    // The canvas follows the outer size by the design ratios; invert them, rounding to nearest.
+    // The canvas follows the outer size by the fixed layout's ratios; invert them, rounding to
+    // nearest.
     const auto outer = [](int size, int design, int designOuter) {
         return (size * designOuter + design / 2) / design;
     };

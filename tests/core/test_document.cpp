@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingEngine.h"
 #include "testkit/core/Paths.h"
 #include "testkit/core/Pixels.h"

@@ -4,6 +4,8 @@
 #include "base/Numerics.h"
 #include "drawing/TBandedRedraw.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TDrawingSnapshot.h"
+#include "drawing/TStrokeStore.h"
 #include "testkit/core/Names.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/TMemoryLimit.h"

@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under a bare X server, drawn on with injected input and killed with SIGKILL
-# at seeded random moments, many times: after each kill the recovery file must read back as the
-# strokes drawn so far or an earlier state of them, and the next start must restore just that.
+# at seeded random moments, many times (every other time just after the drawing was written):
+# after each kill the recovery file must read back as the strokes drawn so far or an earlier state
+# of them, and the next start must restore just that.
 # Usage: kill_recovery.sh PROGRAM DUMP SEED ROUNDS. Exit 77 (skipped) without Xvfb or xdotool.
 set -uo pipefail
 program=$1 dump=$2 seed=$3 rounds=$4
@@ -36,7 +37,7 @@ expected=$work/expected
 round=0
 restores=0
 
-# The canvas centre on the screen, from the window's place (the design: canvas at 200,12 and
+# The canvas centre on the screen, from the window's place (the fixed layout: canvas at 200,12 and
 # 425 x 425 in a 640 x 483 window; no window manager moves or maximises it).
 canvas_centre() {
     local wid=$1
@@ -69,14 +70,15 @@ for round in $(seq "$rounds"); do
     [ -n "$wid" ] || fail "no window"
     sleep 0.5
     if [ -n "$leftover" ]; then
-        # The question is up: Enter restores.
-        for _ in $(seq 50); do
+        # The question is up: Enter restores. The waits are long for a loaded machine; they end
+        # as soon as what they wait for comes.
+        for _ in $(seq 200); do
             [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ] && break
             sleep 0.1
         done
         xdotool key Return
         # Restored: the drawing moves to this process's own file and the old one goes.
-        for _ in $(seq 100); do
+        for _ in $(seq 300); do
             files=$(ls "$folder"/recovery-*.skrivel 2>/dev/null)
             [ "$files" != "$leftover" ] && [ "$(echo "$files" | wc -l)" = 1 ] && [ -n "$files" ] && break
             sleep 0.1
@@ -96,8 +98,25 @@ for round in $(seq "$rounds"); do
         # Moves may be merged on the way; the press is exact.
         echo "$dx $dy" >>"$expected"
     done
-    # Killed at a random moment: before, during or after the write a second after the change.
-    sleep "$((RANDOM % 25 / 10)).$((RANDOM % 10))"
+    if [ $((round % 2)) = 1 ]; then
+        # Killed at a random moment: before, during or after the write a second after the change.
+        sleep "$((RANDOM % 25 / 10)).$((RANDOM % 10))"
+    else
+        # Killed once the write has come, however late a loaded machine makes it, and a moment
+        # after: so that most kills leave a drawing to restore, whatever else the machine runs.
+        written=
+        for _ in $(seq 600); do
+            file=$(ls "$folder"/recovery-*.skrivel 2>/dev/null | head -n1)
+            if [ -n "$file" ] && "$dump" "$file" >"$work/now" 2>/dev/null &&
+                cmp -s "$work/now" "$expected"; then
+                written=1
+                break
+            fi
+            sleep 0.05
+        done
+        [ -n "$written" ] || fail "the strokes were not written for recovery within 30 s"
+        sleep "0.$((RANDOM % 5))"
+    fi
     kill -9 "$pid"
     wait "$pid" 2>/dev/null
 done

@@ -5,6 +5,7 @@
 // its own way: what the server holds is read back from it. Skipped where there is no Xvfb.
 
 #include "app/ApplicationInfo.h"
+#include "base/Memory.h"
 #include "widgets/TApplication.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,8 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program's own allocator settings, as main makes them.
+    skrivel::SetAllocatorBounds();
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests, as ctest does at build time, needs no server.
     const bool listing = ::testing::GTEST_FLAG(list_tests);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TDrawingSnapshot.h"
 #include "output/DrawingFile.h"
 #include "output/TStrokeFile.h"
 #include "testkit/core/ChildOutput.h"

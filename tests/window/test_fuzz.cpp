@@ -6,6 +6,7 @@
 // (the number of actions) choose another run; tools/fuzz runs long ones in the sanitized build.
 #include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
+#include "drawing/TGeometry.h"
 #include "testkit/window/TWindowFixture.h"
 #include "widgets/TApplication.h"
 #include "widgets/TControls.h"

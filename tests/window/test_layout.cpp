@@ -69,7 +69,7 @@ private:
     bool pending_ = false;
 };
 
-// Where the design fractions put the canvas in a window of this outer size.
+// Where the fixed layout's fractions put the canvas in a window of this outer size.
 QRect DesignPlace(QSize outer) {
     const auto at = [](int size, int part, int whole) {
         return int(std::nearbyint(double(size) * part / whole));

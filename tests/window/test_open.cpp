@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Names, SaveType,
                                            TSaveCase{"x.PNG", -1, "x.PNG", "\x89PNG"},
                                            TSaveCase{"x.svg", 1, "x.svg", "<?xml"},
                                            TSaveCase{"x.bmp", 3, "x.bmp", "BM"},
-                                           // An extension of no known type: the chosen type, as the
-                                           // design saves a bitmap under any name.
+                                           // An extension of no known type: the chosen type, as a
+                                           // bitmap is saved under any name.
                                            TSaveCase{"x.txt", -1, "x.txt", "BM"},
                                            TSaveCase{"x.txt", 1, "x.txt", "\x89PNG"}));
 

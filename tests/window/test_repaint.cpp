@@ -10,9 +10,11 @@
 #include "testkit/core/Presets.h"
 #include "testkit/window/TWindowFixture.h"
 #include "widgets/TControls.h"
+#include "widgets/TDirectShow.h"
 #include "widgets/TImageControl.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -98,6 +100,65 @@ TEST_P(Repaint, ScreenEqualsTheCanvasAfterEveryEvent) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, Repaint, ::testing::ValuesIn(MoveCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Counts the paint events a widget gets.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+// On X a move's change goes straight to the screen, all but one in 64, unless the environment
+// asks for the usual repaint; elsewhere every change is a repaint. Either way the screen shows
+// the canvas.
+class ShowWay : public ::testing::TestWithParam<bool> {
+protected:
+    // Unasked, the way the application chose as it started.
+    void SetUp() override {
+        if (!GetParam()) return;
+        qputenv("SKRIVEL_REPAINT_ALWAYS", "1");
+        TDirectShow::Choose();
+    }
+    void TearDown() override {
+        if (!GetParam()) return;
+        qunsetenv("SKRIVEL_REPAINT_ALWAYS");
+        TDirectShow::Choose();
+    }
+};
+
+TEST_P(ShowWay, OnXMovesReachTheScreenWithoutARepaintUnlessAsked) {
+    const bool direct = QGuiApplication::platformName() == QLatin1String("xcb") && !GetParam();
+    TWindowFixture window;
+    ASSERT_TRUE(window.Show());
+    TForm1& form = window.Form();
+    TImageControl* image = form.Image1;
+    const std::vector<QPoint> path = WanderingPath(129, QRect(QPoint(0, 0), image->size()), 11);
+    TPaintCounter counter;
+    image->installEventFilter(&counter);
+    QTest::mousePress(image, Qt::LeftButton, {}, path[0]);
+    TWindowFixture::Settle();
+    counter.Paints = 0;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        QTest::mouseMove(image, path[i]);
+        TWindowFixture::Settle();
+    }
+    const int moves = int(path.size()) - 1;
+    if (direct)
+        EXPECT_LE(counter.Paints, moves / 32) << "of " << moves << " moves";
+    else
+        EXPECT_GE(counter.Paints, moves) << "of " << moves << " moves";
+    QTest::mouseRelease(image, Qt::LeftButton, {}, path.back());
+    const QImage shown = OnScreen(form);
+    ASSERT_EQ(shown.size(), form.Canvas().Image().size());
+    EXPECT_EQ(DifferingPixels(shown, form.Canvas().Image()), 0);
+    image->removeEventFilter(&counter);
+}
+
+INSTANTIATE_TEST_SUITE_P(RepaintAlways, ShowWay, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Asked" : "NotAsked"; });
 
 } // namespace
 } // namespace skrivel

@@ -27,7 +27,7 @@ std::string Text(const QString& s) {
     return s.toStdString();
 }
 
-// The window built under a language's catalogues, laid out at its design size.
+// The window built under a language's catalogues, at the fixed layout's size.
 class Translated : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {

@@ -4,6 +4,7 @@
 #include "app/InfoText.h"
 #include "app/TForm1.h"
 #include "base/Exceptions.h"
+#include "drawing/TGeometry.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/TMemoryLimit.h"
 #include "testkit/window/TModalWatch.h"
@@ -34,6 +35,7 @@
 #include <sys/mman.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -69,7 +71,7 @@ TEST_F(Window, StartsMaximisedOnTheInfoPageWithBlueAndRedSwatches) {
     EXPECT_EQ(form->FillColorRect->Color(), clRed);
     EXPECT_EQ(form->Engine().StrokeCount(), 0);
 
-    // The canvas keeps its design fractions of the window's outer size.
+    // The canvas keeps its fractions of the window's outer size in the fixed layout.
     const QSize outer = form->OuterSize();
     const QRect canvas = form->Image1->geometry();
     EXPECT_EQ(canvas.left(), int(std::nearbyint(outer.width() * 200.0 / 640)));
@@ -114,7 +116,7 @@ TEST(WindowTeardown, DestroyingTheShownWindowWithASpinBoxFocusedIsSafe) {
     window.reset();
 }
 
-// ---- the controls as designed ----
+// ---- the controls in the fixed layout ----
 
 TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
     const struct {
@@ -144,7 +146,7 @@ TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
             EXPECT_EQ(label->text(), p.text) << p.name;
         }
     }
-    // Labels and check boxes start at their design places and show their whole text.
+    // Labels and check boxes start at their places in the fixed layout and show their whole text.
     const struct {
         QWidget* w;
         QPoint at;
@@ -170,9 +172,9 @@ TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
             EXPECT_FALSE(check->isChecked());
         }
     }
-    // Each edit box and its arrows are one spin box over both design rectangles. Where the face
-    // needs more room than the design gives, the box grows to the right (measured in the layout
-    // tests), and moves right only where its label's text would run on under it.
+    // Each edit box and its arrows are one spin box over both rectangles of the fixed layout. Where
+    // the face needs more room than the layout gives, the box grows to the right (measured in the
+    // layout tests), and moves right only where its label's text would run on under it.
     const struct {
         const char* name;
         TSpinEdit* box;
@@ -273,7 +275,7 @@ TEST_F(Window, AllFourTabCaptionsShowAtOnce) {
         EXPECT_EQ(pages->Caption(i), captions[i]);
         EXPECT_TRUE(pages->rect().contains(pages->TabRect(i))) << i;
     }
-    // The page area is the design's 169 x 185.
+    // The page area is the fixed layout's 169 x 185.
     EXPECT_EQ(form->TabSheet4->size(), QSize(169, 185));
     QTest::mouseClick(pages, Qt::LeftButton, {}, pages->TabRect(2).center());
     EXPECT_EQ(pages->ActivePage(), form->TabSheet3);
@@ -768,19 +770,32 @@ TEST_F(Resizing, ACanvasThatCannotBeHadIsReportedOnceAndDrawingGoesOn) {
 
 // ---- memory running out ----
 
-// Takes, untouched, all the address space a limit leaves, and gives it back when destroyed.
+// Takes, untouched, all the address space a limit leaves and all the room the allocator already
+// has, but `room` bytes of address space, and gives it all back when destroyed. The allocator's
+// room is its heaps' free and reserved space, one heap for each of the first threads: left to the
+// stroke, it would take millions of moves to fill on a machine with many cores and few on one
+// with two.
 class TAddressSpaceHog {
 public:
-    TAddressSpaceHog() {
+    explicit TAddressSpaceHog(std::size_t room) {
+        // Before anything is taken: the lists must not need memory while it is running out.
+        blocks_.reserve(1 << 12);
+        taken_.reserve(1 << 16);
+        void* spare = Map(room);
         for (std::size_t block = std::size_t(1) << 30; block >= (64 << 10); block /= 2)
-            for (;;) {
-                void* p = mmap(nullptr, block, PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-                if (p == MAP_FAILED) break;
+            while (void* p = Map(block))
                 blocks_.push_back({p, block});
-            }
+        for (std::size_t block = std::size_t(1) << 20; block >= 16; block /= 2)
+            while (taken_.size() < taken_.capacity())
+                if (void* p = std::malloc(block))
+                    taken_.push_back(p);
+                else
+                    break;
+        if (spare) munmap(spare, room);
     }
     ~TAddressSpaceHog() {
+        for (void* p : taken_)
+            std::free(p);
         for (const auto& [p, size] : blocks_)
             munmap(p, size);
     }
@@ -788,7 +803,14 @@ public:
     TAddressSpaceHog& operator=(const TAddressSpaceHog&) = delete;
 
 private:
+    static void* Map(std::size_t bytes) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+
     std::vector<std::pair<void*, std::size_t>> blocks_;
+    std::vector<void*> taken_;
 };
 
 TEST_F(Window, MemoryRunningOutEndsTheStrokeKeepsTheDrawingAndSaysSo) {
@@ -800,10 +822,11 @@ TEST_F(Window, MemoryRunningOutEndsTheStrokeKeepsTheDrawingAndSaysSo) {
         TMemoryLimit limit(256 << 20);
         if (!limit.Active()) GTEST_SKIP() << "no memory limit in this build";
         ASSERT_TRUE(TApplication::HasReserve());
-        TAddressSpaceHog hog;
+        // Room for some 30,000 points (16 bytes each), whatever the machine.
+        TAddressSpaceHog hog(512 << 10);
         QTest::mousePress(form->Image1, Qt::LeftButton, {}, {50, 50});
         // Back and forth until the stroke's points have no room to grow.
-        while (form->Engine().Drawing() && moves < 20'000'000) {
+        while (form->Engine().Drawing() && moves < 1'000'000) {
             ++moves;
             QTest::mouseMove(form->Image1, moves % 2 ? QPoint(50, 250) : QPoint(60, 50));
         }

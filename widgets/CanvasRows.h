@@ -1,0 +1,21 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+
+namespace skrivel {
+
+// Whether the canvas's rows can be copied into the target image as they are: unscaled, and of
+// the same format, or one with alpha, as X's window buffers have: the canvas is opaque, so its
+// pixels read the same with or without alpha, premultiplied or not. A shared target would be
+// copied on writing, and the copy never shown. The paint event and the direct show both ask it.
+bool TakesRowsAsTheyAre(const QImage& target, const QImage& canvas);
+
+// Copies the area of the image into target, moved by offset; the caller has checked that target
+// takes the rows as they are and holds the whole area.
+void CopyRowsInto(QImage& target, QPoint offset, const QImage& image, const QRegion& area);
+
+} // namespace skrivel
