@@ -8,6 +8,7 @@
 #include "widgets/TApplication.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -54,6 +55,21 @@ void TForm1::WireDesktop() {
     command(SaveBtn, QKeySequence::Save,
             tr("Save the canvas as a BMP or PNG file, the lines as SVG, or the "
                "drawing to open again"));
+    // The keys without a button of their own are named where a user looks for them: beside
+    // Save, and in the Info text's hint with every other key.
+    const auto key = [](const QKeySequence& keys) {
+        return keys.toString(QKeySequence::NativeText);
+    };
+    const QString saveAs = key(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    const QString open = key(QKeySequence::Open);
+    SaveBtn->setToolTip(SaveBtn->toolTip() + QLatin1Char(' ') +
+                        tr("%1 asks for a new name; %2 opens a drawing").arg(saveAs, open));
+    Memo1->setToolTip(
+        tr("Keys: %1 opens a drawing, %2 saves, %3 saves under a new name, %4 takes back, %5 or "
+           "%6 brings back, %7 draws every stroke again, %8 prints, %9 quits")
+            .arg(open, key(QKeySequence::Save), saveAs, key(QKeySequence::Undo), key(RedoKeys()[0]),
+                 key(RedoKeys()[1]), key(QKeySequence::Refresh), key(QKeySequence::Print),
+                 key(Qt::CTRL | Qt::Key_Q)));
     WireDocument();
 }
 

@@ -73,6 +73,7 @@ void TForm1::OpenDrawing(const QString& fileName) {
     const TDrawingDocument doc = LoadDrawingFromFile(fileName);
     ShowSettings(doc.Settings);
     engine_.OpenDocument(doc);
+    DescribeCanvas();
     OpenDialog1.FileName = fileName;
     // The drawing is its file's until it changes.
     DrawingSaved();

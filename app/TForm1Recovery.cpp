@@ -123,6 +123,7 @@ void TForm1::OpenRecovered(const TDrawingDocument& document) {
     ShowSettings(document.Settings);
     THourGlass hourGlass;
     engine_.OpenDocument(document);
+    DescribeCanvas();
     // Unsaved still: it is written to this process's file, and the old one goes after that.
 }
 
