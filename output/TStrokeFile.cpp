@@ -43,7 +43,9 @@ QString Tr(const char* text) {
 }
 
 [[noreturn]] void FailToRead(const QString& reason) {
-    throw Exception(Tr("Cannot bring back the cleared drawing: %1").arg(reason));
+    throw Exception(
+        Tr(QT_TRANSLATE_NOOP("skrivel::Errors", "Cannot bring back the cleared drawing: %1"))
+            .arg(reason));
 }
 
 QString ErrorText(int error) {
@@ -156,7 +158,8 @@ private:
             for (const TStrokeRecord& record : docs[i].Strokes)
                 points += record.Points.size();
             if (points != piece.Points)
-                FailToRead(Tr("the strokes read back are not the ones written"));
+                FailToRead(Tr(QT_TRANSLATE_NOOP("skrivel::Errors",
+                                                "the strokes read back are not the ones written")));
         });
 
         // The strokes, the pieces joined in order, and where each record's points go in them.

@@ -40,6 +40,9 @@ int TextRoom(const QLineEdit* edit) {
     return room.width() - 2 * 2;
 }
 
+// The one label that wraps, the first mirror's, as it reads in English.
+constexpr char kWrappedEnglish[] = "First mirror angle from horizontal";
+
 // Every text of the three settings pages against its room; one line per text cut short.
 QStringList CutTexts(TForm1& form) {
     QStringList cut;
@@ -56,8 +59,16 @@ QStringList CutTexts(TForm1& form) {
             const QFontMetrics metrics = label->fontMetrics();
             const int width = label->contentsRect().width() - 2 * label->margin();
             if (label->wordWrap()) {
-                report(text + QStringLiteral(" (lines)"), label->heightForWidth(label->width()),
+                report(text + QStringLiteral(" (height)"), label->heightForWidth(label->width()),
                        label->height());
+                // No more lines than the English text takes in the same room: the room below is
+                // the next row's.
+                QLabel english(QString::fromLatin1(kWrappedEnglish), nullptr);
+                english.setFont(label->font());
+                english.setWordWrap(true);
+                english.setMargin(label->margin());
+                report(text + QStringLiteral(" (lines)"), label->heightForWidth(label->width()),
+                       english.heightForWidth(label->width()));
                 for (const QString& word : text.split(QLatin1Char(' ')))
                     report(text + QStringLiteral(" (word ") + word + QLatin1Char(')'),
                            metrics.horizontalAdvance(word), width);
