@@ -62,11 +62,12 @@ void TForm1::WireDesktop() {
     };
     const QString saveAs = key(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
     const QString open = key(QKeySequence::Open);
-    SaveBtn->setToolTip(SaveBtn->toolTip() + QLatin1Char(' ') +
+    // A hint shows a line break as one; a long line would run across the screen.
+    SaveBtn->setToolTip(SaveBtn->toolTip() + QLatin1Char('\n') +
                         tr("%1 asks for a new name; %2 opens a drawing").arg(saveAs, open));
     Memo1->setToolTip(
-        tr("Keys: %1 opens a drawing, %2 saves, %3 saves under a new name, %4 takes back, %5 or "
-           "%6 brings back, %7 draws every stroke again, %8 prints, %9 quits")
+        tr("Keys:\n%1 opens a drawing\n%2 saves\n%3 saves under a new name\n%4 takes back\n%5 "
+           "or %6 brings back\n%7 draws every stroke again\n%8 prints\n%9 quits")
             .arg(open, key(QKeySequence::Save), saveAs, key(QKeySequence::Undo), key(RedoKeys()[0]),
                  key(RedoKeys()[1]), key(QKeySequence::Refresh), key(QKeySequence::Print),
                  key(Qt::CTRL | Qt::Key_Q)));

@@ -586,7 +586,7 @@ Viel Spaß!</translation>
     </message>
     <message>
         <source>Save the canvas as a BMP or PNG file, the lines as SVG, or the drawing to open again</source>
-        <translation>Die Leinwand als BMP- oder PNG-Datei speichern, die Linien als SVG oder die Zeichnung zum erneuten Öffnen</translation>
+        <translation>Die Zeichenfläche als BMP- oder PNG-Datei speichern, die Linien als SVG oder die Zeichnung zum erneuten Öffnen</translation>
     </message>
     <message>
         <source>Save changes to the drawing before closing?</source>
@@ -607,10 +607,6 @@ Viel Spaß!</translation>
     <message>
         <source>%1 asks for a new name; %2 opens a drawing</source>
         <translation>%1 fragt nach einem neuen Namen; %2 öffnet eine Zeichnung</translation>
-    </message>
-    <message>
-        <source>Keys: %1 opens a drawing, %2 saves, %3 saves under a new name, %4 takes back, %5 or %6 brings back, %7 draws every stroke again, %8 prints, %9 quits</source>
-        <translation>Tasten: %1 öffnet eine Zeichnung, %2 speichert, %3 speichert unter neuem Namen, %4 nimmt zurück, %5 oder %6 stellt wieder her, %7 zeichnet alle Striche neu, %8 druckt, %9 beendet</translation>
     </message>
     <message>
         <source>no strokes</source>
@@ -655,6 +651,26 @@ Viel Spaß!</translation>
     <message>
         <source>%1 and %2; %3.</source>
         <translation>%1 und %2; %3.</translation>
+    </message>
+    <message>
+        <source>Keys:
+%1 opens a drawing
+%2 saves
+%3 saves under a new name
+%4 takes back
+%5 or %6 brings back
+%7 draws every stroke again
+%8 prints
+%9 quits</source>
+        <translation>Tasten:
+%1 öffnet eine Zeichnung
+%2 speichert
+%3 speichert unter neuem Namen
+%4 nimmt zurück
+%5 oder %6 stellt wieder her
+%7 zeichnet alle Striche neu
+%8 druckt
+%9 beendet</translation>
     </message>
 </context>
 </TS>

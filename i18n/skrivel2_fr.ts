@@ -609,10 +609,6 @@ Amusez-vous bien&#xa0;!</translation>
         <translation>%1 demande un nouveau nom ; %2 ouvre un dessin</translation>
     </message>
     <message>
-        <source>Keys: %1 opens a drawing, %2 saves, %3 saves under a new name, %4 takes back, %5 or %6 brings back, %7 draws every stroke again, %8 prints, %9 quits</source>
-        <translation>Touches&#xa0;: %1 ouvre un dessin, %2 enregistre, %3 enregistre sous un nouveau nom, %4 annule, %5 ou %6 rétablit, %7 redessine tous les traits, %8 imprime, %9 quitte</translation>
-    </message>
-    <message>
         <source>no strokes</source>
         <translation>aucun trait</translation>
     </message>
@@ -655,6 +651,26 @@ Amusez-vous bien&#xa0;!</translation>
     <message>
         <source>%1 and %2; %3.</source>
         <translation>%1 et %2 ; %3.</translation>
+    </message>
+    <message>
+        <source>Keys:
+%1 opens a drawing
+%2 saves
+%3 saves under a new name
+%4 takes back
+%5 or %6 brings back
+%7 draws every stroke again
+%8 prints
+%9 quits</source>
+        <translation>Touches&#xa0;:
+%1 ouvre un dessin
+%2 enregistre
+%3 enregistre sous un nouveau nom
+%4 annule
+%5 ou %6 rétablit
+%7 redessine tous les traits
+%8 imprime
+%9 quitte</translation>
     </message>
 </context>
 </TS>
