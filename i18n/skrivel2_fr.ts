@@ -586,7 +586,7 @@ Amusez-vous bien&#xa0;!</translation>
     </message>
     <message>
         <source>Save the canvas as a BMP or PNG file, the lines as SVG, or the drawing to open again</source>
-        <translation>Enregistrer la toile en fichier BMP ou PNG, les lignes en SVG, ou le dessin pour le rouvrir</translation>
+        <translation>Enregistrer la zone de dessin en fichier BMP ou PNG, les lignes en SVG, ou le dessin pour le rouvrir</translation>
     </message>
     <message>
         <source>Save changes to the drawing before closing?</source>
