@@ -159,6 +159,7 @@ TEST_P(Look, ShowsEveryTextOfItsPagesWhole) {
         << out.toStdString() << QString::fromLocal8Bit(child.readAllStandardError()).toStdString();
 }
 
+// Debian 12 has Breeze for Qt 5 only, so it is not among the styles.
 INSTANTIATE_TEST_SUITE_P(StylesScalesLanguages, Look,
                          ::testing::Combine(::testing::Values("Fusion", "Adwaita", "Adwaita-Dark"),
                                             ::testing::Values("1", "1.5", "2"),
