@@ -68,9 +68,7 @@ void TForm1::DescribeCanvas() {
         tr("%1 and %2; %3.").arg(strokes, fills, symmetry) + QLatin1Char(' ') +
         tr("Drag with the left mouse button to draw; click with the right or middle button to "
            "fill an area");
-    // Qt tells a screen reader of every change it is handed, even to the same text.
-    if (description != Image1->accessibleDescription())
-        Image1->setAccessibleDescription(description);
+    Image1->setAccessibleDescription(description);
 }
 
 } // namespace skrivel
