@@ -17,6 +17,7 @@
 #include <QXmlStreamWriter>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
