@@ -145,6 +145,22 @@ bool WantsNoWindow(int argc, char** argv) {
     return false;
 }
 
+bool HasDisplay(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    return false;
+}
+
+int ReportNoDisplay() {
+    Print(stderr, QStringLiteral("skrivel2: no display to open the window on (DISPLAY and "
+                                 "WAYLAND_DISPLAY are empty); to write a picture without a "
+                                 "window: skrivel2 --export OUT [--size WxH] DRAWING\n"));
+    return 1;
+}
+
 void ExportDrawing(const QString& drawing, const QString& output, std::optional<QSize> size,
                    int fitInto, bool alwaysPng) {
     const std::optional<TSaveFormat> format =

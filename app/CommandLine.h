@@ -34,6 +34,13 @@ TCommandLine ParseCommandLine(const QStringList& arguments);
 // True when the arguments ask for something that needs no window, so no display either.
 bool WantsNoWindow(int argc, char** argv);
 
+// Whether Qt has a display to open the window on: a platform named on the command line or in
+// QT_QPA_PLATFORM, or an X or Wayland display in the environment. Without one Qt aborts.
+bool HasDisplay(int argc, char** argv);
+// Says on standard error that there is no display and how to export without one; returns the
+// exit code.
+int ReportNoDisplay();
+
 // Runs --help, --version and --export: prints to standard output, or the error to standard
 // error; returns the exit code.
 int RunWithoutWindow(const TCommandLine& command);

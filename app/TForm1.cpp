@@ -198,15 +198,17 @@ void TForm1::CreateControls() {
     Memo1->setTabChangesFocus(true);
     SetFixedBackground(Memo1, QPalette::Base, QPalette::Text, ColorToQColor(clYellow));
 
-    // The fallback face is wider than the layout's own: each box widens until its longest value
-    // shows, and moves right where its label's text runs on under it.
-    for (TSpinEdit* box : {WidthUD, RotateDegUD, RotateTimesUD, MirrorStartUD, MirrorAngleUD})
-        box->FitRange();
+    // The fallback face is wider than the layout's own: each box moves right where its label's
+    // text runs on under it, and widens until its longest value shows, within its page.
     const std::pair<TLabel*, QWidget*> rows[] = {{Label7, ColorRect},     {Label8, WidthUD},
                                                  {Label1, FillColorRect}, {Label4, RotateDegUD},
                                                  {Label3, RotateTimesUD}, {Label6, MirrorAngleUD}};
     for (const auto& [label, control] : rows)
         control->move(std::max(control->x(), label->x() + TextWidth(label) + 1), control->y());
+    // The pages fill the page control's stack, which lays them out only once shown.
+    const int pageWidth = TabSheet1->parentWidget()->contentsRect().width();
+    for (TSpinEdit* box : {WidthUD, RotateDegUD, RotateTimesUD, MirrorStartUD, MirrorAngleUD})
+        box->FitRange(pageWidth - box->x());
 
     PageControl1->SetActivePage(3);
     KeepPanelWhole();
@@ -272,6 +274,7 @@ TDrawSettings TForm1::CurrentSettings() const {
 
 void TForm1::PushSettings() {
     engine_.SetSettings(CurrentSettings());
+    DescribeCanvas();
 }
 
 // ---- start-up and window events ----
@@ -385,6 +388,7 @@ void TForm1::FormResize() {
     }
     failedCanvas_ = QSize();
     Image1->setGeometry(place);
+    DescribeCanvas();
 }
 
 // ---- canvas pointer input ----
@@ -400,6 +404,7 @@ void TForm1::ImageMouseDown(Qt::MouseButton button, int x, int y) {
     } else if (button == Qt::RightButton || button == Qt::MiddleButton) {
         engine_.FillAt(x, y);
     }
+    DescribeCanvas();
 }
 
 void TForm1::ImageMouseMove(int x, int y) {
@@ -408,6 +413,7 @@ void TForm1::ImageMouseMove(int x, int y) {
 
 void TForm1::ImageMouseUp(Qt::MouseButton button, int, int) {
     if (button == Qt::LeftButton) engine_.EndStroke();
+    DescribeCanvas();
 }
 
 // ---- commands ----
@@ -419,25 +425,30 @@ void TForm1::PenColorBtnClick(QObject* sender) {
     if (ColorDialog1.Execute(this)) panel->SetColor(ColorDialog1.Color);
 }
 
-// Redraws show the hourglass; Clear is quick and shows none.
+// Redraws show the hourglass; Clear is quick and shows none. A redraw takes the fills away.
 void TForm1::RefreshBtnClick() {
     THourGlass hourGlass;
     engine_.RedrawAll();
+    DescribeCanvas();
 }
 void TForm1::UndoBtnClick() {
     THourGlass hourGlass;
     engine_.Undo();
+    DescribeCanvas();
 }
 void TForm1::RedoClick() {
     THourGlass hourGlass;
     engine_.Redo();
+    DescribeCanvas();
 }
 void TForm1::ResetBtnClick() {
     engine_.Clear();
+    DescribeCanvas();
 }
 void TForm1::ShowbordersClick() {
     THourGlass hourGlass;
     engine_.RedrawAll();
+    DescribeCanvas();
 }
 
 } // namespace skrivel

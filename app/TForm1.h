@@ -184,6 +184,8 @@ private:
     void ShowSettings(const TDrawSettings& settings);
     // Names and roles for screen readers; the labels become their controls' buddies.
     void NameControls();
+    // The canvas's description for screen readers: what is on it and which symmetry is on.
+    void DescribeCanvas();
     void CaptureLayoutRatios();
     // The smallest window that still shows the whole panel and some canvas beside it.
     void KeepPanelWhole();

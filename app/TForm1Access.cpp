@@ -32,6 +32,8 @@ void TForm1::NameControls() {
     for (const auto& [label, control] : buddies) {
         label->setBuddy(control);
         control->setAccessibleName(NameFrom(label));
+        // The blanks that keep the label's text off its control are not read out.
+        label->setAccessibleName(label->text().trimmed());
     }
     // The first label says only "Color": the swatch sets the pen's.
     ColorRect->setAccessibleName(tr("Pen color"));
@@ -45,10 +47,28 @@ void TForm1::NameControls() {
 
     PageControl1->setAccessibleName(tr("Settings"));
     Image1->setAccessibleName(tr("Canvas"));
-    Image1->setAccessibleDescription(
-        tr("Drag with the left mouse button to draw; click with the right or middle button to "
-           "fill an area"));
+    DescribeCanvas();
     Memo1->setAccessibleName(tr("Info text"));
+}
+
+void TForm1::DescribeCanvas() {
+    const auto count = [](int n, const QString& none, const QString& one, const QString& many) {
+        return n == 0 ? none : n == 1 ? one : many.arg(n);
+    };
+    const QString strokes =
+        count(engine_.StrokeCount(), tr("no strokes"), tr("one stroke"), tr("%1 strokes"));
+    const QString fills =
+        count(engine_.FillsShown(), tr("no fills"), tr("one fill"), tr("%1 fills"));
+    const bool rotating = RotateCheck->isChecked(), mirroring = KaleidoscopeCheck->isChecked();
+    const QString symmetry = rotating && mirroring ? tr("rotate draw and kaleidoscope on")
+                             : rotating            ? tr("rotate draw on")
+                             : mirroring           ? tr("kaleidoscope on")
+                                                   : tr("no rotation or mirrors");
+    const QString description =
+        tr("%1 and %2; %3.").arg(strokes, fills, symmetry) + QLatin1Char(' ') +
+        tr("Drag with the left mouse button to draw; click with the right or middle button to "
+           "fill an area");
+    Image1->setAccessibleDescription(description);
 }
 
 } // namespace skrivel

@@ -8,6 +8,7 @@
 #include "widgets/TApplication.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -63,6 +64,22 @@ void TForm1::WireDesktop() {
                "drawing to open again"),
             // A drawing with a file of its own goes straight back to it.
             [this] { SaveClick(); });
+    // The keys without a button of their own are named where a user looks for them: beside
+    // Save, and in the Info text's hint with every other key.
+    const auto key = [](const QKeySequence& keys) {
+        return keys.toString(QKeySequence::NativeText);
+    };
+    const QString saveAs = key(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    const QString open = key(QKeySequence::Open);
+    // A hint shows a line break as one; a long line would run across the screen.
+    SaveBtn->setToolTip(SaveBtn->toolTip() + QLatin1Char('\n') +
+                        tr("%1 asks for a new name; %2 opens a drawing").arg(saveAs, open));
+    Memo1->setToolTip(
+        tr("Keys:\n%1 opens a drawing\n%2 saves\n%3 saves under a new name\n%4 takes back\n%5 "
+           "or %6 brings back\n%7 draws every stroke again\n%8 prints\n%9 quits")
+            .arg(open, key(QKeySequence::Save), saveAs, key(QKeySequence::Undo), key(RedoKeys()[0]),
+                 key(RedoKeys()[1]), key(QKeySequence::Refresh), key(QKeySequence::Print),
+                 key(Qt::CTRL | Qt::Key_Q)));
     WireDocument();
 }
 

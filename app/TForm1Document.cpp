@@ -81,6 +81,7 @@ void TForm1::OpenDrawing(const QString& fileName) {
     if (!document_->MayDiscard(TDocumentController::TLeaving::Opening)) return;
     THourGlass hourGlass;
     document_->Open(fileName);
+    DescribeCanvas();
     OpenDialog1.FileName = fileName;
 }
 

@@ -28,6 +28,7 @@ void TForm1::EnableRecovery(const QString& folder) {
     host.Restore = [this](const TDrawingDocument& document) {
         THourGlass hourGlass;
         document_->OpenRestored(document);
+        DescribeCanvas();
     };
     host.ShowNotice = [this](const QString& notice) {
         RecoveryNotice = notice;

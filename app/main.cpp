@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
             arguments << QString::fromLocal8Bit(argv[i]);
         return RunWithoutWindow(ParseCommandLine(arguments));
     }
+    if (!HasDisplay(argc, argv)) return ReportNoDisplay();
     TApplication application(argc, argv);
     TApplication::setApplicationName(QStringLiteral("skrivel2"));
     // Ties the windows to the menu entry of the same id, and gives the dialogs the icon too.

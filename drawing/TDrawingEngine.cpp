@@ -190,6 +190,7 @@ void TDrawingEngine::EndStroke() {
 
 void TDrawingEngine::FillAt(int x, int y) {
     ++revision_;
+    ++fillsShown_;
     canvas_->SetBrushColor(settings_.Pen.FillColor);
     canvas_->FloodFill(x, y, canvas_->Pixel(x, y));
 }
@@ -217,11 +218,13 @@ void TDrawingEngine::DeriveMirrorFan() {
 // ---- redraw, undo, clear, guides ----
 
 void TDrawingEngine::ClearImage() {
+    fillsShown_ = 0;
     canvas_->SetBrushColor(clWhite);
     canvas_->FillRect(0, 0, canvas_->Width(), canvas_->Height());
 }
 
 void TDrawingEngine::RedrawAll() {
+    fillsShown_ = 0;
     const int threads =
         redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
     const TPixelRows rows = canvas_->PixelRows();

@@ -88,6 +88,8 @@ public:
     void EndStroke();
     // Fills the area of the pixel's colour around (x, y) with the fill colour; records nothing.
     void FillAt(int x, int y);
+    // Fills made since the canvas was last cleared or redrawn: those it shows.
+    std::int32_t FillsShown() const { return fillsShown_; }
 
     // ---- drawing ----
     // Segment k (point k-1 to point k) of a stroke, with its rotated copies and mirror images.
@@ -165,6 +167,7 @@ private:
     // Frees what Redo can no longer bring back, unless a snapshot may be reading it.
     void FreeDiscarded();
     std::uint64_t revision_ = 0;
+    std::int32_t fillsShown_ = 0;
     bool drawing_ = false;
     std::int32_t centreX_ = 0;
     std::int32_t centreY_ = 0;

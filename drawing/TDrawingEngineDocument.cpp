@@ -56,6 +56,8 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     // Undo and Redo belong to the drawing that was open.
     internals_->History.Forget();
     ++revision_;
+    // The fills of an opened picture are not known one by one.
+    fillsShown_ = 0;
     drawing_ = false;
     settings_ = doc.Settings;
     fan_ = doc.Fan;

@@ -9,6 +9,53 @@
     </message>
 </context>
 <context>
+    <name>skrivel::DesktopEntry</name>
+    <message>
+        <source>Skrivel 2</source>
+        <translation>Skrivel 2</translation>
+    </message>
+    <message>
+        <source>Drawing Toy</source>
+        <translation>Zeichenspielzeug</translation>
+    </message>
+    <message>
+        <source>Draw freehand strokes that are spun and mirrored as in a kaleidoscope</source>
+        <translation>Freihändig Striche zeichnen, die wie in einem Kaleidoskop gedreht und gespiegelt werden</translation>
+    </message>
+    <message>
+        <source>draw;paint;doodle;kaleidoscope;mirror;rotate;</source>
+        <translation>zeichnen;malen;kritzeln;Kaleidoskop;Spiegel;drehen;</translation>
+    </message>
+    <message>
+        <source>Skrivel 2 is a drawing toy. Drag with the left mouse button on the white canvas to draw freehand strokes; a right or middle click fills an area with the fill colour.</source>
+        <translation>Skrivel 2 ist ein Zeichenspielzeug. Wer mit gedrückter linker Maustaste über die weiße Zeichenfläche zieht, zeichnet freihändig Striche; ein Klick mit der rechten oder mittleren Maustaste füllt eine Fläche mit der Füllfarbe.</translation>
+    </message>
+    <message>
+        <source>Rotate draw: every new piece of a stroke is also drawn turned about the centre of the canvas, a chosen number of degrees, a chosen number of times.</source>
+        <translation>Drehen: Jedes neue Stück eines Strichs wird auch um die Mitte der Zeichenfläche gedreht gezeichnet, um eine gewählte Zahl von Grad und so oft wie gewählt.</translation>
+    </message>
+    <message>
+        <source>Kaleidoscope: every new piece is mirrored in a fan of two-sided mirrors through the centre.</source>
+        <translation>Kaleidoskop: Jedes neue Stück wird in einem Fächer beidseitiger Spiegel durch die Mitte gespiegelt.</translation>
+    </message>
+    <message>
+        <source>Undo the last stroke, redraw, clear, print, and save the picture as a BMP or PNG file, or the lines as SVG.</source>
+        <translation>Den letzten Strich zurücknehmen, neu aufbauen, leeren, drucken und das Bild als BMP- oder PNG-Datei speichern oder die Linien als SVG.</translation>
+    </message>
+    <message>
+        <source>Save the drawing itself and open it again later, at any window size; export it at any size from the command line.</source>
+        <translation>Die Zeichnung selbst speichern und später wieder öffnen, bei jeder Fenstergröße; sie in jeder Größe von der Befehlszeile aus exportieren.</translation>
+    </message>
+    <message>
+        <source>The drawing is kept as strokes, so it is redrawn and rescaled whenever the window changes size.</source>
+        <translation>Die Zeichnung wird als Striche aufbewahrt und deshalb bei jeder Änderung der Fenstergröße neu gezeichnet und skaliert.</translation>
+    </message>
+    <message>
+        <source>A kaleidoscope drawing with its mirror lines shown</source>
+        <translation>Eine Kaleidoskop-Zeichnung mit sichtbaren Spiegellinien</translation>
+    </message>
+</context>
+<context>
     <name>skrivel::DrawingFile</name>
     <message>
         <source>the file is damaged (%1)</source>
@@ -80,7 +127,7 @@
     </message>
     <message>
         <source>the angle between mirrors</source>
-        <translation>der Spiegelabstand</translation>
+        <translation>der Winkel zwischen den Spiegeln</translation>
     </message>
     <message>
         <source>the kaleidoscope</source>
@@ -419,7 +466,7 @@ Viel Spaß!</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation>Neu zeichnen</translation>
+        <translation>Aktualisieren</translation>
     </message>
     <message>
         <source>Pen</source>
@@ -463,11 +510,11 @@ Viel Spaß!</translation>
     </message>
     <message>
         <source>First mirror angle from horizontal</source>
-        <translation>Erster Spiegel, Winkel zur Waagerechten</translation>
+        <translation>Neigung des ersten Spiegels</translation>
     </message>
     <message>
         <source>Angle between mirrors:  </source>
-        <translation>Spiegelabstand:  </translation>
+        <translation>Zwischenwinkel:  </translation>
     </message>
     <message>
         <source>Show mirrors</source>
@@ -531,7 +578,7 @@ Viel Spaß!</translation>
     </message>
     <message>
         <source>Clear the canvas; Undo brings the strokes back</source>
-        <translation>Die Leinwand leeren; Rückgängig holt die Striche zurück</translation>
+        <translation>Die Zeichenfläche leeren; Rückgängig holt die Striche zurück</translation>
     </message>
     <message>
         <source>Take back the last stroke or Clear; Ctrl+Shift+Z or Ctrl+Y brings it back</source>
@@ -539,7 +586,7 @@ Viel Spaß!</translation>
     </message>
     <message>
         <source>Save the canvas as a BMP or PNG file, the lines as SVG, or the drawing to open again</source>
-        <translation>Die Leinwand als BMP- oder PNG-Datei speichern, die Linien als SVG oder die Zeichnung zum erneuten Öffnen</translation>
+        <translation>Die Zeichenfläche als BMP- oder PNG-Datei speichern, die Linien als SVG oder die Zeichnung zum erneuten Öffnen</translation>
     </message>
     <message>
         <source>Recovery after a crash is off for now: %1</source>
@@ -581,6 +628,74 @@ Viel Spaß!</translation>
     <message>
         <source>The file is kept as %1 and will not be offered again.</source>
         <translation>Die Datei wird als %1 aufbewahrt und nicht wieder angeboten.</translation>
+    </message>
+    <message>
+        <source>%1 asks for a new name; %2 opens a drawing</source>
+        <translation>%1 fragt nach einem neuen Namen; %2 öffnet eine Zeichnung</translation>
+    </message>
+    <message>
+        <source>no strokes</source>
+        <translation>keine Striche</translation>
+    </message>
+    <message>
+        <source>one stroke</source>
+        <translation>ein Strich</translation>
+    </message>
+    <message>
+        <source>%1 strokes</source>
+        <translation>%1 Striche</translation>
+    </message>
+    <message>
+        <source>no fills</source>
+        <translation>keine Füllungen</translation>
+    </message>
+    <message>
+        <source>one fill</source>
+        <translation>eine Füllung</translation>
+    </message>
+    <message>
+        <source>%1 fills</source>
+        <translation>%1 Füllungen</translation>
+    </message>
+    <message>
+        <source>rotate draw and kaleidoscope on</source>
+        <translation>Drehen und Kaleidoskop eingeschaltet</translation>
+    </message>
+    <message>
+        <source>rotate draw on</source>
+        <translation>Drehen eingeschaltet</translation>
+    </message>
+    <message>
+        <source>kaleidoscope on</source>
+        <translation>Kaleidoskop eingeschaltet</translation>
+    </message>
+    <message>
+        <source>no rotation or mirrors</source>
+        <translation>weder Drehen noch Spiegel</translation>
+    </message>
+    <message>
+        <source>%1 and %2; %3.</source>
+        <translation>%1 und %2; %3.</translation>
+    </message>
+    <message>
+        <source>Keys:
+%1 opens a drawing
+%2 saves
+%3 saves under a new name
+%4 takes back
+%5 or %6 brings back
+%7 draws every stroke again
+%8 prints
+%9 quits</source>
+        <translation>Tasten:
+%1 öffnet eine Zeichnung
+%2 speichert
+%3 speichert unter neuem Namen
+%4 nimmt zurück
+%5 oder %6 stellt wieder her
+%7 zeichnet alle Striche neu
+%8 druckt
+%9 beendet</translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,53 @@
     </message>
 </context>
 <context>
+    <name>skrivel::DesktopEntry</name>
+    <message>
+        <source>Skrivel 2</source>
+        <translation>Skrivel 2</translation>
+    </message>
+    <message>
+        <source>Drawing Toy</source>
+        <translation>Jouet de dessin</translation>
+    </message>
+    <message>
+        <source>Draw freehand strokes that are spun and mirrored as in a kaleidoscope</source>
+        <translation>Tracer à main levée des traits tournés et reflétés comme dans un kaléidoscope</translation>
+    </message>
+    <message>
+        <source>draw;paint;doodle;kaleidoscope;mirror;rotate;</source>
+        <translation>dessiner;peindre;gribouiller;kaléidoscope;miroir;rotation;</translation>
+    </message>
+    <message>
+        <source>Skrivel 2 is a drawing toy. Drag with the left mouse button on the white canvas to draw freehand strokes; a right or middle click fills an area with the fill colour.</source>
+        <translation>Skrivel 2 est un jouet de dessin. Faites glisser la souris, bouton gauche enfoncé, sur la zone de dessin blanche pour tracer des traits à main levée ; un clic droit ou du milieu remplit une zone avec la couleur de remplissage.</translation>
+    </message>
+    <message>
+        <source>Rotate draw: every new piece of a stroke is also drawn turned about the centre of the canvas, a chosen number of degrees, a chosen number of times.</source>
+        <translation>Rotation&#xa0;: chaque nouveau morceau d’un trait est aussi dessiné tourné autour du centre de la zone de dessin, d’un nombre de degrés choisi, un nombre de fois choisi.</translation>
+    </message>
+    <message>
+        <source>Kaleidoscope: every new piece is mirrored in a fan of two-sided mirrors through the centre.</source>
+        <translation>Kaléidoscope&#xa0;: chaque nouveau morceau est reflété dans un éventail de miroirs à deux faces passant par le centre.</translation>
+    </message>
+    <message>
+        <source>Undo the last stroke, redraw, clear, print, and save the picture as a BMP or PNG file, or the lines as SVG.</source>
+        <translation>Annuler le dernier trait, redessiner, effacer, imprimer, et enregistrer l’image en fichier BMP ou PNG, ou les lignes en SVG.</translation>
+    </message>
+    <message>
+        <source>Save the drawing itself and open it again later, at any window size; export it at any size from the command line.</source>
+        <translation>Enregistrer le dessin lui-même et le rouvrir plus tard, quelle que soit la taille de la fenêtre ; l’exporter à toute taille depuis la ligne de commande.</translation>
+    </message>
+    <message>
+        <source>The drawing is kept as strokes, so it is redrawn and rescaled whenever the window changes size.</source>
+        <translation>Le dessin est conservé sous forme de traits&#xa0;: il est redessiné et remis à l’échelle chaque fois que la fenêtre change de taille.</translation>
+    </message>
+    <message>
+        <source>A kaleidoscope drawing with its mirror lines shown</source>
+        <translation>Un dessin en kaléidoscope avec ses lignes de miroir affichées</translation>
+    </message>
+</context>
+<context>
     <name>skrivel::DrawingFile</name>
     <message>
         <source>the file is damaged (%1)</source>
@@ -419,7 +466,7 @@ Amusez-vous bien&#xa0;!</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation>Redessiner</translation>
+        <translation>Actualiser</translation>
     </message>
     <message>
         <source>Pen</source>
@@ -463,7 +510,7 @@ Amusez-vous bien&#xa0;!</translation>
     </message>
     <message>
         <source>First mirror angle from horizontal</source>
-        <translation>Angle du premier miroir avec l&apos;horizontale</translation>
+        <translation>Inclinaison du premier miroir</translation>
     </message>
     <message>
         <source>Angle between mirrors:  </source>
@@ -531,7 +578,7 @@ Amusez-vous bien&#xa0;!</translation>
     </message>
     <message>
         <source>Clear the canvas; Undo brings the strokes back</source>
-        <translation>Effacer la toile ; Annuler ramène les traits</translation>
+        <translation>Effacer la zone de dessin ; Annuler ramène les traits</translation>
     </message>
     <message>
         <source>Take back the last stroke or Clear; Ctrl+Shift+Z or Ctrl+Y brings it back</source>
@@ -539,7 +586,7 @@ Amusez-vous bien&#xa0;!</translation>
     </message>
     <message>
         <source>Save the canvas as a BMP or PNG file, the lines as SVG, or the drawing to open again</source>
-        <translation>Enregistrer la toile en fichier BMP ou PNG, les lignes en SVG, ou le dessin pour le rouvrir</translation>
+        <translation>Enregistrer la zone de dessin en fichier BMP ou PNG, les lignes en SVG, ou le dessin pour le rouvrir</translation>
     </message>
     <message>
         <source>Recovery after a crash is off for now: %1</source>
@@ -581,6 +628,74 @@ Amusez-vous bien&#xa0;!</translation>
     <message>
         <source>The file is kept as %1 and will not be offered again.</source>
         <translation>Le fichier est conservé sous le nom %1 et ne sera plus proposé.</translation>
+    </message>
+    <message>
+        <source>%1 asks for a new name; %2 opens a drawing</source>
+        <translation>%1 demande un nouveau nom ; %2 ouvre un dessin</translation>
+    </message>
+    <message>
+        <source>no strokes</source>
+        <translation>aucun trait</translation>
+    </message>
+    <message>
+        <source>one stroke</source>
+        <translation>un trait</translation>
+    </message>
+    <message>
+        <source>%1 strokes</source>
+        <translation>%1 traits</translation>
+    </message>
+    <message>
+        <source>no fills</source>
+        <translation>aucun remplissage</translation>
+    </message>
+    <message>
+        <source>one fill</source>
+        <translation>un remplissage</translation>
+    </message>
+    <message>
+        <source>%1 fills</source>
+        <translation>%1 remplissages</translation>
+    </message>
+    <message>
+        <source>rotate draw and kaleidoscope on</source>
+        <translation>rotation et kaléidoscope activés</translation>
+    </message>
+    <message>
+        <source>rotate draw on</source>
+        <translation>rotation activée</translation>
+    </message>
+    <message>
+        <source>kaleidoscope on</source>
+        <translation>kaléidoscope activé</translation>
+    </message>
+    <message>
+        <source>no rotation or mirrors</source>
+        <translation>ni rotation ni miroirs</translation>
+    </message>
+    <message>
+        <source>%1 and %2; %3.</source>
+        <translation>%1 et %2 ; %3.</translation>
+    </message>
+    <message>
+        <source>Keys:
+%1 opens a drawing
+%2 saves
+%3 saves under a new name
+%4 takes back
+%5 or %6 brings back
+%7 draws every stroke again
+%8 prints
+%9 quits</source>
+        <translation>Touches&#xa0;:
+%1 ouvre un dessin
+%2 enregistre
+%3 enregistre sous un nouveau nom
+%4 annule
+%5 ou %6 rétablit
+%7 redessine tous les traits
+%8 imprime
+%9 quitte</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionSpinBox>
 #include <QWheelEvent>
 
@@ -136,27 +137,52 @@ void TSpinEdit::wheelEvent(QWheelEvent* event) {
         event->ignore();
 }
 
-void TSpinEdit::FitRange() {
+void TSpinEdit::FitRange(int maxWidth) {
+    // The style's polish may give the edit line text margins of its own (Adwaita does).
+    ensurePolished();
+    lineEdit()->ensurePolished();
     // The ranges are a few hundred values at most; digits need not all be equally wide.
     const QFontMetrics metrics(font());
     int widest = 0;
     for (int v = minimum(); v <= maximum(); ++v)
         widest = std::max(widest, metrics.horizontalAdvance(textFromValue(v)));
-    // A line edit keeps 2 pixels each side of its text, and one for the cursor after it.
-    const QMargins margins = lineEdit()->textMargins();
-    const int needed = widest + 1 + 2 * 2 + margins.left() + margins.right();
+    // One pixel for the cursor after the text.
+    const int needed = widest + 1;
     QStyleOptionSpinBox option;
     initStyleOption(&option);
-    const auto field = [&](int boxWidth) {
+    // The room the edit line gives its text, as it lays it out to paint: inside the box's edit
+    // field, less what the style keeps round a line edit's contents (some keep several pixels
+    // each side even without a frame), the text margins and the edit's own 2 pixels each side.
+    QLineEdit* edit = lineEdit();
+    const QMargins margins = edit->textMargins();
+    const auto room = [&](int boxWidth) {
         option.rect.setWidth(boxWidth);
-        return style()
-            ->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this)
-            .width();
+        const QRect field =
+            style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+        QStyleOptionFrame frame;
+        frame.initFrom(edit);
+        frame.rect = QRect(QPoint(), field.size());
+        frame.lineWidth =
+            edit->hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+        frame.midLineWidth = 0;
+        frame.state |= QStyle::State_Sunken;
+        const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
+        return contents.width() - margins.left() - margins.right() - 2 * 2;
     };
     int boxWidth = width();
-    while (field(boxWidth) < needed && boxWidth < width() + needed)
+    // Bounded also for a style whose edit field does not grow with the box.
+    const int limit = std::max(width(), std::min(maxWidth, width() + 4 * needed));
+    while (room(boxWidth) < needed && boxWidth < limit)
         ++boxWidth;
     resize(boxWidth, height());
+    // Where the box may grow no further, the style's margins round the text give way, down to
+    // one pixel of the edit's own two each side.
+    const int missing = needed - room(boxWidth);
+    if (missing > 0) {
+        const int left = std::max(-1, margins.left() - (missing + 1) / 2);
+        const int right = std::max(-1, margins.right() - missing / 2);
+        edit->setTextMargins(left, margins.top(), right, margins.bottom());
+    }
 }
 
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {

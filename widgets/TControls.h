@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include <limits>
+
 class QLineEdit;
 
 namespace skrivel {
@@ -61,9 +63,10 @@ public:
     TSpinEdit(int min, int max, int position, QWidget* parent = nullptr);
     int Position() const { return value(); }
     QLineEdit* Edit() const { return lineEdit(); }
-    // Widens the box to the right, where it must, so that every value of its range shows in
-    // full in its current font.
-    void FitRange();
+    // Widens the box to the right, where it must and up to maxWidth, so that every value of
+    // its range shows in full in its current font and style; beyond that the style's margins
+    // round the text give way.
+    void FitRange(int maxWidth = std::numeric_limits<int>::max());
 signals:
     void Exit();
 

@@ -10,8 +10,7 @@ namespace skrivel {
 
 bool TOpenDialog::Execute(QWidget* parent) {
     QFileDialog dialog(parent);
-    // Qt's own dialog on every desktop, as the save dialog.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The desktop's own dialog where it offers one, as the save dialog.
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList filters = TSaveDialog::NameFilters(Filter);

@@ -56,8 +56,7 @@ QString TSaveDialog::ExtensionOf(int filterIndex) const {
 
 bool TSaveDialog::Execute(QWidget* parent) {
     QFileDialog dialog(parent);
-    // Qt's own dialog on every desktop, so it behaves the same everywhere.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The desktop's own dialog where its platform theme or portal offers one, Qt's elsewhere.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // Each filter is shown by its text alone.
     dialog.setOption(QFileDialog::HideNameFilterDetails);

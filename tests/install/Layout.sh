@@ -16,6 +16,7 @@ installed_files() {
     echo share/man/man1/skrivel2.1.gz
     echo share/doc/skrivel2/changelog.gz
     echo share/doc/skrivel2/copyright
+    echo share/doc/skrivel2/drawing-file.md.gz
     for language in de fr; do
         echo "share/skrivel2/translations/skrivel2_$language.qm"
     done

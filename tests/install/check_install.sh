@@ -11,7 +11,7 @@ source "$(dirname "$0")/Layout.sh"
 
 for tool in desktop-file-validate appstreamcli; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is missing: run tools/install-deps"
+        echo "SKIPPED: $tool is missing: run tools/install-deps --test"
         exit 77
     fi
 done
@@ -47,6 +47,19 @@ grep -qx "Icon=$id" "$desktop" || fail "the menu entry does not name the icon $i
 grep -qx "Exec=skrivel2 %f" "$desktop" || fail "the menu entry does not start skrivel2 with a file"
 grep -qx "MimeType=application/x-skrivel-drawing;" "$desktop" ||
     fail "the menu entry does not take drawings"
+# The menu entry and the software centre speak each language of the window's catalogues.
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+for language in de fr; do
+    for key in Name GenericName Comment Keywords; do
+        grep -q "^$key\[$language\]=." "$desktop" || fail "the menu entry has no $key[$language]"
+    done
+    grep -q "<summary xml:lang=\"$language\">" "$metainfo" || fail "the metadata has no $language summary"
+    # The releases' notes stay English.
+    about=$(sed '/<releases>/,$d' "$metainfo")
+    [ "$(grep -c "<\(p\|li\) xml:lang=\"$language\">" <<<"$about")" -eq \
+        "$(grep -c "<\(p\|li\)>" <<<"$about")" ] ||
+        fail "the metadata's description is not all in $language"
+done
 
 # The drawing type: a database built from the installed definition knows it by name and by its
 # first bytes.

@@ -5,7 +5,7 @@
 # Argument: the folder holding the package.
 set -euo pipefail
 if ! command -v lintian >/dev/null; then
-    echo "SKIPPED: lintian is missing: run tools/install-deps"
+    echo "SKIPPED: lintian is missing: run tools/install-deps --test"
     exit 77
 fi
 deb=$(ls "$1"/skrivel2_*.deb)

@@ -5,7 +5,7 @@
 # Argument: the source folder.
 set -euo pipefail
 if ! command -v reuse >/dev/null; then
-    echo "SKIPPED: reuse is missing: run tools/install-deps"
+    echo "SKIPPED: reuse is missing: run tools/install-deps --test"
     exit 77
 fi
 cd "$1"

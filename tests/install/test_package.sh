@@ -15,7 +15,7 @@ skip() {
 }
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 for tool in dpkg xvfb-run xwininfo xprop openbox xdg-mime; do
-    command -v "$tool" >/dev/null || skip "$tool is missing: run tools/install-deps"
+    command -v "$tool" >/dev/null || skip "$tool is missing: run tools/install-deps --test"
 done
 state=$(dpkg-query -W -f='${db:Status-Status}' skrivel2 2>/dev/null || true)
 if [ -n "$state" ] && [ "$state" != not-installed ]; then

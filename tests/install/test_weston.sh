@@ -12,9 +12,9 @@ skip() {
     echo "SKIPPED: $*"
     exit 77
 }
-command -v weston >/dev/null || skip "weston is missing: run tools/install-deps"
+command -v weston >/dev/null || skip "weston is missing: run tools/install-deps --test"
 plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
-[ -e "$plugins/platforms/libqwayland-generic.so" ] || skip "qt6-wayland is missing: run tools/install-deps"
+[ -e "$plugins/platforms/libqwayland-generic.so" ] || skip "qt6-wayland is missing: run tools/install-deps --test"
 
 rm -rf "$scratch"
 mkdir -p -m 700 "$scratch/runtime"

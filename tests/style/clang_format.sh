@@ -5,7 +5,7 @@
 # the output names each file and place that differs. Argument: the source folder.
 set -euo pipefail
 if ! command -v clang-format >/dev/null; then
-    echo "SKIPPED: clang-format is missing: run tools/install-deps"
+    echo "SKIPPED: clang-format is missing: run tools/install-deps --test"
     exit 77
 fi
 cd "$1"

@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     // Also when ctest lists the tests, which it does without the tests' environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    // The tests drive Qt's own file dialogs, whatever the desktop would offer.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     skrivel::TApplication application(argc, argv);
     skrivel::TApplication::Title = skrivel::kApplicationTitle;
     return RUN_ALL_TESTS();

@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     if (!server && !listing) ::testing::AddGlobalTestEnvironment(new TNoServer);
     int result;
     {
+        // The tests drive Qt's own file dialogs, whatever the desktop would offer.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         skrivel::TApplication application(argc, argv);
         skrivel::TApplication::Title = skrivel::kApplicationTitle;
         result = RUN_ALL_TESTS();

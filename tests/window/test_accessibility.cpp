@@ -13,10 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QShortcut>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace skrivel {
@@ -120,6 +122,105 @@ TEST_F(Accessible, LabelsNameTheControlsTheyStandBy) {
         ASSERT_EQ(labelled.size(), 1) << label->text().toStdString();
         EXPECT_EQ(labelled.front().first, Of(label)) << label->text().toStdString();
     }
+}
+
+// The blanks that keep a label's text off its control are layout, not words to read out.
+TEST_F(Accessible, NoNameCarriesTheLayoutsBlanks) {
+    const struct {
+        TLabel* label;
+        const char* name;
+    } table[] = {{form->Label7, "Color:"},
+                 {form->Label8, "Width:"},
+                 {form->Label4, "Rotate degrees"},
+                 {form->Label6, "Angle between mirrors:"}};
+    for (const auto& row : table)
+        EXPECT_EQ(Name(Of(row.label)), row.name);
+    int named = 0;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
+        const QString name = iface->text(QAccessible::Name);
+        if (!name.isEmpty()) ++named;
+        EXPECT_EQ(name.toStdString(), name.trimmed().toStdString()) << "a " << iface->role();
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface* child = iface->child(i)) walk(child);
+    };
+    for (int page = 0; page < form->PageControl1->PageCount(); ++page) {
+        form->PageControl1->SetActivePage(page);
+        TWindowFixture::Settle();
+        walk(Of(&form.Form()));
+    }
+    EXPECT_GT(named, 20);
+}
+
+// The canvas tells a screen reader what is on it, and follows each change.
+TEST_F(Accessible, TheCanvasDescriptionSaysWhatIsOnItAndKeepsUp) {
+    QAccessibleInterface* canvas = Of(form->Image1);
+    const auto description = [&] { return canvas->text(QAccessible::Description).toStdString(); };
+    const QPoint centre = form.Centre();
+    const struct {
+        const char* step;
+        std::function<void()> action;
+        const char* says;
+    } table[] = {
+        {"at the start", [] {}, "no strokes and no fills; no rotation or mirrors."},
+        {"a stroke",
+         [&] {
+             form.Drag({centre + QPoint(5, 5), centre + QPoint(40, 20)});
+         },
+         "one stroke and no fills; no rotation or mirrors."},
+        {"a fill", [&] { form.Click(Qt::RightButton, QPoint(2, 2)); },
+         "one stroke and one fill; no rotation or mirrors."},
+        {"rotate draw", [&] { form->RotateCheck->click(); },
+         "one stroke and no fills; rotate draw on."},
+        {"two more strokes",
+         [&] {
+             form.Drag({centre + QPoint(-30, 5), centre + QPoint(-10, 40)});
+             form.Drag({centre + QPoint(10, -30), centre + QPoint(30, -10)});
+         },
+         "3 strokes and no fills; rotate draw on."},
+        {"the kaleidoscope", [&] { form->KaleidoscopeCheck->click(); },
+         "3 strokes and no fills; rotate draw and kaleidoscope on."},
+        {"two fills",
+         [&] {
+             form.Click(Qt::RightButton, QPoint(2, 2));
+             form.Click(Qt::MiddleButton, QPoint(3, 3));
+         },
+         "3 strokes and 2 fills; rotate draw and kaleidoscope on."},
+        {"undo", [&] { form->UndoBtn->click(); },
+         "2 strokes and no fills; rotate draw and kaleidoscope on."},
+        {"rotate draw off", [&] { form->RotateCheck->click(); },
+         "2 strokes and no fills; kaleidoscope on."},
+        {"clear", [&] { form->ResetBtn->click(); }, "no strokes and no fills; kaleidoscope on."},
+        {"redo after undoing the clear",
+         [&] {
+             form->UndoBtnClick();
+             form->RedoClick();
+         },
+         "no strokes and no fills; kaleidoscope on."},
+    };
+    for (const auto& row : table) {
+        row.action();
+        TWindowFixture::Settle();
+        EXPECT_TRUE(description().starts_with(row.says)) << row.step << ": " << description();
+        EXPECT_TRUE(description().ends_with("fill an area")) << row.step << ": " << description();
+    }
+}
+
+// Every key the window answers is named in a hint, those without a button of their own too.
+TEST_F(Accessible, HintsNameEveryShortcut) {
+    QStringList hints;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) hints << w->toolTip();
+    const auto named = [&](const QKeySequence& key) {
+        const QString text = key.toString(QKeySequence::NativeText);
+        for (const QString& hint : hints)
+            if (hint.contains(text)) return true;
+        return false;
+    };
+    for (const QShortcut* shortcut : form->findChildren<QShortcut*>())
+        EXPECT_TRUE(named(shortcut->key())) << shortcut->key().toString().toStdString();
+    for (const char* key : {"Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y",
+                            "F5", "Ctrl+P", "Ctrl+Q"})
+        EXPECT_TRUE(named(QKeySequence(QString::fromLatin1(key)))) << key;
 }
 
 TEST_F(Accessible, SwatchesShowTheirColourAndOpenThePickerOnPress) {

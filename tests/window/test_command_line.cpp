@@ -23,12 +23,15 @@ struct TRun {
     QString Err;
 };
 
-// The real program, with no display of any kind to reach.
-TRun RunProgram(const QStringList& arguments, const QString& folder = {}) {
+// The real program, with no display of any kind to reach: the display variables unset, or set
+// empty.
+TRun RunProgram(const QStringList& arguments, const QString& folder = {}, bool setEmpty = false) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         env.remove(QString::fromLatin1(name));
+        if (setEmpty) env.insert(QString::fromLatin1(name), QString());
+    }
     process.setProcessEnvironment(env);
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     process.start(QStringLiteral(SKRIVEL_PROGRAM), arguments);
@@ -235,6 +238,25 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
     const TRun version = RunProgram({"--version"});
     EXPECT_EQ(version.Code, 0);
     EXPECT_EQ(version.Out, "skrivel2 " SKRIVEL_VERSION "\n");
+}
+
+// The window needs a display: without one the program says so and how to do without, instead
+// of ending in the toolkit's abort.
+TEST(CommandLine, TheWindowWithoutADisplaySaysHowToExportInstead) {
+    const struct {
+        QStringList arguments;
+        bool setEmpty;
+    } table[] = {{{}, false}, {{}, true}, {{"some.skrivel"}, false}, {{"some.skrivel"}, true}};
+    for (const auto& row : table) {
+        const std::string what =
+            (row.arguments.join(' ') + (row.setEmpty ? " (set empty)" : " (unset)")).toStdString();
+        const TRun run = RunProgram(row.arguments, {}, row.setEmpty);
+        EXPECT_EQ(run.Code, 1) << what;
+        EXPECT_TRUE(run.Out.isEmpty()) << what;
+        EXPECT_TRUE(run.Err.startsWith("skrivel2: no display")) << what << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains("--export")) << what;
+        EXPECT_EQ(run.Err.count('\n'), 1) << what << run.Err.toStdString();
+    }
 }
 
 TEST(CommandLine, ADrawingAloneOpensInTheWindow) {

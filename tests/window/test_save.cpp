@@ -7,6 +7,7 @@
 #include "testkit/window/TModalWatch.h"
 #include "testkit/window/TWindowFixture.h"
 #include "widgets/TImageControl.h"
+#include "widgets/TOpenDialog.h"
 #include "widgets/TSaveDialog.h"
 
 #include <QComboBox>
@@ -126,6 +127,30 @@ TEST(SaveDialog, OffersBmpFirstAndByDefaultThenTheOtherTypes) {
     EXPECT_TRUE(seen);
     EXPECT_TRUE(TSaveDialog::NameFilters("Bitmaps|*.bmp;*.dib|All|*") ==
                 (QStringList{"Bitmaps (*.bmp *.dib)", "All (*)"}));
+}
+
+// Both file dialogs leave it to Qt whether the desktop's own dialog shows (a platform theme or
+// the portal); the tests' application asks for Qt's own, which is the dialog that opens here.
+TEST(FileDialogs, TakeTheDesktopsOwnWhereItIsOfferedAndQtsOwnInTests) {
+    ASSERT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+    TSaveDialog save = FormDialog();
+    TOpenDialog open(save.Filter);
+    const std::pair<const char*, std::function<bool()>> dialogs[] = {
+        {"save", [&] { return save.Execute(nullptr); }},
+        {"open", [&] { return open.Execute(nullptr); }}};
+    for (const auto& [name, execute] : dialogs) {
+        TModalWatch watch;
+        bool seen = false;
+        watch.Next([&](QWidget* modal) {
+            QFileDialog* fd = AsFileDialog(modal);
+            if (!fd) return;
+            seen = true;
+            EXPECT_FALSE(fd->testOption(QFileDialog::DontUseNativeDialog)) << name;
+            fd->reject();
+        });
+        EXPECT_FALSE(execute()) << name;
+        EXPECT_TRUE(seen) << name;
+    }
 }
 
 struct TypedName {
