@@ -40,6 +40,16 @@ int IndexOfFilter(const QStringList& filters, const QString& chosen) {
     return -1;
 }
 
+// The desktop portal's save dialog asks before replacing a file whatever it is told, and a file
+// chosen here is replaced without a question: where the dialog would go through the portal
+// (its platform theme, or a sandbox, where Qt always takes it), Qt's own is shown instead.
+bool DialogGoesThroughPortal() {
+    const QByteArray theme = qgetenv("QT_QPA_PLATFORMTHEME").toLower();
+    return theme.contains("xdgdesktopportal") || theme.contains("flatpak") ||
+           theme.contains("snap") || QFileInfo::exists(QStringLiteral("/.flatpak-info")) ||
+           qEnvironmentVariableIsSet("SNAP");
+}
+
 } // namespace
 
 QString TSaveDialog::ExtensionOf(int filterIndex) const {
@@ -56,8 +66,9 @@ QString TSaveDialog::ExtensionOf(int filterIndex) const {
 
 bool TSaveDialog::Execute(QWidget* parent) {
     QFileDialog dialog(parent);
-    // The desktop's own dialog where its platform theme or portal offers one, Qt's elsewhere.
+    // The desktop's own dialog where its platform theme offers one, Qt's elsewhere.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (DialogGoesThroughPortal()) dialog.setOption(QFileDialog::DontUseNativeDialog);
     // Each filter is shown by its text alone.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
