@@ -101,7 +101,9 @@ void TDocumentController::Write(const QString& fileName, TSaveFormat format) {
         break;
     }
     folder_ = QFileInfo(fileName).absolutePath();
-    MarkSaved();
+    // A picture keeps no strokes: a drawing with a file of its own still has changes that its
+    // file lacks, and the close question must still offer to write them there.
+    if (format == TSaveFormat::Drawing || !HasFile()) MarkSaved();
 }
 
 QString TDocumentController::NewFileName() const {

@@ -223,6 +223,20 @@ TEST_F(Document, AnOpenedDrawingHasItsFileAndARestoredOneHasNone) {
     EXPECT_EQ(shown.size(), 2u);
 }
 
+TEST_P(SavedAs, APictureOfADrawingWithAFileLeavesItsChangesUnsaved) {
+    const FileCase& c = GetParam();
+    Stroke(10);
+    document->Write(In("a.skrivel"), TSaveFormat::Drawing);
+    Stroke(60);
+    document->Write(In(c.file), c.format);
+    // Only the drawing's own file keeps the new stroke: the question must still offer it.
+    EXPECT_EQ(document->Modified(), !c.givesAFile);
+    answer = kSave;
+    EXPECT_TRUE(document->MayDiscard(TLeaving::Closing));
+    EXPECT_EQ(questions.size(), c.givesAFile ? 0 : 1);
+    EXPECT_EQ(StrokesIn(c.givesAFile ? In(c.file) : In("a.skrivel")), 2);
+}
+
 TEST_F(Document, AFileThatCannotBeReadChangesNothing) {
     Stroke(10);
     SaveDrawingToFile(In("a.skrivel"), engine);
