@@ -98,17 +98,24 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
             QString size;
             if (!value(size))
                 return Failed(QStringLiteral("--size needs a size, such as 1920x1080"));
-            static const QRegularExpression pair(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
-            static const QRegularExpression single(QStringLiteral("^\\d{1,5}$"));
-            const auto inRange = [](int v) { return v >= 1 && v <= kDrawingMaxSide; };
+            static const QRegularExpression pair(QStringLiteral("^(\\d+)[xX](\\d+)$"));
+            static const QRegularExpression single(QStringLiteral("^\\d+$"));
+            // Any number of digits: one too large for an int is out of range too.
+            const auto inRange = [](const QString& digits) {
+                bool ok = false;
+                const int v = digits.toInt(&ok);
+                return ok && v >= 1 && v <= kDrawingMaxSide;
+            };
+            const auto outOfRange = [&] {
+                return Failed(QStringLiteral("the size %1 is out of range (1 to %2 a side)")
+                                  .arg(size)
+                                  .arg(kDrawingMaxSide));
+            };
             if (const auto m = pair.match(size); m.hasMatch()) {
-                const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
-                if (!inRange(w) || !inRange(h))
-                    return Failed(QStringLiteral("the size %1 is out of range (1 to %2 a side)")
-                                      .arg(size)
-                                      .arg(kDrawingMaxSide));
-                c.Size = QSize(w, h);
-            } else if (single.match(size).hasMatch() && inRange(size.toInt())) {
+                if (!inRange(m.captured(1)) || !inRange(m.captured(2))) return outOfRange();
+                c.Size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+            } else if (single.match(size).hasMatch()) {
+                if (!inRange(size)) return outOfRange();
                 c.FitInto = size.toInt();
             } else {
                 return Failed(

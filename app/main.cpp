@@ -7,8 +7,13 @@
 #include "output/TRecovery.h"
 #include "widgets/TApplication.h"
 
+#include <csignal>
+
 int main(int argc, char** argv) {
     using namespace skrivel;
+    // A file-size limit then fails the write with the system's reason instead of ending the
+    // program with unsaved work.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Help, the version and exports need no window, so no display: no application object.
     if (WantsNoWindow(argc, argv)) {
         QStringList arguments;

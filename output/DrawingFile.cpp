@@ -14,6 +14,8 @@
 #include <QFileDevice>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -1033,8 +1035,8 @@ QByteArray EncodeFile(const TDrawingDocument& doc, const std::vector<TStrokeSour
 }
 
 void SaveFile(const QString& fileName, const TDrawingDocument& doc,
-              const std::vector<TStrokeSource>& strokes) {
-    TSafeReplace file(fileName);
+              const std::vector<TStrokeSource>& strokes, int mode = -1) {
+    TSafeReplace file(fileName, mode);
     // A throw leaves the temporary file to the replace, which removes it.
     try {
         WriteFile(file.Device(), doc, strokes);
@@ -1058,7 +1060,7 @@ QByteArray EncodeDrawing(const TDrawingEngine& engine) {
     return EncodeFile(EngineHeader(engine), StrokeSources(engine));
 }
 
-TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
+TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPicture) {
     if (bytes.isEmpty())
         Fail(QCoreApplication::translate("skrivel::DrawingFile", "the file is empty"));
     if (!LooksLikeDrawing(bytes)) {
@@ -1123,7 +1125,10 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
         } else if (TagIs(tag, kPicture)) {
             if (havePicture)
                 Damaged(QCoreApplication::translate("skrivel::DrawingFile", "it has two pictures"));
-            ReadPicture(section, doc);
+            if (!haveStrokes)
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                                    "the picture comes before the strokes"));
+            if (withPicture) ReadPicture(section, doc);
             havePicture = true;
         } else if (tag[0] < 'a' || tag[0] > 'z') {
             Fail(QCoreApplication::translate("skrivel::DrawingFile",
@@ -1139,32 +1144,52 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
     return doc;
 }
 
-void SaveDrawingToFile(const QString& fileName, const TDrawingDocument& doc) {
-    SaveFile(fileName, doc, StrokeSources(doc));
+void SaveDrawingToFile(const QString& fileName, const TDrawingDocument& doc, int mode) {
+    SaveFile(fileName, doc, StrokeSources(doc), mode);
 }
 
 void SaveDrawingToFile(const QString& fileName, const TDrawingEngine& engine) {
     SaveFile(fileName, EngineHeader(engine), StrokeSources(engine));
 }
 
-TDrawingDocument LoadDrawingFromFile(const QString& fileName) {
+TDrawingDocument LoadDrawingFromFile(const QString& fileName, bool withPicture) {
     const auto fail = [&](const QString& reason) -> TDrawingDocument {
         throw EDrawingFileError(
             QCoreApplication::translate("skrivel::DrawingFile", "Cannot open drawing %1: %2")
                 .arg(fileName, reason));
     };
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    // Not blocking, so that a pipe with no writer cannot hold the program at the open.
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return fail(qt_error_string(errno));
+    QFile file;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(qt_error_string(error));
+    }
+    // A device or a pipe could give bytes without end.
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QCoreApplication::translate("skrivel::DrawingFile", "not a regular file"));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    // Never more than the size it had when it was opened, however it grows meanwhile.
+    const qint64 size = st.st_size;
     try {
         // Mapped, a large file is read once, straight from the page cache.
-        if (file.size() > 0) {
-            if (const uchar* data = file.map(0, file.size()))
-                return DecodeDrawing(
-                    QByteArrayView(reinterpret_cast<const char*>(data), file.size()));
+        if (size > 0) {
+            if (const uchar* data = file.map(0, size))
+                return DecodeDrawing(QByteArrayView(reinterpret_cast<const char*>(data), size),
+                                     true, withPicture);
         }
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = file.read(size);
         if (file.error() != QFileDevice::NoError) return fail(file.errorString());
-        return DecodeDrawing(bytes);
+        return DecodeDrawing(bytes, true, withPicture);
     } catch (const EDrawingFileError& e) {
         return fail(e.Message());
     } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "output/DrawingFile.h"
+#include "output/StateFolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@ int TryLock(const QString& lockFile) {
     const QByteArray name = QFile::encodeName(lockFile);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
+    (void)::fchmod(fd, 0600);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
@@ -44,11 +47,7 @@ int TryLock(const QString& lockFile) {
 } // namespace
 
 QString TRecovery::DefaultFolder() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory rules: a relative path is to be ignored.
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/skrivel2");
+    return StateFolder();
 }
 
 TRecovery::TRecovery(QString folder, QObject* parent)
@@ -140,7 +139,7 @@ void TRecovery::Remove() {
 
 bool TRecovery::LockOwn(QString& failure) {
     if (ownLockFd_ >= 0) return true;
-    if (!QDir().mkpath(folder_)) {
+    if (!MakePrivateFolder(folder_)) {
         failure =
             QCoreApplication::translate("skrivel::Errors", "Cannot create folder %1").arg(folder_);
         return false;
@@ -161,7 +160,7 @@ QString TRecovery::WriteOne(TDrawingSnapshot& snapshot) {
     QString failure;
     if (!LockOwn(failure)) return failure;
     try {
-        SaveDrawingToFile(ownFile_, document);
+        SaveDrawingToFile(ownFile_, document, 0600);
     } catch (const Exception& e) {
         return e.Message();
     } catch (const std::exception& e) {

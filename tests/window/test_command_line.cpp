@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace skrivel {
 namespace {
 
@@ -131,6 +133,8 @@ TEST_P(BadCommandLine, SaysWhatIsWrongOnStandardErrorAndWritesNothing) {
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a drawing at all");
     bad.close();
+    // A pipe nobody writes to: reading it as a drawing would wait for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.skrivel").constData(), 0600), 0);
     QStringList arguments;
     for (QString a : GetParam().Arguments)
         arguments << a.replace("%d", drawing).replace("%f", folder);
@@ -165,6 +169,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--export", "%f/x.png", "--size", "99999x2", "%d"},
                 2,
                 "skrivel2: the size 99999x2 is out of range (1 to 32767 a side)"},
+        TBadRun{"SideTooLongForAnInt",
+                {"--export", "%f/x.png", "--size", "100000x100000", "%d"},
+                2,
+                "skrivel2: the size 100000x100000 is out of range (1 to 32767 a side)"},
+        TBadRun{"FitIntoNothing",
+                {"--export", "%f/x.png", "--size", "0", "%d"},
+                2,
+                "skrivel2: the size 0 is out of range (1 to 32767 a side)"},
+        TBadRun{"EndlessDevice",
+                {"--export", "%f/x.png", "/dev/zero"},
+                1,
+                "skrivel2: Cannot open drawing /dev/zero: not a regular file"},
+        TBadRun{"EndlessDeviceThumbnail",
+                {"--thumbnail", "64", "/dev/zero", "%f/t.png"},
+                1,
+                "skrivel2: Cannot open drawing /dev/zero: not a regular file"},
+        TBadRun{"PipeWithoutWriter",
+                {"--export", "%f/x.png", "%f/pipe.skrivel"},
+                1,
+                "skrivel2: Cannot open drawing %f/pipe.skrivel: not a regular file"},
         TBadRun{"NoDrawing",
                 {"--export", "%f/x.png"},
                 2,
