@@ -494,14 +494,22 @@ QString TSafeReplace::WriteFailure() {
 
 QString TSafeReplace::WriteErrorText() {
     const QString reason = WriteFailure();
-    return reason.isEmpty() ? StreamWriteError()
-                            : StreamWriteError() + QStringLiteral(": ") + reason;
+    return (reason.isEmpty() ? StreamWriteError()
+                             : StreamWriteError() + QStringLiteral(": ") + reason) +
+           LeftAsItWas();
 }
 
 void TSafeReplace::RethrowWithReason() {
     const QString reason = WriteFailure();
-    if (reason.isEmpty()) throw;
-    throw EWriteError(StreamWriteError() + QStringLiteral(": ") + reason);
+    if (reason.isEmpty() && !inPlace_) throw;
+    throw EWriteError(WriteErrorText());
+}
+
+QString TSafeReplace::LeftAsItWas() const {
+    // Where the file is written in place, the user may fear for it; nothing has touched it yet.
+    if (!inPlace_) return {};
+    return QStringLiteral("; ") +
+           QCoreApplication::translate("skrivel::Errors", "the file was left as it was");
 }
 
 void TSafeReplace::Commit() {

@@ -71,6 +71,8 @@ private:
     int CreateTemporary();
     void Discard();
     void CommitInPlace();
+    // "; the file was left as it was" while the file is written in place, else nothing.
+    QString LeftAsItWas() const;
     // The state folder, or the system's temporary folder where it cannot be made.
     QByteArray SpareFolder();
     // An unnamed file there for reading and writing; -1 with errno.
