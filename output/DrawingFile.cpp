@@ -1120,14 +1120,14 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
             if (haveStrokes)
                 Damaged(QCoreApplication::translate("skrivel::DrawingFile",
                                                     "it has two stroke sections"));
+            if (havePicture)
+                Damaged(QCoreApplication::translate("skrivel::DrawingFile",
+                                                    "the picture comes before the strokes"));
             ReadStrokes(section, doc);
             haveStrokes = true;
         } else if (TagIs(tag, kPicture)) {
             if (havePicture)
                 Damaged(QCoreApplication::translate("skrivel::DrawingFile", "it has two pictures"));
-            if (!haveStrokes)
-                Damaged(QCoreApplication::translate("skrivel::DrawingFile",
-                                                    "the picture comes before the strokes"));
             if (withPicture) ReadPicture(section, doc);
             havePicture = true;
         } else if (tag[0] < 'a' || tag[0] > 'z') {

@@ -482,13 +482,14 @@ void TSafeReplace::CannotCreate(const QString& reason) const {
 }
 
 QString TSafeReplace::WriteFailure() {
+    // A write that stopped short says nothing, or "Unknown error"; the next one tells why (a
+    // full disk, a size limit). Its byte goes to a file that is being discarded.
+    if (fd_ >= 0) {
+        (void)file_.flush();
+        const char zero = 0;
+        if (::write(fd_, &zero, 1) < 0) return Reason(errno);
+    }
     if (file_.error() != QFileDevice::NoError) return file_.errorString();
-    if (fd_ < 0) return {};
-    // A write that stopped short says nothing; the next one tells why (a full disk, a size
-    // limit). Its byte goes to a file that is being discarded or is already half overwritten.
-    (void)file_.flush();
-    const char zero = 0;
-    if (::write(fd_, &zero, 1) < 0) return Reason(errno);
     return {};
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -26,14 +27,15 @@ struct TRun {
 };
 
 // The real program, with no display of any kind to reach.
-TRun RunProgram(const QStringList& arguments, const QString& folder = {}) {
+TRun RunProgram(const QStringList& arguments, const QString& folder = {},
+                const QString& program = QStringLiteral(SKRIVEL_PROGRAM)) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(env);
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(SKRIVEL_PROGRAM), arguments);
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(120000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromLocal8Bit(process.readAllStandardOutput()),
@@ -113,6 +115,26 @@ TEST_F(Export, SvgHasTheCanvasSizeAndAGroupPerStroke) {
     const QByteArray svg = file.readAll();
     EXPECT_TRUE(svg.contains("width=\"300\" height=\"200\""));
     EXPECT_EQ(svg.count("<g id=\"stroke-"), 1);
+}
+
+// Under a limit on the size of files, the export fails as a write error with the system's
+// reason; the signal that would end the program is not taken.
+TEST_F(Export, AFileSizeLimitIsAWriteErrorWithItsReason) {
+    for (const char* type : {"bmp", "png", "svg", "skrivel"}) {
+        const QString out = folder + "/big." + type;
+        const TRun run =
+            RunProgram({"-c", QStringLiteral("ulimit -f 1 && exec \"$0\" \"$@\""), SKRIVEL_PROGRAM,
+                        "--export", out, "--size", "2000x2000", drawing},
+                       {}, QStringLiteral("/bin/sh"));
+        if (QString(type) == "skrivel") {
+            // A drawing is no type to export to.
+            EXPECT_EQ(run.Code, 1);
+            continue;
+        }
+        EXPECT_EQ(run.Code, 1) << type << ": " << run.Err.toStdString();
+        EXPECT_EQ(run.Err, "skrivel2: Stream write error: File too large\n") << type;
+        EXPECT_FALSE(QFileInfo::exists(out)) << type;
+    }
 }
 
 struct TBadRun {
