@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace skrivel {
 
@@ -59,7 +60,11 @@ TRecovery::TRecovery(QString folder, QObject* parent)
                    .arg(QDateTime::currentMSecsSinceEpoch())
                    .arg(kSuffix);
     ownLock_ = LockOf(ownFile_);
-    thread_ = std::thread([this] { Run(); });
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): each write is done where it is asked for.
+    }
 }
 
 TRecovery::~TRecovery() {
@@ -69,7 +74,7 @@ TRecovery::~TRecovery() {
         next_.reset();
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     if (ownLockFd_ >= 0) ::close(ownLockFd_);
     if (leftOverLockFd_ >= 0) ::close(leftOverLockFd_);
 }
@@ -101,6 +106,16 @@ void TRecovery::ForgetLeftOver() {
 }
 
 void TRecovery::Write(TDrawingSnapshot snapshot) {
+    if (!thread_.joinable()) {
+        const QString failure = WriteOne(snapshot);
+        {
+            const std::lock_guard lock(mutex_);
+            lastFailure_ = failure;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, failure] { emit Written(failure); }, Qt::QueuedConnection);
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         next_ = std::move(snapshot);
