@@ -137,6 +137,46 @@ TEST_F(Export, AFileSizeLimitIsAWriteErrorWithItsReason) {
     }
 }
 
+// A file manager runs the thumbnailer on files it is shown: however hostile the drawing, the
+// thumbnail is made within its budget of time and memory, the harness's limits far below what
+// drawing it whole takes.
+TEST_F(Export, AHostileDrawingIsThumbnailedWithinTheBudget) {
+    const QString hostile = folder + "/hostile.skrivel";
+    SaveDrawingToFile(hostile, HostileDrawing());
+    ASSERT_LT(QFileInfo(hostile).size(), 2 << 20);
+    for (const QString& input : {hostile, drawing}) {
+        const QString out = folder + "/thumb.png";
+        QFile::remove(out);
+        // 10 s of processor time, 1 GB of address space.
+        const TRun run = RunProgram(
+            {"--cpu=10", "--as=1000000000", SKRIVEL_PROGRAM, "--thumbnail", "256", input, out}, {},
+            QStringLiteral("/usr/bin/prlimit"));
+        EXPECT_EQ(run.Code, 0) << input.toStdString() << ": " << run.Err.toStdString();
+        const QImage thumb(out, "PNG");
+        EXPECT_FALSE(thumb.isNull()) << input.toStdString();
+        EXPECT_GT(CountInk(thumb.convertToFormat(QImage::Format_RGB32)), 0) << input.toStdString();
+    }
+}
+
+// An export at the drawing's own canvas beyond 100 megapixels asks for a size instead of
+// reaching for gigabytes; with a size it goes ahead.
+TEST_F(Export, AHugeCanvasNeedsAnExplicitSize) {
+    TDrawingDocument doc = engine.Document();
+    doc.Width = doc.Height = 20000;
+    doc.CentreX = doc.CentreY = 10000;
+    doc.Picture = QImage();
+    const QString huge = folder + "/huge.skrivel";
+    SaveDrawingToFile(huge, doc);
+    const TRun refused = RunProgram({"--export", folder + "/huge.png", huge});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_EQ(refused.Err, "skrivel2: Cannot export " + huge +
+                               ": its canvas of 20000 x 20000 pixels is larger than 100 "
+                               "megapixels; give a --size\n");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/huge.png"));
+    const TRun sized = RunProgram({"--export", folder + "/small.png", "--size", "200x200", huge});
+    EXPECT_EQ(sized.Code, 0) << sized.Err.toStdString();
+}
+
 struct TBadRun {
     const char* Name;
     QStringList Arguments; // %d the drawing, %f the folder
