@@ -6,6 +6,7 @@
 #include "app/Translations.h"
 #include "base/TWorkerPool.h"
 #include "output/TRecovery.h"
+#include "output/TSafeReplace.h"
 #include "widgets/TApplication.h"
 
 #include <QAccessible>
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     // Qt has taken its own options out by now.
     const TCommandLine command = ParseCommandLine(TApplication::arguments().mid(1));
     if (command.Action != TCommandLine::TAction::Window) return RunWithoutWindow(command);
+    // What a save killed part-way left under a hidden name goes at the next start too.
+    TSafeReplace::RemoveLeftOvers();
     TForm1 form;
     form.EnableRecovery(TRecovery::DefaultFolder());
     form.KeepClearedDrawingsIn(TRecovery::DefaultFolder());

@@ -332,7 +332,63 @@ int TSafeReplace::CreateTemporary() {
         const int fd = CreateUnnamedTemporary(folder_, kNewMode);
         if (fd >= 0 || !NoUnnamedFiles(errno)) return fd;
     }
+    NoteFolder();
     return CreateNamedTemporary(folder_, temp_, kNewMode);
+}
+
+namespace {
+constexpr char kNotePrefix[] = "saving-";
+} // namespace
+
+void TSafeReplace::NoteFolder() {
+    if (noteFd_ >= 0) return;
+    // Best effort: without a note only the next save in the folder removes a left-over name.
+    const QByteArray state = QFile::encodeName(StateFolder());
+    if (!MakePrivateFolder(StateFolder())) return;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = state + '/' + kNotePrefix + RandomName().mid(9);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return;
+        if (!Lock(fd) || ::write(fd, folder_.constData(), std::size_t(folder_.size())) !=
+                             ssize_t(folder_.size())) {
+            ::unlink(name.constData());
+            ::close(fd);
+            return;
+        }
+        note_ = name;
+        noteFd_ = fd;
+        return;
+    }
+}
+
+void TSafeReplace::ForgetNote() {
+    if (noteFd_ < 0) return;
+    ::unlink(note_.constData());
+    ::close(noteFd_);
+    noteFd_ = -1;
+    note_.clear();
+}
+
+void TSafeReplace::RemoveLeftOvers() {
+    const QByteArray state = QFile::encodeName(StateFolder());
+    DIR* dir = ::opendir(state.constData());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, kNotePrefix, sizeof kNotePrefix - 1) != 0) continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A note whose writer lives is locked.
+        char folder[4096];
+        const ssize_t n = Lock(fd) ? ::read(fd, folder, sizeof folder) : -1;
+        if (n > 0 && n < ssize_t(sizeof folder)) {
+            RemoveStaleTemporaries(QByteArray(folder, n));
+            (void)::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 QByteArray TSafeReplace::SpareFolder() {
@@ -380,11 +436,13 @@ void TSafeReplace::Discard() {
     if (fd_ < 0) {
         if (targetFd_ >= 0) ::close(targetFd_);
         targetFd_ = -1;
+        ForgetNote();
         return;
     }
     // Gone from the folder first; what the buffer still holds then goes nowhere that matters.
     if (!temp_.isEmpty()) ::unlink(temp_.constData());
     temp_.clear();
+    ForgetNote();
     file_.close();
     ::close(fd_);
     fd_ = -1;
@@ -393,6 +451,7 @@ void TSafeReplace::Discard() {
 }
 
 bool TSafeReplace::LinkTemporary() {
+    NoteFolder();
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = folder_ + '/' + RandomName();
@@ -539,6 +598,7 @@ void TSafeReplace::Commit() {
         CannotCreate(Reason(error));
     }
     temp_.clear();
+    ForgetNote();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)

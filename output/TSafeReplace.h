@@ -56,6 +56,11 @@ public:
     // WriteErrorText when the system has a reason, else as it was.
     [[noreturn]] void RethrowWithReason();
 
+    // Removes the hidden names that a writer killed between naming its file and the rename
+    // left, wherever it was writing: while a name of ours stands, a note in the state folder
+    // says where. For the program's start.
+    static void RemoveLeftOvers();
+
     // Tests set this to act as on a file system without unnamed files.
     static inline bool NamedTemporaryOnly = false;
     // Tests set these to have writing in place fail half-way, and putting the old contents
@@ -71,6 +76,10 @@ private:
     int CreateTemporary();
     void Discard();
     void CommitInPlace();
+    // Notes the folder in the state folder before a hidden name is given there; ForgetNote
+    // when the name is gone.
+    void NoteFolder();
+    void ForgetNote();
     // "; the file was left as it was" while the file is written in place, else nothing.
     QString LeftAsItWas() const;
     // The state folder, or the system's temporary folder where it cannot be made.
@@ -95,6 +104,8 @@ private:
     bool oldReadable_ = false;
     int mode_ = -1;
     QByteArray spareFolder_;
+    QByteArray note_;
+    int noteFd_ = -1;
     QFile file_;
 };
 

@@ -709,6 +709,38 @@ TEST_P(KilledSaves, LeaveNoFileOnceTheNextSaveHasRunAndTheOldFileIntact) {
     EXPECT_EQ(ReadAll(path), QByteArray(1 << 20, 'n'));
 }
 
+// A kill leaves a hidden name only on a file system without unnamed files; the next start of
+// the program removes it as well as the next save in that folder would, and its note goes too.
+TEST(KilledSave, LeavesNoHiddenNameOnceTheProgramStartsAgain) {
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/pictures", state = temp.path() + "/state";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    TSafeReplace::NamedTemporaryOnly = true;
+    const QString path = OldFile(folder + "/picture.bmp");
+    {
+        TPausedSave save(path, 1);
+        ASSERT_EQ(save.Next(), 'o');
+        save.Kill();
+    }
+    const QStringList killed = Leftovers(folder, {"picture.bmp"});
+    EXPECT_EQ(killed.size(), 1) << "the kill left its hidden name";
+    // A live writer's name and note are left alone.
+    TPausedSave live(folder + "/other.bmp", 1);
+    ASSERT_EQ(live.Next(), 'o');
+    TSafeReplace::NamedTemporaryOnly = false;
+    TSafeReplace::RemoveLeftOvers();
+    const QStringList left = Leftovers(folder, {"picture.bmp"});
+    EXPECT_EQ(left.size(), 1);
+    EXPECT_FALSE(left.contains(killed.value(0)));
+    EXPECT_EQ(ReadAll(path), kOldFile);
+    live.GoOn();
+    EXPECT_TRUE(live.Finish());
+    EXPECT_EQ(Leftovers(folder, {"picture.bmp", "other.bmp"}), QStringList());
+    EXPECT_EQ(QDir(state + "/skrivel2").entryList({"saving-*"}, QDir::Files), QStringList());
+    qunsetenv("XDG_STATE_HOME");
+}
+
 TEST_P(KilledSaves, ALiveWritersFileIsLeftAlone) {
     QTemporaryDir temp;
     const QString folder = temp.path();
