@@ -4,18 +4,21 @@
 
 #include "base/Exceptions.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TRedrawBudget.h"
 #include "output/BitmapSave.h"
 #include "output/DrawingFile.h"
 #include "output/PngFile.h"
 #include "output/SaveFormat.h"
 #include "output/SvgFile.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace skrivel {
 
@@ -98,17 +101,24 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
             QString size;
             if (!value(size))
                 return Failed(QStringLiteral("--size needs a size, such as 1920x1080"));
-            static const QRegularExpression pair(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
-            static const QRegularExpression single(QStringLiteral("^\\d{1,5}$"));
-            const auto inRange = [](int v) { return v >= 1 && v <= kDrawingMaxSide; };
+            static const QRegularExpression pair(QStringLiteral("^(\\d+)[xX](\\d+)$"));
+            static const QRegularExpression single(QStringLiteral("^\\d+$"));
+            // Any number of digits: one too large for an int is out of range too.
+            const auto inRange = [](const QString& digits) {
+                bool ok = false;
+                const int v = digits.toInt(&ok);
+                return ok && v >= 1 && v <= kDrawingMaxSide;
+            };
+            const auto outOfRange = [&] {
+                return Failed(QStringLiteral("the size %1 is out of range (1 to %2 a side)")
+                                  .arg(size)
+                                  .arg(kDrawingMaxSide));
+            };
             if (const auto m = pair.match(size); m.hasMatch()) {
-                const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
-                if (!inRange(w) || !inRange(h))
-                    return Failed(QStringLiteral("the size %1 is out of range (1 to %2 a side)")
-                                      .arg(size)
-                                      .arg(kDrawingMaxSide));
-                c.Size = QSize(w, h);
-            } else if (single.match(size).hasMatch() && inRange(size.toInt())) {
+                if (!inRange(m.captured(1)) || !inRange(m.captured(2))) return outOfRange();
+                c.Size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+            } else if (single.match(size).hasMatch()) {
+                if (!inRange(size)) return outOfRange();
                 c.FitInto = size.toInt();
             } else {
                 return Failed(
@@ -169,21 +179,45 @@ void ExportDrawing(const QString& drawing, const QString& output, std::optional<
         throw Exception(
             QStringLiteral("Cannot export to %1: the name must end in .png, .bmp or .svg")
                 .arg(output));
-    TDrawingDocument doc = LoadDrawingFromFile(drawing);
+    // A thumbnailer runs on whatever file it is shown: the file is bounded before it is read.
+    if (alwaysPng && QFileInfo(drawing).size() > kThumbnailMaxFileBytes)
+        throw Exception(
+            QStringLiteral("Cannot make a thumbnail of %1: the file is larger than %2 MB")
+                .arg(drawing)
+                .arg(kThumbnailMaxFileBytes >> 20));
+    // The picture is decoded only where the rebuilt canvas has its size and shows it.
+    TDrawingDocument doc = LoadDrawingFromFile(drawing, !alwaysPng);
     if (fitInto > 0) {
         const long double s =
             std::min((long double)fitInto / doc.Width, (long double)fitInto / doc.Height);
         size = QSize(std::max(1, int(std::lrint(doc.Width * s))),
                      std::max(1, int(std::lrint(doc.Height * s))));
     }
+    if (!size && std::int64_t(doc.Width) * doc.Height > kExportMaxPixels)
+        throw Exception(QStringLiteral("Cannot export %1: its canvas of %2 x %3 pixels is larger "
+                                       "than %4 megapixels; give a --size")
+                            .arg(drawing)
+                            .arg(doc.Width)
+                            .arg(doc.Height)
+                            .arg(kExportMaxPixels / 1000000));
     const QSize canvasSize = size.value_or(QSize(doc.Width, doc.Height));
+    if (alwaysPng && canvasSize == QSize(doc.Width, doc.Height))
+        doc.Picture = LoadDrawingFromFile(drawing).Picture;
     if (canvasSize != QSize(doc.Width, doc.Height)) {
         // Pens grow and shrink with the picture, so that it looks the same, only sharper.
         const long double s = std::min((long double)canvasSize.width() / doc.Width,
                                        (long double)canvasSize.height() / doc.Height);
+        // A thumbnail's pens are never wider than the thumbnail.
+        const int widest = alwaysPng ? std::max(canvasSize.width(), canvasSize.height())
+                                     : std::numeric_limits<int>::max();
         for (TStrokeRecord& stroke : doc.Strokes)
-            stroke.PenWidth = std::max(1, int(std::lrint(stroke.PenWidth * s)));
+            stroke.PenWidth =
+                int(std::clamp<long double>(std::lrint(stroke.PenWidth * s), 1, widest));
     }
+    // A thumbnail draws what fits in its budget, estimated before any of it is drawn.
+    if (alwaysPng)
+        TrimToBudget(doc, canvasSize.width(), canvasSize.height(),
+                     {kThumbnailMaxLines, kThumbnailMaxWork});
     auto canvas = std::make_shared<TCanvas>();
     canvas->SetSize(canvasSize.width(), canvasSize.height());
     TDrawingEngine engine(canvas);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace skrivel {
@@ -27,6 +28,14 @@ struct TCommandLine {
     // For Error: what is wrong.
     QString Error;
 };
+
+// An export at the drawing's own canvas size larger than this many pixels needs a --size.
+inline constexpr std::int64_t kExportMaxPixels = 100'000'000;
+// A thumbnail reads no file larger than this, and draws what fits in about 2 s of one core and
+// well under 256 MB: so many lines, so much painted.
+inline constexpr std::int64_t kThumbnailMaxFileBytes = std::int64_t(64) << 20;
+inline constexpr std::uint64_t kThumbnailMaxLines = 10'000'000;
+inline constexpr std::uint64_t kThumbnailMaxWork = 1'000'000'000'000;
 
 // The arguments after the program's name (Qt's own options already taken out).
 TCommandLine ParseCommandLine(const QStringList& arguments);

@@ -2,7 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/TWorkerPool.h"
 
+#include <dirent.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <limits>
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +58,47 @@ int UsableCores() {
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
+// Threads left for the toolkit's own (its window-system reader, its bus connection, a writer
+// or two of ours) when the pool sizes itself under a process limit.
+constexpr int kThreadsForOthers = 6;
+
 } // namespace
+
+int ThreadsLeft() {
+#if defined(__linux__)
+    rlimit limit;
+    if (::getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        ::geteuid() == 0)
+        return std::numeric_limits<int>::max();
+    // The limit counts every thread of the user's, in every process.
+    const uid_t user = ::getuid();
+    long long used = 0;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(proc)) {
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+            char path[300];
+            std::snprintf(path, sizeof path, "/proc/%s/status", entry->d_name);
+            std::FILE* status = std::fopen(path, "re");
+            if (!status) continue;
+            char line[256];
+            bool mine = false;
+            long long threads = 0;
+            while (std::fgets(line, sizeof line, status)) {
+                unsigned real = 0;
+                if (std::sscanf(line, "Uid: %u", &real) == 1) mine = real == user;
+                std::sscanf(line, "Threads: %lld", &threads);
+            }
+            std::fclose(status);
+            if (mine) used += threads;
+        }
+        ::closedir(proc);
+    }
+    const long long left = (long long)limit.rlim_cur - used;
+    return int(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+#else
+    return std::numeric_limits<int>::max();
+#endif
+}
 
 void CpuPause() {
 #ifdef __SSE2__
@@ -63,7 +109,12 @@ void CpuPause() {
 }
 
 TWorkerPool::TWorkerPool(int threads, const TThreadMaker& makeThread) {
-    if (threads < 0) threads = UsableCores() - 1;
+    if (threads < 0) {
+        // Under a process limit the pool leaves room for threads that cannot do without one.
+        const int left = ThreadsLeft();
+        threads =
+            std::min(UsableCores() - 1, left < kThreadsForOthers ? 0 : left - kThreadsForOthers);
+    }
     workers_.reserve(std::size_t(threads));
     for (int i = 0; i < threads; ++i) {
         try {

@@ -13,6 +13,10 @@
 
 namespace skrivel {
 
+// How many more threads this process may start under the user's process limit, which counts
+// all of the user's threads; a very large number where there is no limit.
+int ThreadsLeft();
+
 // One step of a spin wait: tells the processor the thread is waiting, or yields without one.
 void CpuPause();
 
@@ -24,8 +28,9 @@ public:
     // std::thread does when the system has no thread to give.
     using TThreadMaker = std::function<std::thread(std::function<void()>)>;
 
-    // Workers beside the calling thread; by default one less than the machine's cores. Workers
-    // that cannot be had are done without, down to none: the caller then works alone.
+    // Workers beside the calling thread; by default one less than the machine's cores, and
+    // under a process limit no more than leave a few threads to spare. Workers that cannot be
+    // had are done without, down to none: the caller then works alone.
     explicit TWorkerPool(int threads = -1, const TThreadMaker& makeThread = {});
     ~TWorkerPool();
     TWorkerPool(const TWorkerPool&) = delete;

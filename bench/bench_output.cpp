@@ -20,6 +20,12 @@
 // - svg_export: the heaviest settings, 1,000 segments: time and bytes, for the record;
 // - export_4x: --export of the default drawing at 4 x its canvas as PNG against the redraw at
 //   that size plus the PNG save of it.
+// - thumbnail_plain: --thumbnail 256 of an ordinary drawing (the default settings, 20 strokes)
+//   with its budget, against the code path thumbnails took before there was one: the same
+//   drawing exported fitted into 256 x 256 as PNG, its picture decoded, nothing estimated;
+// - thumbnail_worst: the real program's --thumbnail 256 of the hostile 1 MB drawing (a 1 x 1
+//   canvas, 100 rotations, 360 mirrors, pens of width 10), its processor time and peak memory
+//   against the budget of 2 s and 256 MB.
 // The files go to a folder beside the program, on the build folder's disk.
 // With --checks_only the PNG cases check their files decode to the picture (and the 8K one its
 // bytes against libpng's) and nothing is timed.
@@ -40,6 +46,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -49,6 +56,8 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -417,6 +426,43 @@ void Export4x(benchmark::State& state) {
         });
 }
 
+void ThumbnailPlain(benchmark::State& state) {
+    static TDrawn d({425, 425}, TDrawSettings(), 20, 500);
+    const QString drawing = Folder().filePath("plain.skrivel");
+    SaveDrawingToFile(drawing, d.Engine.Document());
+    const QString ours = Folder().filePath("thumb.png"), before = Folder().filePath("fitted.png");
+    ExportDrawing(drawing, ours, {}, 256, true);
+    ExportDrawing(drawing, before, {}, 256, false);
+    if (QImage(ours) != QImage(before))
+        return Fail(state, "thumbnail_plain", "the budget changed an ordinary thumbnail");
+    RunPairs(
+        state, "thumbnail_plain", [&] { ExportDrawing(drawing, ours, {}, 256, true); },
+        [&] { ExportDrawing(drawing, before, {}, 256, false); });
+}
+
+// The real program's processor time (s) and peak memory (MB) for the hostile thumbnail; {-1, -1}
+// when it failed.
+std::pair<double, double> WorstThumbnail() {
+    const QString drawing = Folder().filePath("hostile.skrivel");
+    SaveDrawingToFile(drawing, HostileDrawing());
+    const QByteArray program = QStringLiteral(SKRIVEL_PROGRAM).toLocal8Bit();
+    const QByteArray in = QFile::encodeName(drawing);
+    const QByteArray out = QFile::encodeName(Folder().filePath("hostile.png"));
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(program.constData(), program.constData(), "--thumbnail", "256", in.constData(),
+              out.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return {-1, -1};
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_maxrss) / 1024};
+}
+
 } // namespace
 } // namespace skrivel
 
@@ -455,6 +501,7 @@ int main(int argc, char** argv) {
 #endif
     RegisterPaired("Svg/heavy-1000-segments", kPairs, SvgExport);
     RegisterPaired("Export/4x-vs-redraw-and-png", kPairs, Export4x);
+    RegisterPaired("Thumbnail/plain-vs-unbudgeted", kPairs, ThumbnailPlain);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -467,12 +514,22 @@ int main(int argc, char** argv) {
     PrintPairedLine("png_save_8k", "PNG 8K vs libpng, 1 thread");
     PrintPairedLine("svg_export", "SVG file vs SVG in memory");
     PrintPairedLine("export_4x", "--export 4x vs redraw + PNG");
+    PrintPairedLine("thumbnail_plain", "--thumbnail 256 vs the unbudgeted path");
     AddPairedRow("drawing_save_10M", 1.5, failures);
     AddPairedRow("drawing_load_10M", 1.5, failures);
     AddPairedRow("drawing_open_10M", 1.5, failures);
     AddPairedRow("png_save", 0.5, failures);
     AddPairedRow("png_save_8k", 0.3, failures);
     AddPairedRow("export_4x", 1.5, failures);
+    AddPairedRow("thumbnail_plain", 1.2, failures);
+    if (benchmark::GetBenchmarkFilter().empty() ||
+        benchmark::GetBenchmarkFilter().find("Thumbnail") != std::string::npos) {
+        const auto [cpu, megabytes] = WorstThumbnail();
+        std::printf("  hostile thumbnail: %.2f s of processor, %.0f MB at most\n", cpu, megabytes);
+        if (cpu < 0) std::printf("  FAILED: the hostile thumbnail was not made\n");
+        AddBoundRow("thumbnail_worst", cpu < 0 ? 1e9 : cpu, 2, "s", 2);
+        AddBoundRow("thumbnail_worst_memory", megabytes < 0 ? 1e9 : megabytes, 256, "MB", 256);
+    }
     if (PairedResults().count("png_save") && pngSizes.second > 0) {
         std::printf("  PNG bytes: ours %lld, toolkit %lld\n",
                     static_cast<long long>(pngSizes.first),

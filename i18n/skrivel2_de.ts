@@ -289,6 +289,14 @@
         <source>%1 %2 is out of range</source>
         <translation>%1 (%2) liegt außerhalb des zulässigen Bereichs</translation>
     </message>
+    <message>
+        <source>the picture comes before the strokes</source>
+        <translation>das Bild steht vor den Strichen</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine reguläre Datei</translation>
+    </message>
 </context>
 <context>
     <name>skrivel::Errors</name>
@@ -329,16 +337,8 @@
         <translation>Nicht genug Speicher für einen neuen Strich</translation>
     </message>
     <message>
-        <source>Cannot bring back the cleared drawing: %1</source>
-        <translation>Die gelöschte Zeichnung kann nicht zurückgeholt werden: %1</translation>
-    </message>
-    <message>
         <source>Not enough memory to bring back the cleared drawing</source>
         <translation>Nicht genug Speicher, um die gelöschte Zeichnung zurückzuholen</translation>
-    </message>
-    <message>
-        <source>the strokes read back are not the ones written</source>
-        <translation>die zurückgelesenen Striche sind nicht die geschriebenen</translation>
     </message>
     <message>
         <source>The picture of %1 x %2 pixels is too large for a BMP file, which holds at most 4 GiB</source>
@@ -359,6 +359,22 @@
     <message>
         <source>Cannot create folder %1</source>
         <translation>Der Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>the file was left as it was</source>
+        <translation>die Datei blieb, wie sie war</translation>
+    </message>
+    <message>
+        <source>the file could not be read to keep its old contents, which are lost</source>
+        <translation>die Datei ließ sich nicht lesen, um ihren alten Inhalt aufzuheben, der verloren ist</translation>
+    </message>
+    <message>
+        <source>its old contents could not be kept</source>
+        <translation>ihr alter Inhalt ließ sich nicht aufheben</translation>
+    </message>
+    <message>
+        <source>its old contents are kept in %1</source>
+        <translation>ihr alter Inhalt liegt in %1</translation>
     </message>
 </context>
 <context>

@@ -289,6 +289,14 @@
         <source>%1 %2 is out of range</source>
         <translation>%1 (%2) est hors limites</translation>
     </message>
+    <message>
+        <source>the picture comes before the strokes</source>
+        <translation>l’image précède les traits</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>ce n’est pas un fichier ordinaire</translation>
+    </message>
 </context>
 <context>
     <name>skrivel::Errors</name>
@@ -329,16 +337,8 @@
         <translation>Mémoire insuffisante pour un nouveau trait</translation>
     </message>
     <message>
-        <source>Cannot bring back the cleared drawing: %1</source>
-        <translation>Impossible de rétablir le dessin effacé : %1</translation>
-    </message>
-    <message>
         <source>Not enough memory to bring back the cleared drawing</source>
         <translation>Mémoire insuffisante pour rétablir le dessin effacé</translation>
-    </message>
-    <message>
-        <source>the strokes read back are not the ones written</source>
-        <translation>les traits relus ne sont pas ceux qui ont été écrits</translation>
     </message>
     <message>
         <source>The picture of %1 x %2 pixels is too large for a BMP file, which holds at most 4 GiB</source>
@@ -359,6 +359,22 @@
     <message>
         <source>Cannot create folder %1</source>
         <translation>Impossible de créer le dossier %1</translation>
+    </message>
+    <message>
+        <source>the file was left as it was</source>
+        <translation>le fichier est resté tel qu’il était</translation>
+    </message>
+    <message>
+        <source>the file could not be read to keep its old contents, which are lost</source>
+        <translation>le fichier n’a pas pu être lu pour garder son ancien contenu, qui est perdu</translation>
+    </message>
+    <message>
+        <source>its old contents could not be kept</source>
+        <translation>son ancien contenu n’a pas pu être gardé</translation>
+    </message>
+    <message>
+        <source>its old contents are kept in %1</source>
+        <translation>son ancien contenu est gardé dans %1</translation>
     </message>
 </context>
 <context>

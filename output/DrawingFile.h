@@ -40,14 +40,17 @@ inline constexpr std::int64_t kDrawingMaxPicturePixels = std::int64_t(1) << 28;
 
 // Saves the drawing, creating the file or replacing an existing one through a safe replace
 // (TSafeReplace): a failure leaves the old file as it was. Throws EFCreateError when the file
-// cannot be created, EWriteError when the writing fails part-way.
-void SaveDrawingToFile(const QString& fileName, const TDrawingDocument& doc);
+// cannot be created, EWriteError when the writing fails part-way. A mode (such as 0600) gives
+// the file exactly those permission bits, whatever the umask or the old file had.
+void SaveDrawingToFile(const QString& fileName, const TDrawingDocument& doc, int mode = -1);
 // The engine's drawing, byte for byte as its Document() would be saved, but encoded straight
 // from its strokes: a large drawing is not copied first.
 void SaveDrawingToFile(const QString& fileName, const TDrawingEngine& engine);
 
-// Reads a drawing file. Throws EDrawingFileError ("Cannot open drawing <file>: <reason>").
-TDrawingDocument LoadDrawingFromFile(const QString& fileName);
+// Reads a drawing file, a regular file only and no more of it than its size when opened.
+// Throws EDrawingFileError ("Cannot open drawing <file>: <reason>"). withPicture false leaves
+// the picture section undecoded (checked as the others are), for a reader that never uses it.
+TDrawingDocument LoadDrawingFromFile(const QString& fileName, bool withPicture = true);
 
 // The file's bytes, written to an open device in pieces of about a megabyte; throws EWriteError
 // when the device takes less than all of a piece.
@@ -59,7 +62,8 @@ QByteArray EncodeDrawing(const TDrawingEngine& engine);
 // allocated beyond what the bytes back: every count is checked against the bytes left before
 // anything is reserved for it. checkSums false skips the checksums, so that a fuzzer reaches
 // the parsing behind them.
-TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums = true);
+TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums = true,
+                               bool withPicture = true);
 
 // True when the bytes begin as a drawing file does.
 bool LooksLikeDrawing(QByteArrayView bytes);

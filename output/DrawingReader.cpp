@@ -12,6 +12,11 @@
 #include "output/TSectionReader.h"
 
 #include <QFile>
+#include <QFileDevice>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -241,7 +246,7 @@ bool LooksLikeDrawing(QByteArrayView bytes) {
            std::memcmp(bytes.data(), kDrawingMagic, kDrawingMagicSize) == 0;
 }
 
-TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
+TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPicture) {
     TSectionReader r = AfterVersion(bytes);
     TDrawingDocument doc;
     bool haveHead = false, haveStrokes = false, havePicture = false;
@@ -261,11 +266,13 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
             haveHead = true;
         } else if (TagIs(tag, kStrokes)) {
             if (haveStrokes) Damaged(skrivel::DrawingFile::tr("it has two stroke sections"));
+            if (havePicture)
+                Damaged(skrivel::DrawingFile::tr("the picture comes before the strokes"));
             ReadStrokes(section.Payload, doc);
             haveStrokes = true;
         } else if (TagIs(tag, kPicture)) {
             if (havePicture) Damaged(skrivel::DrawingFile::tr("it has two pictures"));
-            ReadPicture(section.Payload, doc);
+            if (withPicture) ReadPicture(section.Payload, doc);
             havePicture = true;
         } else if (tag[0] < 'a' || tag[0] > 'z') {
             FailReading(
@@ -278,23 +285,43 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums) {
     return doc;
 }
 
-TDrawingDocument LoadDrawingFromFile(const QString& fileName) {
+TDrawingDocument LoadDrawingFromFile(const QString& fileName, bool withPicture) {
     const auto fail = [&](const QString& reason) -> TDrawingDocument {
         throw EDrawingFileError(
             skrivel::DrawingFile::tr("Cannot open drawing %1: %2").arg(fileName, reason));
     };
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    // Not blocking, so that a pipe with no writer cannot hold the program at the open.
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return fail(qt_error_string(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(qt_error_string(error));
+    }
+    // A device or a pipe could give bytes without end.
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(skrivel::DrawingFile::tr("not a regular file"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    // Never more than the size it had when it was opened, however it grows meanwhile.
+    const qint64 size = st.st_size;
     try {
         // Mapped, a large file is read once, straight from the page cache.
-        if (file.size() > 0) {
-            if (const uchar* data = file.map(0, file.size()))
-                return DecodeDrawing(
-                    QByteArrayView(reinterpret_cast<const char*>(data), file.size()));
+        if (size > 0) {
+            if (const uchar* data = file.map(0, size))
+                return DecodeDrawing(QByteArrayView(reinterpret_cast<const char*>(data), size),
+                                     true, withPicture);
         }
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = file.read(size);
         if (file.error() != QFileDevice::NoError) return fail(file.errorString());
-        return DecodeDrawing(bytes);
+        return DecodeDrawing(bytes, true, withPicture);
     } catch (const EDrawingFileError& e) {
         return fail(e.Message());
     } catch (const std::bad_alloc&) {

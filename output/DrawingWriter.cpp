@@ -163,8 +163,8 @@ QByteArray EncodeFile(const TDrawingDocument& doc, const std::vector<TStrokeSour
 }
 
 void SaveFile(const QString& fileName, const TDrawingDocument& doc,
-              const std::vector<TStrokeSource>& strokes) {
-    SaveReplacing(fileName, [&](QIODevice& device) { WriteFile(device, doc, strokes); });
+              const std::vector<TStrokeSource>& strokes, int mode = -1) {
+    SaveReplacing(fileName, [&](QIODevice& device) { WriteFile(device, doc, strokes); }, mode);
 }
 
 } // namespace
@@ -181,8 +181,8 @@ QByteArray EncodeDrawing(const TDrawingEngine& engine) {
     return EncodeFile(EngineHeader(engine), StrokeSources(engine));
 }
 
-void SaveDrawingToFile(const QString& fileName, const TDrawingDocument& doc) {
-    SaveFile(fileName, doc, StrokeSources(doc));
+void SaveDrawingToFile(const QString& fileName, const TDrawingDocument& doc, int mode) {
+    SaveFile(fileName, doc, StrokeSources(doc), mode);
 }
 
 void SaveDrawingToFile(const QString& fileName, const TDrawingEngine& engine) {

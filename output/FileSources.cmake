@@ -6,6 +6,7 @@
 set(SKRIVEL_FILES_SOURCES
   output/BitmapSave.h output/BitmapSave.cpp
   output/TSafeReplace.h output/TSafeReplace.cpp
+  output/StateFolder.h output/StateFolder.cpp
   output/SaveReplacing.h output/SaveReplacing.cpp
   output/DrawingFile.h
   output/DrawingFileText.h output/DrawingFileText.cpp

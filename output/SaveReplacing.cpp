@@ -9,8 +9,9 @@
 
 namespace skrivel {
 
-void SaveReplacing(const QString& fileName, const std::function<void(QIODevice&)>& write) {
-    TSafeReplace file(fileName);
+void SaveReplacing(const QString& fileName, const std::function<void(QIODevice&)>& write,
+                   int mode) {
+    TSafeReplace file(fileName, mode);
     // A throw leaves the temporary file to the replace, which removes it.
     try {
         write(file.Device());

@@ -15,8 +15,10 @@ namespace skrivel {
 // contents on the device, then they become the file's. A failure leaves the old file as it was
 // and nothing else behind. Throws EFCreateError when the file cannot be created, EWriteError
 // ("Stream write error" with the system's reason where it has one, a full disk) when the
-// writing fails part-way; whatever else write throws passes through.
-void SaveReplacing(const QString& fileName, const std::function<void(QIODevice&)>& write);
+// writing fails part-way; whatever else write throws passes through. A mode (such as 0600)
+// gives a new file those permissions whatever the umask; -1 leaves them to it.
+void SaveReplacing(const QString& fileName, const std::function<void(QIODevice&)>& write,
+                   int mode = -1);
 
 // What write puts on a device, as bytes in memory.
 QByteArray EncodeToBytes(const std::function<void(QIODevice&)>& write);

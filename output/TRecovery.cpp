@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "output/DrawingFile.h"
+#include "output/StateFolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,9 +13,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace skrivel {
 
@@ -34,6 +37,7 @@ int TryLock(const QString& lockFile) {
     const QByteArray name = QFile::encodeName(lockFile);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
+    (void)::fchmod(fd, 0600);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
@@ -44,18 +48,15 @@ int TryLock(const QString& lockFile) {
 } // namespace
 
 QString TRecovery::DefaultFolder() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory rules: a relative path is to be ignored.
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/skrivel2");
+    return StateFolder();
 }
 
 TRecovery::TRecovery(QString folder, QObject* parent, TWriter writer)
     : QObject(parent), folder_(std::move(folder)), writer_(std::move(writer)) {
     if (!writer_)
         writer_ = [](const QString& file, const TDrawingDocument& document) {
-            SaveDrawingToFile(file, document);
+            // Unsaved drawings are the user's own: no one else may read them.
+            SaveDrawingToFile(file, document, 0600);
         };
     // The start time keeps a process apart from an earlier one that had its number.
     ownFile_ = QStringLiteral("%1/%2%3-%4%5")
@@ -64,7 +65,11 @@ TRecovery::TRecovery(QString folder, QObject* parent, TWriter writer)
                    .arg(QDateTime::currentMSecsSinceEpoch())
                    .arg(kSuffix);
     ownLock_ = LockOf(ownFile_);
-    thread_ = std::thread([this] { Run(); });
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): each write is done where it is asked for.
+    }
 }
 
 TRecovery::~TRecovery() {
@@ -74,7 +79,7 @@ TRecovery::~TRecovery() {
         next_.reset();
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     if (ownLockFd_ >= 0) ::close(ownLockFd_);
     if (leftOverLockFd_ >= 0) ::close(leftOverLockFd_);
 }
@@ -122,6 +127,16 @@ QString TRecovery::SetLeftOverAside() {
 }
 
 void TRecovery::Write(TDrawingSnapshot snapshot) {
+    if (!thread_.joinable()) {
+        const QString failure = WriteOne(snapshot);
+        {
+            const std::lock_guard lock(mutex_);
+            lastFailure_ = failure;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, failure] { emit Written(failure); }, Qt::QueuedConnection);
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         next_ = std::move(snapshot);
@@ -160,7 +175,7 @@ void TRecovery::Remove() {
 
 bool TRecovery::LockOwn(QString& failure) {
     if (ownLockFd_ >= 0) return true;
-    if (!QDir().mkpath(folder_)) {
+    if (!MakePrivateFolder(folder_)) {
         failure =
             QCoreApplication::translate("skrivel::Errors", "Cannot create folder %1").arg(folder_);
         return false;

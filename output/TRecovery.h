@@ -19,7 +19,8 @@ namespace skrivel {
 // The drawing kept for recovery after a crash: a drawing file per running process in the state
 // folder, written on a thread of its own through a safe replace, so a kill at any moment leaves
 // the last complete file. Each process holds a lock on its own file for as long as it runs; a
-// file whose lock nobody holds was left by a process that is gone.
+// file whose lock nobody holds was left by a process that is gone. The files are the user's
+// alone (0600), in a folder only the user may enter.
 class TRecovery : public QObject {
     Q_OBJECT
 public:

@@ -3,8 +3,11 @@
 #include "output/TSafeReplace.h"
 
 #include "base/Exceptions.h"
+#include "output/StateFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -184,6 +188,52 @@ bool KeepMetadata(int fd, const QByteArray& path, const struct stat& old) {
     return true;
 }
 
+// Copies the first n bytes of one file over the start of another; false with errno. With
+// failAfter at 0 or more, a write from there on fails as a broken disk would.
+bool CopyStart(int from, int to, off_t n, off_t failAfter = -1) {
+    std::vector<char> buffer(std::size_t(1) << 20);
+    for (off_t at = 0; at < n;) {
+        const std::size_t want = std::size_t(std::min<off_t>(n - at, off_t(buffer.size())));
+        const ssize_t got = ::pread(from, buffer.data(), want, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) {
+            errno = EIO;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            if (failAfter >= 0 && at + done >= failAfter) {
+                errno = EIO;
+                return false;
+            }
+            const ssize_t put =
+                ::pwrite(to, buffer.data() + done, std::size_t(got - done), at + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return false;
+            done += put;
+        }
+        at += got;
+    }
+    return true;
+}
+
+// Makes room for n bytes at the start of the file without changing what it holds, so that
+// writing them there cannot run out of space part-way; false with errno (ENOSPC, EDQUOT).
+bool Reserve(int fd, off_t n) {
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, n) == 0) return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    // Where the file system cannot reserve, at least the free space is there now.
+    struct stat st;
+    struct statvfs fs;
+    if (::fstat(fd, &st) != 0 || ::fstatvfs(fd, &fs) != 0) return true;
+    if (n > st.st_size &&
+        std::uint64_t(n - st.st_size) > std::uint64_t(fs.f_bavail) * fs.f_frsize) {
+        errno = ENOSPC;
+        return false;
+    }
+    return true;
+}
+
 // Hidden files of our kind in the folder that belong to this user and that no live writer
 // holds: left by a writer that died between naming its file and the rename, or by one on a file
 // system without unnamed files. Best effort; what cannot be read is left alone.
@@ -211,7 +261,7 @@ void RemoveStaleTemporaries(const QByteArray& folder) {
 
 } // namespace
 
-TSafeReplace::TSafeReplace(const QString& fileName) : fileName_(fileName) {
+TSafeReplace::TSafeReplace(const QString& fileName, int mode) : fileName_(fileName), mode_(mode) {
     target_ = FollowLinks(QFile::encodeName(fileName));
     if (target_.isEmpty()) CannotCreate(Reason(errno));
 
@@ -239,18 +289,34 @@ TSafeReplace::TSafeReplace(const QString& fileName) : fileName_(fileName) {
         } else if (exists && !KeepMetadata(fd_, target_, st)) {
             Discard();
             inPlace = true;
+        } else if (mode_ >= 0 && ::fchmod(fd_, mode_t(mode_)) != 0) {
+            const int error = errno;
+            Discard();
+            CannotCreate(Reason(error));
         }
     }
     if (inPlace) {
-        fd_ = ::open(target_.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd_ < 0) CannotCreate(Reason(errno));
+        constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        targetFd_ = ::open(target_.constData(), O_RDWR | kFlags);
+        // A file that may be written but not read is written without a copy of the old bytes.
+        if (targetFd_ < 0 && errno == EACCES)
+            targetFd_ = ::open(target_.constData(), O_WRONLY | kFlags);
+        else
+            oldReadable_ = targetFd_ >= 0;
+        if (targetFd_ < 0) CannotCreate(Reason(errno));
         struct stat opened;
-        if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, st)) {
-            ::close(fd_);
-            fd_ = -1;
+        if (::fstat(targetFd_, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, st)) {
+            Discard();
             CannotCreate(QCoreApplication::translate("skrivel::Errors", "Not a regular file"));
         }
         inPlace_ = true;
+        // The new bytes wait beside the state files until their size is known and reserved.
+        fd_ = CreateSpare();
+        if (fd_ < 0) {
+            const int error = errno;
+            Discard();
+            CannotCreate(Reason(error));
+        }
     }
     if (!file_.open(fd_, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         const QString reason = file_.errorString();
@@ -266,7 +332,100 @@ int TSafeReplace::CreateTemporary() {
         const int fd = CreateUnnamedTemporary(folder_, kNewMode);
         if (fd >= 0 || !NoUnnamedFiles(errno)) return fd;
     }
+    NoteFolder();
     return CreateNamedTemporary(folder_, temp_, kNewMode);
+}
+
+namespace {
+constexpr char kNotePrefix[] = "saving-";
+} // namespace
+
+void TSafeReplace::NoteFolder() {
+    if (noteFd_ >= 0) return;
+    // Best effort: without a note only the next save in the folder removes a left-over name.
+    const QByteArray state = QFile::encodeName(StateFolder());
+    if (!MakePrivateFolder(StateFolder())) return;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = state + '/' + kNotePrefix + RandomName().mid(9);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return;
+        if (!Lock(fd) || ::write(fd, folder_.constData(), std::size_t(folder_.size())) !=
+                             ssize_t(folder_.size())) {
+            ::unlink(name.constData());
+            ::close(fd);
+            return;
+        }
+        note_ = name;
+        noteFd_ = fd;
+        return;
+    }
+}
+
+void TSafeReplace::ForgetNote() {
+    if (noteFd_ < 0) return;
+    ::unlink(note_.constData());
+    ::close(noteFd_);
+    noteFd_ = -1;
+    note_.clear();
+}
+
+void TSafeReplace::RemoveLeftOvers() {
+    const QByteArray state = QFile::encodeName(StateFolder());
+    DIR* dir = ::opendir(state.constData());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, kNotePrefix, sizeof kNotePrefix - 1) != 0) continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A note whose writer lives is locked.
+        char folder[4096];
+        const ssize_t n = Lock(fd) ? ::read(fd, folder, sizeof folder) : -1;
+        if (n > 0 && n < ssize_t(sizeof folder)) {
+            RemoveStaleTemporaries(QByteArray(folder, n));
+            (void)::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+QByteArray TSafeReplace::SpareFolder() {
+    if (spareFolder_.isEmpty()) {
+        const QString state = StateFolder();
+        spareFolder_ = QFile::encodeName(MakePrivateFolder(state) ? state : QDir::tempPath());
+    }
+    return spareFolder_;
+}
+
+int TSafeReplace::CreateSpare() {
+    const QByteArray folder = SpareFolder();
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || !NoUnnamedFiles(errno)) return fd;
+    // Without unnamed files: a name nobody else can open, gone at once.
+    QByteArray name;
+    const int named = CreateNamedTemporary(folder, name, 0600);
+    if (named < 0) return -1;
+    ::close(named);
+    const int rw = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int error = errno;
+    ::unlink(name.constData());
+    errno = error;
+    return rw;
+}
+
+QByteArray TSafeReplace::KeepSpare(int fd) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray base = QFile::encodeName(QFileInfo(fileName_).fileName());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = SpareFolder() + "/old-" + RandomName().mid(9) + '-' + base;
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
+            0)
+            return name;
+        if (errno != EEXIST) return {};
+    }
+    return {};
 }
 
 TSafeReplace::~TSafeReplace() {
@@ -274,16 +433,25 @@ TSafeReplace::~TSafeReplace() {
 }
 
 void TSafeReplace::Discard() {
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+        if (targetFd_ >= 0) ::close(targetFd_);
+        targetFd_ = -1;
+        ForgetNote();
+        return;
+    }
     // Gone from the folder first; what the buffer still holds then goes nowhere that matters.
     if (!temp_.isEmpty()) ::unlink(temp_.constData());
     temp_.clear();
+    ForgetNote();
     file_.close();
     ::close(fd_);
     fd_ = -1;
+    if (targetFd_ >= 0) ::close(targetFd_);
+    targetFd_ = -1;
 }
 
 bool TSafeReplace::LinkTemporary() {
+    NoteFolder();
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = folder_ + '/' + RandomName();
@@ -302,6 +470,70 @@ bool TSafeReplace::LinkTemporary() {
     return false;
 }
 
+void TSafeReplace::CommitInPlace() {
+    const off_t size = off_t(file_.pos());
+    file_.close();
+    const auto fail = [this](int error, const QString& outcome) {
+        Discard();
+        throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(error) +
+                          QStringLiteral("; ") + outcome);
+    };
+    const QString leftAsItWas =
+        QCoreApplication::translate("skrivel::Errors", "the file was left as it was");
+    struct stat old;
+    if (::fstat(targetFd_, &old) != 0) fail(errno, leftAsItWas);
+    // The old bytes are kept until the new ones are safely on the disk.
+    int keep = -1;
+    if (oldReadable_) {
+        keep = CreateSpare();
+        if (keep < 0 || !CopyStart(targetFd_, keep, old.st_size)) {
+            const int error = errno;
+            if (keep >= 0) ::close(keep);
+            fail(error, leftAsItWas);
+        }
+    }
+    const auto closeKeep = [&] {
+        if (keep >= 0) ::close(keep);
+        keep = -1;
+    };
+    if (size > old.st_size && !Reserve(targetFd_, size)) {
+        const int error = errno;
+        closeKeep();
+        // Gives back what a reservation that fell short took beyond the end.
+        (void)::ftruncate(targetFd_, old.st_size);
+        fail(error, leftAsItWas);
+    }
+    // The new bytes over the old ones, then the rest of a longer old file cut off.
+    if (CopyStart(fd_, targetFd_, size, FailWritingInPlace ? size / 2 : -1) &&
+        ::ftruncate(targetFd_, size) == 0 && ::fsync(targetFd_) == 0 &&
+        (mode_ < 0 || ::fchmod(targetFd_, mode_t(mode_)) == 0)) {
+        closeKeep();
+        const int fd = targetFd_;
+        targetFd_ = -1;
+        Discard();
+        if (::close(fd) != 0)
+            throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
+        return;
+    }
+    const int error = errno;
+    if (keep < 0)
+        fail(error, QCoreApplication::translate("skrivel::Errors",
+                                                "the file could not be read to keep its old "
+                                                "contents, which are lost"));
+    if (!FailRestoring && CopyStart(keep, targetFd_, old.st_size) &&
+        ::ftruncate(targetFd_, old.st_size) == 0 && ::fsync(targetFd_) == 0) {
+        closeKeep();
+        fail(error, leftAsItWas);
+    }
+    const QByteArray kept = KeepSpare(keep);
+    closeKeep();
+    if (kept.isEmpty())
+        fail(error,
+             QCoreApplication::translate("skrivel::Errors", "its old contents could not be kept"));
+    fail(error, QCoreApplication::translate("skrivel::Errors", "its old contents are kept in %1")
+                    .arg(QFile::decodeName(kept)));
+}
+
 void TSafeReplace::CannotCreate(const QString& reason) const {
     throw EFCreateError(
         QCoreApplication::translate("skrivel::Errors", "Cannot create file %1").arg(fileName_) +
@@ -309,26 +541,35 @@ void TSafeReplace::CannotCreate(const QString& reason) const {
 }
 
 QString TSafeReplace::WriteFailure() {
+    // A write that stopped short says nothing, or "Unknown error"; the next one tells why (a
+    // full disk, a size limit). Its byte goes to a file that is being discarded.
+    if (fd_ >= 0) {
+        (void)file_.flush();
+        const char zero = 0;
+        if (::write(fd_, &zero, 1) < 0) return Reason(errno);
+    }
     if (file_.error() != QFileDevice::NoError) return file_.errorString();
-    if (fd_ < 0) return {};
-    // A write that stopped short says nothing; the next one tells why (a full disk, a size
-    // limit). Its byte goes to a file that is being discarded or is already half overwritten.
-    (void)file_.flush();
-    const char zero = 0;
-    if (::write(fd_, &zero, 1) < 0) return Reason(errno);
     return {};
 }
 
 QString TSafeReplace::WriteErrorText() {
     const QString reason = WriteFailure();
-    return reason.isEmpty() ? StreamWriteError()
-                            : StreamWriteError() + QStringLiteral(": ") + reason;
+    return (reason.isEmpty() ? StreamWriteError()
+                             : StreamWriteError() + QStringLiteral(": ") + reason) +
+           LeftAsItWas();
 }
 
 void TSafeReplace::RethrowWithReason() {
     const QString reason = WriteFailure();
-    if (reason.isEmpty()) throw;
-    throw EWriteError(StreamWriteError() + QStringLiteral(": ") + reason);
+    if (reason.isEmpty() && !inPlace_) throw;
+    throw EWriteError(WriteErrorText());
+}
+
+QString TSafeReplace::LeftAsItWas() const {
+    // Where the file is written in place, the user may fear for it; nothing has touched it yet.
+    if (!inPlace_) return {};
+    return QStringLiteral("; ") +
+           QCoreApplication::translate("skrivel::Errors", "the file was left as it was");
 }
 
 void TSafeReplace::Commit() {
@@ -340,15 +581,7 @@ void TSafeReplace::Commit() {
     // A full disk shows at any of these, not only at the writes.
     if (!file_.flush() || file_.error() != QFileDevice::NoError) writeError(WriteErrorText());
     if (inPlace_) {
-        // The old contents were written over, not cut first, so that a picture of the same
-        // size fits on a full disk; what is left of a longer one goes now.
-        if (::ftruncate(fd_, file_.pos()) != 0 || ::fsync(fd_) != 0)
-            writeError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
-        file_.close();
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
-            throw EWriteError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
+        CommitInPlace();
         return;
     }
     if (::fsync(fd_) != 0) writeError(StreamWriteError() + QStringLiteral(": ") + Reason(errno));
@@ -365,6 +598,7 @@ void TSafeReplace::Commit() {
         CannotCreate(Reason(error));
     }
     temp_.clear();
+    ForgetNote();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)

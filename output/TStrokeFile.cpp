@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/TWorkerPool.h"
 #include "output/DrawingFile.h"
+#include "output/StateFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -208,7 +209,7 @@ std::unique_ptr<TStoredStrokes>
 TStrokeFileStore::Put(const std::vector<TSegments>& strokes) noexcept {
     int fd = -1;
     try {
-        if (!QDir().mkpath(folder_)) return nullptr;
+        if (!MakePrivateFolder(folder_)) return nullptr;
         const QByteArray folder = QFile::encodeName(folder_);
         // Without a name, the file goes with the last descriptor, however the process ends.
         fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

@@ -52,4 +52,21 @@ int LinesPerSegment(const TDrawSettings& s) {
     return int(LinesPerSegment(context));
 }
 
+TDrawingDocument HostileDrawing() {
+    TDrawingDocument doc;
+    doc.Width = doc.Height = 1;
+    doc.Settings.Pen.Width = 10;
+    doc.Settings.Rotation = {3, 100, true};
+    doc.Settings.Kaleidoscope = {0, 1, true};
+    doc.Fan = {0.0, 3.14159265358979 / 180, 360};
+    for (int s = 0; s < 5; ++s) {
+        TStrokeRecord& stroke = doc.Strokes.emplace_back();
+        stroke.Color = TColor(0x102030 * (s + 1));
+        stroke.PenWidth = 10;
+        for (int i = 0; i < 100000; ++i)
+            stroke.Points.push_back({double((i * 7 + s) % 3 - 1), double((i * 5) % 3 - 1)});
+    }
+    return doc;
+}
+
 } // namespace skrivel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "drawing/TDrawSettings.h"
+#include "drawing/TDrawingDocument.h"
 
 #include <string>
 #include <vector>
@@ -29,5 +30,9 @@ std::vector<TSettingsCase> MoveCases();
 
 // Lines one segment draws: itself, its rotated copies and its mirror images.
 int LinesPerSegment(const TDrawSettings& settings);
+
+// About 1 MB as a file that asks for the most work a drawing can: a 1 x 1 canvas, pens of width
+// 10, 100 rotated copies and a fan of 360 mirrors, half a million points in five strokes.
+TDrawingDocument HostileDrawing();
 
 } // namespace skrivel

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TRedrawBudget.h"
 #include "testkit/core/Paths.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/Presets.h"
@@ -132,6 +133,54 @@ TEST_F(Document, StrokeLinesAreTheLinesARedrawDraws) {
     EXPECT_EQ(widths, (std::vector<int>{3, 5}));
     EXPECT_TRUE(listed == drawn) << listed.size() << " listed, " << drawn.size() << " drawn";
 }
+
+// The budget keeps the strokes in order up to the segment that would pass it, so that what a
+// thumbnail shows is the start of the drawing, and costs scale with the copies and mirrors.
+struct TBudgetCase {
+    const char* Name;
+    TRedrawCost Budget;              // in segments of the hostile drawing's cost, below
+    std::size_t Strokes, LastPoints; // 0: the last stroke's points depend on its lengths
+    bool Trimmed;
+};
+
+void PrintTo(const TBudgetCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class RedrawBudget : public ::testing::TestWithParam<TBudgetCase> {};
+
+TEST_P(RedrawBudget, KeepsTheStrokesInOrderUpToTheBudget) {
+    TDrawingDocument doc = HostileDrawing();
+    const TRedrawCost one =
+        SegmentCost(doc, doc.Strokes[0].Points[0], doc.Strokes[0].Points[1], 10, 256, 256, 256);
+    // 101 copies, 720 mirror images.
+    ASSERT_EQ(one.Lines, 101u * 720u);
+    const TBudgetCase& c = GetParam();
+    const TRedrawCost budget{c.Budget.Lines * one.Lines, c.Budget.Work * one.Work};
+    EXPECT_EQ(TrimToBudget(doc, 256, 256, budget), c.Trimmed);
+    ASSERT_EQ(doc.Strokes.size(), c.Strokes);
+    if (c.LastPoints > 0) {
+        EXPECT_EQ(doc.Strokes.back().Points.size(), c.LastPoints);
+    }
+    const TRedrawCost kept = RedrawCost(doc, 256, 256);
+    EXPECT_LE(kept.Lines, budget.Lines);
+    EXPECT_LE(kept.Work, budget.Work);
+    if (c.Strokes > 0) {
+        // What is kept is the drawing's start, unchanged.
+        const TOffset first = HostileDrawing().Strokes[0].Points[1];
+        EXPECT_EQ(doc.Strokes.front().Points[1].X, first.X);
+        EXPECT_EQ(doc.Strokes.front().Points[1].Y, first.Y);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RedrawBudget,
+    ::testing::Values(TBudgetCase{"Nothing", {0, 0}, 0, 0, true},
+                      TBudgetCase{"ThreeSegments", {3, 3}, 1, 3, true},
+                      TBudgetCase{"LinesRunOutFirst", {100, 1000000}, 1, 100, true},
+                      TBudgetCase{"WorkRunsOutFirst", {1000000, 150000}, 2, 0, true},
+                      TBudgetCase{"Everything", {600000, 600000}, 5, 100000, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace skrivel

@@ -270,13 +270,10 @@ const FileCase kFileCases[] = {
     {.name = "WriteFailsPartWayInPlace",
      .arrange = [](const QString& folder) { return OldFile(folder + "/old.bmp"); },
      .fileSizeLimit = 4096,
-     .outcome = "Stream write error: File too large",
+     .outcome = "Stream write error: File too large; the file was left as it was",
      .needsRoot = true,
      .inPlace = true,
-     .after =
-         [](const QString& path, const QImage& image) {
-             EXPECT_EQ(ReadAll(path), EncodeBitmap24(image).left(4096));
-         }},
+     .after = [](const QString& path, const QImage&) { EXPECT_EQ(ReadAll(path), kOldFile); }},
     {.name = "RootKeepsAUsersOwnerGroupAndMode",
      .arrange =
          [](const QString& folder) { return SaversFile(folder + "/old.bmp", 0600, 1000, 100); },
@@ -426,6 +423,70 @@ TEST(SaveFile, APictureTooLargeForTheFormatIsRefusedAndTheOldFileKept) {
     EXPECT_EQ(ReadAll(path), kOldFile);
     EXPECT_EQ(Listing(temp.path()), before);
 }
+
+// A file with a second name is written in place; when the writing breaks off there, the old
+// bytes are put back, or, when even that fails, kept under a name the message gives.
+struct TInPlaceFailure {
+    const char* name;
+    bool restoreFails;
+    const char* outcome; // %k: where the old contents are kept
+};
+
+void PrintTo(const TInPlaceFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InPlaceFailure : public testing::TestWithParam<TInPlaceFailure> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(temp.path() + "/state"));
+        TSafeReplace::FailWritingInPlace = true;
+        TSafeReplace::FailRestoring = GetParam().restoreFails;
+    }
+    void TearDown() override {
+        TSafeReplace::FailWritingInPlace = TSafeReplace::FailRestoring = false;
+        qunsetenv("XDG_STATE_HOME");
+    }
+    QTemporaryDir temp;
+};
+
+TEST_P(InPlaceFailure, PutsTheOldBytesBackOrSaysWhereTheyAre) {
+    const QString path = temp.path() + "/old.bmp", other = temp.path() + "/other.bmp";
+    // Longer than the new picture, so that both the overwritten start and the tail count.
+    const QByteArray old = QByteArray(3 << 20, 'o') + kOldFile;
+    WriteFile(path, old);
+    ASSERT_EQ(link(QFile::encodeName(path), QFile::encodeName(other)), 0);
+    QImage image(1000, 700, QImage::Format_RGB32);
+    image.fill(ColorToRgb(clBlue));
+
+    const QString result = QString::fromStdString(SaveHere(path, image));
+    const QStringList kept =
+        QDir(temp.path() + "/state/skrivel2").entryList({"old-*-old.bmp"}, QDir::Files);
+    const QString keptPath =
+        kept.isEmpty() ? QString() : temp.path() + "/state/skrivel2/" + kept[0];
+    EXPECT_EQ(result, QStringLiteral("Stream write error: Input/output error; ") +
+                          QString::fromLatin1(GetParam().outcome).replace("%k", keptPath));
+    if (GetParam().restoreFails) {
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(ReadAll(keptPath), old);
+        EXPECT_EQ(OwnerOf(keptPath).mode, 0600u) << "the copy is the user's alone";
+    } else {
+        EXPECT_EQ(kept, QStringList()) << "no copy is left once the file has its bytes back";
+        EXPECT_EQ(ReadAll(path), old);
+        EXPECT_EQ(ReadAll(other), old);
+    }
+    EXPECT_EQ(InodeOf(other), InodeOf(path));
+    QStringList expected{temp.path() + "/state/skrivel2"};
+    if (!keptPath.isEmpty()) expected << keptPath;
+    EXPECT_EQ(Listing(temp.path() + "/state"), expected) << "nothing else is left in the state";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InPlaceFailure,
+    testing::Values(TInPlaceFailure{"OldBytesPutBack", false, "the file was left as it was"},
+                    TInPlaceFailure{"RestoreFailsToo", true, "its old contents are kept in %k"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What a link holds, as written.
 QString LinkText(const QString& path) {
@@ -638,6 +699,38 @@ TEST_P(KilledSaves, LeaveNoFileOnceTheNextSaveHasRunAndTheOldFileIntact) {
     EXPECT_TRUE(last.Finish());
     EXPECT_EQ(Leftovers(folder, {"picture.bmp"}), QStringList());
     EXPECT_EQ(ReadAll(path), QByteArray(1 << 20, 'n'));
+}
+
+// A kill leaves a hidden name only on a file system without unnamed files; the next start of
+// the program removes it as well as the next save in that folder would, and its note goes too.
+TEST(KilledSave, LeavesNoHiddenNameOnceTheProgramStartsAgain) {
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/pictures", state = temp.path() + "/state";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    TSafeReplace::NamedTemporaryOnly = true;
+    const QString path = OldFile(folder + "/picture.bmp");
+    {
+        TPausedSave save(path, 1);
+        ASSERT_EQ(save.Next(), 'o');
+        save.Kill();
+    }
+    const QStringList killed = Leftovers(folder, {"picture.bmp"});
+    EXPECT_EQ(killed.size(), 1) << "the kill left its hidden name";
+    // A live writer's name and note are left alone.
+    TPausedSave live(folder + "/other.bmp", 1);
+    ASSERT_EQ(live.Next(), 'o');
+    TSafeReplace::NamedTemporaryOnly = false;
+    TSafeReplace::RemoveLeftOvers();
+    const QStringList left = Leftovers(folder, {"picture.bmp"});
+    EXPECT_EQ(left.size(), 1);
+    EXPECT_FALSE(left.contains(killed.value(0)));
+    EXPECT_EQ(ReadAll(path), kOldFile);
+    live.GoOn();
+    EXPECT_TRUE(live.Finish());
+    EXPECT_EQ(Leftovers(folder, {"picture.bmp", "other.bmp"}), QStringList());
+    EXPECT_EQ(QDir(state + "/skrivel2").entryList({"saving-*"}, QDir::Files), QStringList());
+    qunsetenv("XDG_STATE_HOME");
 }
 
 TEST_P(KilledSaves, ALiveWritersFileIsLeftAlone) {

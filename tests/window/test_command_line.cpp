@@ -9,10 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace skrivel {
 namespace {
@@ -23,9 +26,10 @@ struct TRun {
     QString Err;
 };
 
-// The real program, with no display of any kind to reach: the display variables unset, or set
-// empty.
-TRun RunProgram(const QStringList& arguments, const QString& folder = {}, bool setEmpty = false) {
+// The real program (or a program that starts it), with no display of any kind to reach: the
+// display variables unset, or set empty.
+TRun RunProgram(const QStringList& arguments, const QString& folder = {}, bool setEmpty = false,
+                const QString& program = QStringLiteral(SKRIVEL_PROGRAM)) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -34,7 +38,7 @@ TRun RunProgram(const QStringList& arguments, const QString& folder = {}, bool s
     }
     process.setProcessEnvironment(env);
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(SKRIVEL_PROGRAM), arguments);
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(120000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromLocal8Bit(process.readAllStandardOutput()),
@@ -167,6 +171,66 @@ INSTANTIATE_TEST_SUITE_P(Table, StretchedExport,
                                            TStretchedExport{"425x300", 30}),
                          [](const auto& info) { return std::string("At") + info.param.Size; });
 
+// Under a limit on the size of files, the export fails as a write error with the system's
+// reason; the signal that would end the program is not taken.
+TEST_F(Export, AFileSizeLimitIsAWriteErrorWithItsReason) {
+    for (const char* type : {"bmp", "png", "svg", "skrivel"}) {
+        const QString out = folder + "/big." + type;
+        const TRun run =
+            RunProgram({"-c", QStringLiteral("ulimit -f 1 && exec \"$0\" \"$@\""), SKRIVEL_PROGRAM,
+                        "--export", out, "--size", "2000x2000", drawing},
+                       {}, false, QStringLiteral("/bin/sh"));
+        if (QString(type) == "skrivel") {
+            // A drawing is no type to export to.
+            EXPECT_EQ(run.Code, 1);
+            continue;
+        }
+        EXPECT_EQ(run.Code, 1) << type << ": " << run.Err.toStdString();
+        EXPECT_EQ(run.Err, "skrivel2: Stream write error: File too large\n") << type;
+        EXPECT_FALSE(QFileInfo::exists(out)) << type;
+    }
+}
+
+// A file manager runs the thumbnailer on files it is shown: however hostile the drawing, the
+// thumbnail is made within its budget of time and memory, the harness's limits far below what
+// drawing it whole takes.
+TEST_F(Export, AHostileDrawingIsThumbnailedWithinTheBudget) {
+    const QString hostile = folder + "/hostile.skrivel";
+    SaveDrawingToFile(hostile, HostileDrawing());
+    ASSERT_LT(QFileInfo(hostile).size(), 2 << 20);
+    for (const QString& input : {hostile, drawing}) {
+        const QString out = folder + "/thumb.png";
+        QFile::remove(out);
+        // 10 s of processor time, 1 GB of address space.
+        const TRun run = RunProgram(
+            {"--cpu=10", "--as=1000000000", SKRIVEL_PROGRAM, "--thumbnail", "256", input, out}, {},
+            false, QStringLiteral("/usr/bin/prlimit"));
+        EXPECT_EQ(run.Code, 0) << input.toStdString() << ": " << run.Err.toStdString();
+        const QImage thumb(out, "PNG");
+        EXPECT_FALSE(thumb.isNull()) << input.toStdString();
+        EXPECT_GT(CountInk(thumb.convertToFormat(QImage::Format_RGB32)), 0) << input.toStdString();
+    }
+}
+
+// An export at the drawing's own canvas beyond 100 megapixels asks for a size instead of
+// reaching for gigabytes; with a size it goes ahead.
+TEST_F(Export, AHugeCanvasNeedsAnExplicitSize) {
+    TDrawingDocument doc = engine.Document();
+    doc.Width = doc.Height = 20000;
+    doc.CentreX = doc.CentreY = 10000;
+    doc.Picture = QImage();
+    const QString huge = folder + "/huge.skrivel";
+    SaveDrawingToFile(huge, doc);
+    const TRun refused = RunProgram({"--export", folder + "/huge.png", huge});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_EQ(refused.Err, "skrivel2: Cannot export " + huge +
+                               ": its canvas of 20000 x 20000 pixels is larger than 100 "
+                               "megapixels; give a --size\n");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/huge.png"));
+    const TRun sized = RunProgram({"--export", folder + "/small.png", "--size", "200x200", huge});
+    EXPECT_EQ(sized.Code, 0) << sized.Err.toStdString();
+}
+
 struct TBadRun {
     const char* Name;
     QStringList Arguments; // %d the drawing, %f the folder
@@ -185,6 +249,8 @@ TEST_P(BadCommandLine, SaysWhatIsWrongOnStandardErrorAndWritesNothing) {
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a drawing at all");
     bad.close();
+    // A pipe nobody writes to: reading it as a drawing would wait for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.skrivel").constData(), 0600), 0);
     QStringList arguments;
     for (QString a : GetParam().Arguments)
         arguments << a.replace("%d", drawing).replace("%f", folder);
@@ -219,6 +285,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--export", "%f/x.png", "--size", "99999x2", "%d"},
                 2,
                 "skrivel2: the size 99999x2 is out of range (1 to 32767 a side)"},
+        TBadRun{"SideTooLongForAnInt",
+                {"--export", "%f/x.png", "--size", "100000x100000", "%d"},
+                2,
+                "skrivel2: the size 100000x100000 is out of range (1 to 32767 a side)"},
+        TBadRun{"FitIntoNothing",
+                {"--export", "%f/x.png", "--size", "0", "%d"},
+                2,
+                "skrivel2: the size 0 is out of range (1 to 32767 a side)"},
+        TBadRun{"EndlessDevice",
+                {"--export", "%f/x.png", "/dev/zero"},
+                1,
+                "skrivel2: Cannot open drawing /dev/zero: not a regular file"},
+        TBadRun{"EndlessDeviceThumbnail",
+                {"--thumbnail", "64", "/dev/zero", "%f/t.png"},
+                1,
+                "skrivel2: Cannot open drawing /dev/zero: not a regular file"},
+        TBadRun{"PipeWithoutWriter",
+                {"--export", "%f/x.png", "%f/pipe.skrivel"},
+                1,
+                "skrivel2: Cannot open drawing %f/pipe.skrivel: not a regular file"},
         TBadRun{"NoDrawing",
                 {"--export", "%f/x.png"},
                 2,

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace skrivel {
 namespace {
 
@@ -225,6 +227,40 @@ TEST_F(DrawingWindow, ABadFileIsReportedAndChangesNothing) {
     EXPECT_EQ(form.Picture(), drawn);
     EXPECT_EQ(form->CurrentSettings(), settings);
     EXPECT_EQ(form->Engine().StrokeCount(), 2);
+}
+
+// A device or a pipe would give bytes without end, or none until a writer comes.
+TEST_F(DrawingWindow, OnlyARegularFileIsReadAsADrawing) {
+    DrawSomething();
+    const QImage drawn = form.Picture();
+    const QString pipe = folder + "/pipe.skrivel";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& name : {QStringLiteral("/dev/zero"), pipe}) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(name)});
+        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&form.Form(), &enter);
+        QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+        watch.Texts.clear();
+        // Whether the unsaved drawing is asked about again is not the point here.
+        watch.Next([this](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            if (QAbstractButton* discard = box->button(QMessageBox::Discard)) {
+                discard->click();
+            } else {
+                watch.Texts << box->text();
+                box->accept();
+            }
+        });
+        QCoreApplication::sendEvent(&form.Form(), &drop);
+        for (int i = 0; i < 200 && watch.Texts.isEmpty(); ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(watch.Texts.size(), 1) << name.toStdString();
+        EXPECT_EQ(watch.Texts[0], "Cannot open drawing " + name + ": not a regular file");
+        EXPECT_EQ(form.Picture(), drawn);
+        EXPECT_EQ(form->Engine().StrokeCount(), 2);
+    }
 }
 
 TEST_F(DrawingWindow, ADrawingDroppedOnTheWindowOpens) {

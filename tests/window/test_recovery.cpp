@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +133,57 @@ TEST_F(Recovery, TheDrawingIsWrittenAfterEachChangeAndACleanCloseRemovesIt) {
     TWindowFixture::Settle();
     EXPECT_TRUE(RecoveryFiles(folder()).isEmpty());
 }
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Unsaved drawings are the user's alone, whatever the umask, and a folder an older version
+// made readable to all is tightened; the lock files too.
+struct TPrivacyCase {
+    const char* Name;
+    mode_t Umask;
+    mode_t FolderBefore; // 0: no folder yet
+    mode_t OldFile;      // 0: no recovery file of this process's before
+};
+
+void PrintTo(const TPrivacyCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class RecoveryPrivacy : public Recovery, public ::testing::WithParamInterface<TPrivacyCase> {};
+
+TEST_P(RecoveryPrivacy, TheFolderIs0700AndItsFiles0600) {
+    const TPrivacyCase& c = GetParam();
+    if (c.FolderBefore) {
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), c.FolderBefore), 0);
+    }
+    const mode_t umask = ::umask(c.Umask);
+    Open();
+    if (c.OldFile) {
+        LeaveFile(QFileInfo(OwnFile()).fileName(), "an older file of the same name");
+        ASSERT_EQ(::chmod(QFile::encodeName(OwnFile()).constData(), c.OldFile), 0);
+    }
+    form->Drag({{40, 40}, {120, 60}, {150, 140}});
+    const bool written = WaitWritten();
+    ::umask(umask);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(ModeOf(folder()), 0700u);
+    const QStringList files = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files.size(), 2) << files.join(' ').toStdString(); // the drawing and its lock
+    for (const QString& file : files)
+        EXPECT_EQ(ModeOf(QDir(folder()).filePath(file)), 0600u) << file.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoveryPrivacy,
+    ::testing::Values(TPrivacyCase{"UsualUmask", 022, 0, 0}, TPrivacyCase{"NoUmask", 0, 0, 0},
+                      TPrivacyCase{"FolderOpenToAll", 022, 0755, 0},
+                      TPrivacyCase{"FolderWritableByAll", 0, 0777, 0},
+                      TPrivacyCase{"ReplacesAFileReadableByAll", 022, 0, 0644}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Recovery, TheSessionEndingKeepsTheFileUnlessTheQuestionWasAnswered) {
     Open();

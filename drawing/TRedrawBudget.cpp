@@ -1,0 +1,78 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "drawing/TRedrawBudget.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace skrivel {
+
+namespace {
+
+// What a line costs besides its pixels: its geometry, its clipping, its place in a band.
+constexpr std::uint64_t kLineOverhead = 40;
+
+std::uint64_t LinesPerSegment(const TDrawingDocument& doc) {
+    const std::uint64_t copies = doc.Settings.Rotation.Active
+                                     ? std::uint64_t(std::max(0, doc.Settings.Rotation.Times)) + 1
+                                     : 1;
+    const std::uint64_t images = doc.Settings.Kaleidoscope.Active && doc.Fan.MirrorCount > 0
+                                     ? 2 * std::uint64_t(doc.Fan.MirrorCount)
+                                     : 1;
+    return copies * images;
+}
+
+long double ScaleOf(const TDrawingDocument& doc, int w, int h) {
+    if (doc.Width <= 0 || doc.Height <= 0) return 1;
+    return std::max((long double)w / doc.Width, (long double)h / doc.Height);
+}
+
+} // namespace
+
+TRedrawCost SegmentCost(const TDrawingDocument& doc, const TOffset& from, const TOffset& to,
+                        std::int32_t penWidth, int w, int h, long double scale) {
+    const long double length =
+        std::hypot((long double)to.X - from.X, (long double)to.Y - from.Y) * scale;
+    const long double pen = std::max<long double>(1, penWidth);
+    const long double area = std::max<long double>(1, (long double)w * h);
+    // A line paints no more than the canvas, however long or wide.
+    const long double pixels = std::min(area, (std::min(length, 1e12L) + pen) * (pen + 1));
+    const std::uint64_t lines = LinesPerSegment(doc);
+    return {lines, lines * (std::uint64_t(pixels) + kLineOverhead)};
+}
+
+TRedrawCost RedrawCost(const TDrawingDocument& doc, int w, int h) {
+    const long double scale = ScaleOf(doc, w, h);
+    TRedrawCost total;
+    for (const TStrokeRecord& stroke : doc.Strokes)
+        for (std::size_t k = 0; k < stroke.Points.size(); ++k) {
+            const TRedrawCost c = SegmentCost(doc, stroke.Points[k > 0 ? k - 1 : 0],
+                                              stroke.Points[k], stroke.PenWidth, w, h, scale);
+            total.Lines += c.Lines;
+            total.Work += c.Work;
+        }
+    return total;
+}
+
+bool TrimToBudget(TDrawingDocument& doc, int w, int h, const TRedrawCost& budget) {
+    const long double scale = ScaleOf(doc, w, h);
+    TRedrawCost used;
+    for (std::size_t s = 0; s < doc.Strokes.size(); ++s) {
+        TStrokeRecord& stroke = doc.Strokes[s];
+        // A stroke's first point draws a dot, the rest a segment each.
+        for (std::size_t k = 0; k < stroke.Points.size(); ++k) {
+            const TRedrawCost c = SegmentCost(doc, stroke.Points[k > 0 ? k - 1 : 0],
+                                              stroke.Points[k], stroke.PenWidth, w, h, scale);
+            used.Lines += c.Lines;
+            used.Work += c.Work;
+            if (used.Lines > budget.Lines || used.Work > budget.Work) {
+                stroke.Points.resize(k);
+                doc.Strokes.resize(stroke.Points.empty() ? s : s + 1);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace skrivel
