@@ -164,7 +164,8 @@ QByteArray EncodeFile(const TDrawingDocument& doc, const std::vector<TStrokeSour
 
 void SaveFile(const QString& fileName, const TDrawingDocument& doc,
               const std::vector<TStrokeSource>& strokes, int mode = -1) {
-    SaveReplacing(fileName, [&](QIODevice& device) { WriteFile(device, doc, strokes); }, mode);
+    SaveReplacing(
+        fileName, [&](QIODevice& device) { WriteFile(device, doc, strokes); }, mode);
 }
 
 } // namespace
