@@ -11,6 +11,7 @@
 #include "raster/BitmapFile.h"
 #include "raster/TColor.h"
 #include "testkit/core/ChildOutput.h"
+#include "testkit/core/Files.h"
 #include "testkit/core/Pixels.h"
 
 #include <QDir>
@@ -47,28 +48,6 @@ QImage MakeImage(int w, int h, std::initializer_list<TColor> colors) {
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, ColorToRgb(*it++));
     return image;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Every entry below dir, so a test sees a leftover temporary file.
-QStringList Listing(const QString& dir) {
-    QStringList names;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << it.next();
-    names.sort();
-    return names;
 }
 
 // ---- saving to a file ----

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
 #include "output/DrawingFile.h"
+#include "testkit/core/Files.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/window/TModalWatch.h"
 #include "testkit/window/TWindowFixture.h"
@@ -30,11 +31,6 @@
 
 namespace skrivel {
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Picks the type at `type` (0 for the first) as the user does, types the name in the folder and
 // confirms with the dialog's accept button.
