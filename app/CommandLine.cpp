@@ -5,11 +5,8 @@
 #include "base/Exceptions.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TRedrawBudget.h"
-#include "output/BitmapSave.h"
 #include "output/DrawingFile.h"
-#include "output/PngFile.h"
 #include "output/SaveFormat.h"
-#include "output/SvgFile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -222,19 +219,7 @@ void ExportDrawing(const QString& drawing, const QString& output, std::optional<
     canvas->SetSize(canvasSize.width(), canvasSize.height());
     TDrawingEngine engine(canvas);
     engine.OpenDocument(doc);
-    switch (*format) {
-    case TSaveFormat::Bitmap:
-        SaveBitmapToFile(output, canvas->Image());
-        break;
-    case TSaveFormat::Png:
-        SavePngToFile(output, canvas->Image());
-        break;
-    case TSaveFormat::Svg:
-        SaveSvgToFile(output, engine);
-        break;
-    case TSaveFormat::Drawing:
-        break;
-    }
+    SaveInFormat(output, *format, engine, canvas->Image());
 }
 
 int RunWithoutWindow(const TCommandLine& command) {

@@ -3,10 +3,7 @@
 #include "app/TDocumentController.h"
 
 #include "drawing/TDrawingEngine.h"
-#include "output/BitmapSave.h"
 #include "output/DrawingFile.h"
-#include "output/PngFile.h"
-#include "output/SvgFile.h"
 #include "raster/TCanvas.h"
 #include "widgets/TApplication.h"
 #include "widgets/TSaveDialog.h"
@@ -84,22 +81,8 @@ bool TDocumentController::SaveAsNew() {
 }
 
 void TDocumentController::Write(const QString& fileName, TSaveFormat format) {
-    switch (format) {
-    case TSaveFormat::Bitmap:
-        // The canvas bitmap is kept at the control's client size, so it is saved whole.
-        SaveBitmapToFile(fileName, canvas_->Image());
-        break;
-    case TSaveFormat::Png:
-        SavePngToFile(fileName, canvas_->Image());
-        break;
-    case TSaveFormat::Svg:
-        SaveSvgToFile(fileName, engine_);
-        break;
-    case TSaveFormat::Drawing:
-        SaveDrawingToFile(fileName, engine_);
-        fileName_ = fileName;
-        break;
-    }
+    SaveInFormat(fileName, format, engine_, canvas_->Image());
+    if (format == TSaveFormat::Drawing) fileName_ = fileName;
     folder_ = QFileInfo(fileName).absolutePath();
     // A picture keeps no strokes: a drawing with a file of its own still has changes that its
     // file lacks, and the close question must still offer to write them there.

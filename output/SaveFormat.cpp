@@ -2,6 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/SaveFormat.h"
 
+#include "output/BitmapSave.h"
+#include "output/DrawingFile.h"
+#include "output/PngFile.h"
+#include "output/SvgFile.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -44,6 +49,24 @@ TSaveFormat ChooseSaveFormat(const QString& fileName, int filterIndex) {
         return TSaveFormat::Drawing;
     default:
         return TSaveFormat::Bitmap;
+    }
+}
+
+void SaveInFormat(const QString& fileName, TSaveFormat format, const TDrawingEngine& engine,
+                  const QImage& canvas) {
+    switch (format) {
+    case TSaveFormat::Bitmap:
+        SaveBitmapToFile(fileName, canvas);
+        break;
+    case TSaveFormat::Png:
+        SavePngToFile(fileName, canvas);
+        break;
+    case TSaveFormat::Svg:
+        SaveSvgToFile(fileName, engine);
+        break;
+    case TSaveFormat::Drawing:
+        SaveDrawingToFile(fileName, engine);
+        break;
     }
 }
 

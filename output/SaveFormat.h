@@ -6,7 +6,11 @@
 
 #include <optional>
 
+class QImage;
+
 namespace skrivel {
+
+class TDrawingEngine;
 
 // What the Save button can write.
 enum class TSaveFormat { Bitmap, Png, Svg, Drawing };
@@ -22,5 +26,10 @@ std::optional<TSaveFormat> FormatOfName(const QString& fileName);
 // A typed known extension chooses the format; otherwise the type selected in the dialog
 // (1 for the first) does.
 TSaveFormat ChooseSaveFormat(const QString& fileName, int filterIndex);
+
+// Writes the drawing in the format through the safe replace: the pictures from the canvas image
+// (kept at the canvas's size, so saved whole), the lines and the drawing from the engine.
+void SaveInFormat(const QString& fileName, TSaveFormat format, const TDrawingEngine& engine,
+                  const QImage& canvas);
 
 } // namespace skrivel
