@@ -201,10 +201,15 @@ TEST_F(Export, AHostileDrawingIsThumbnailedWithinTheBudget) {
     for (const QString& input : {hostile, drawing}) {
         const QString out = folder + "/thumb.png";
         QFile::remove(out);
-        // 10 s of processor time, 1 GB of address space.
-        const TRun run = RunProgram(
-            {"--cpu=10", "--as=1000000000", SKRIVEL_PROGRAM, "--thumbnail", "256", input, out}, {},
-            false, QStringLiteral("/usr/bin/prlimit"));
+        // 10 s of processor time, 1 GB of address space; the address sanitizer's shadow alone
+        // maps terabytes, so under it only the time is bounded.
+        QStringList limits{"--cpu=10"};
+#if !defined(__SANITIZE_ADDRESS__)
+        limits << "--as=1000000000";
+#endif
+        const TRun run =
+            RunProgram(limits + QStringList{SKRIVEL_PROGRAM, "--thumbnail", "256", input, out}, {},
+                       false, QStringLiteral("/usr/bin/prlimit"));
         EXPECT_EQ(run.Code, 0) << input.toStdString() << ": " << run.Err.toStdString();
         const QImage thumb(out, "PNG");
         EXPECT_FALSE(thumb.isNull()) << input.toStdString();
