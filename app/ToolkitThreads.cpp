@@ -60,7 +60,8 @@ bool StartToolkitThreads() {
         return true;
     }
     // The window-system reader has its thread by now; the bus and one painting thread must
-    // have theirs, or the window would wait for them for ever.
+    // have theirs, or the window would wait for them for ever: the first control that is given
+    // a text connects to the bus for accessibility, and that waits for its thread unbounded.
     constexpr const char* kNoThread =
         "skrivel2: the process limit leaves no thread for the window system\n";
     if (ThreadsLeft() < 2) {
