@@ -3,47 +3,14 @@
 #include "app/ApplicationInfo.h"
 #include "app/CommandLine.h"
 #include "app/TForm1.h"
+#include "app/ToolkitThreads.h"
 #include "app/Translations.h"
 #include "base/Memory.h"
-#include "base/TWorkerPool.h"
 #include "output/TRecovery.h"
 #include "output/TSafeReplace.h"
 #include "widgets/TApplication.h"
 
-#include <QAccessible>
-#include <QSemaphore>
-#include <QThreadPool>
-
-#include <algorithm>
 #include <csignal>
-#include <cstdio>
-
-namespace {
-
-// The toolkit splits large fills and conversions over its own pool and waits for every piece,
-// even for those whose thread could not be started. Under a process limit it gets the threads
-// it may use now, kept for good, so that it never needs another.
-void ReserveToolkitThreads() {
-    const int left = skrivel::ThreadsLeft();
-    QThreadPool* pool = QThreadPool::globalInstance();
-    if (left >= pool->maxThreadCount() + 8) return;
-    pool->setMaxThreadCount(std::max(1, std::min(pool->maxThreadCount(), (left - 1) / 2)));
-    pool->setExpiryTimeout(-1);
-    // Each start waits for the others, so that every one is a thread of its own.
-    const int threads = pool->maxThreadCount();
-    QSemaphore started, go;
-    for (int i = 0; i < threads; ++i)
-        pool->start([&] {
-            started.release();
-            go.acquire();
-        });
-    const bool all = started.tryAcquire(threads, 5000);
-    go.release(threads);
-    pool->waitForDone(-1);
-    if (!all) pool->setMaxThreadCount(1);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     using namespace skrivel;
@@ -67,18 +34,8 @@ int main(int argc, char** argv) {
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::Title = kApplicationTitle;
     // Under a process limit the window system's own threads come before the worker pool's, and
-    // a limit that leaves none for its bus connection is said rather than waited on for ever.
-    if (TApplication::platformName() == QLatin1String("xcb")) {
-        if (ThreadsLeft() < 2) {
-            std::fputs("skrivel2: the process limit leaves no thread for the window system\n",
-                       stderr);
-            return 1;
-        }
-        ReserveToolkitThreads();
-        (void)QAccessible::isActive();
-    } else {
-        ReserveToolkitThreads();
-    }
+    // a limit that leaves none for them is said rather than waited on for ever.
+    if (!StartToolkitThreads()) return 1;
     InstallTranslations();
     // Qt has taken its own options out by now.
     const TCommandLine command = ParseCommandLine(TApplication::arguments().mid(1));

@@ -94,4 +94,6 @@ done
 after=$(canvas_mean) || fail "no screenshot"
 awk -v b="$before" -v a="$after" 'BEGIN { exit !(a < b) }' || fail "not drawn: $before, then $after"
 kill -0 "$pid" 2>/dev/null || fail "ended"
+# A thread the toolkit asked for and did not get leaves work that one day waits for it for ever.
+grep -q "Thread creation error" "$work/out" && fail "the toolkit went without a thread: $(cat "$work/out")"
 echo "ok: limit $limit, canvas $before then $after"
