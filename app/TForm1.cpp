@@ -165,6 +165,8 @@ void TForm1::CreateControls() {
     WidthUD = NewSpin(TabSheet1, QRect(103, 50, 33, 21), QRect(136, 50, 12, 21), 1, 10, 3);
     Edit6 = WidthUD->Edit();
     FillColorRect = Place(new TPanel(TabSheet1), 103, 90, 41, 23);
+    KeepCheck = NewCheck(TabSheet1, tr("Keep as drawn"), 8, 126, 150, 17);
+    MirrorFillsCheck = NewCheck(TabSheet1, tr("Mirror fills"), 8, 150, 150, 17);
 
     Label4 = NewLabel(TabSheet2, tr("Rotate degrees "), 13, 26, 76, 13);
     Label3 = NewLabel(TabSheet2, tr("How many times?"), 13, 58, 83, 13);
@@ -218,7 +220,9 @@ void TForm1::WireEvents() {
     // Every change of a setting reaches the engine before any handler that runs on it.
     for (TSpinEdit* box : {WidthUD, RotateDegUD, RotateTimesUD, MirrorStartUD, MirrorAngleUD})
         connect(box, &QSpinBox::valueChanged, this, &TForm1::PushSettings);
-    for (QCheckBox* check : {RotateCheck, KaleidoscopeCheck, Showborders})
+    // The two keeping switches change only what comes next: no redraw.
+    for (QCheckBox* check :
+         {RotateCheck, KaleidoscopeCheck, Showborders, KeepCheck, MirrorFillsCheck})
         connect(check, &QCheckBox::toggled, this, &TForm1::PushSettings);
     for (TPanel* swatch : {ColorRect, FillColorRect})
         connect(swatch, &TPanel::ColorChanged, this, &TForm1::PushSettings);
@@ -269,6 +273,7 @@ TDrawSettings TForm1::CurrentSettings() const {
     s.Kaleidoscope = {MirrorStartUD->Position(), MirrorAngleUD->Position(),
                       KaleidoscopeCheck->isChecked()};
     s.Guides = {Showborders->isChecked()};
+    s.Keep = {KeepCheck->isChecked(), MirrorFillsCheck->isChecked()};
     return s;
 }
 

@@ -89,6 +89,10 @@ public:
     QLineEdit* Edit5;
     QCheckBox* KaleidoscopeCheck;
     QCheckBox* Showborders;
+    // Beside the fill colour, in room of their own: a rebuild keeps the drawing as it was drawn;
+    // fills obey the rotation and the kaleidoscope.
+    QCheckBox* KeepCheck;
+    QCheckBox* MirrorFillsCheck;
     QPlainTextEdit* Memo1;
     TColorDialog ColorDialog1;
     TSaveDialog SaveDialog1{QStringLiteral("bmp"), SaveFilter()};

@@ -91,7 +91,8 @@ void TForm1::OpenWhenStartedUp(const QString& fileName) {
     connect(wait, &QTimer::timeout, this, [this, wait, fileName] {
         // After the question about a left-over drawing: a restored one is then asked about
         // before the file replaces it, like any unsaved drawing.
-        if (!startedUp_ || !recoveryOffered_) return;
+        // And after the canvas has its settled size, so that no layout resize drops the fills.
+        if (!startedUp_ || !recoveryOffered_ || captionPending_) return;
         wait->stop();
         wait->deleteLater();
         // After what the start-up itself left queued.
@@ -111,6 +112,8 @@ void TForm1::ShowSettings(const TDrawSettings& s) {
     MirrorAngleUD->setValue(s.Kaleidoscope.MirrorAngle);
     KaleidoscopeCheck->setChecked(s.Kaleidoscope.Active);
     Showborders->setChecked(s.Guides.ShowMirrors);
+    KeepCheck->setChecked(s.Keep.AsDrawn);
+    MirrorFillsCheck->setChecked(s.Keep.MirrorFills);
     // Each change above has pushed the controls' settings; these are the document's.
     PushSettings();
 }

@@ -3,7 +3,8 @@
 
 // How fast the engine draws, each case beside a baseline run in the same process, alternating,
 // with medians of paired repetitions: a live move, the lines' rasterising and geometry, a full
-// redraw on one and on all threads, the rescale of a resize, and the memory of a long stroke.
+// redraw on one and on all threads, the redraw with fills kept among its strokes, a mirrored fill,
+// the rescale of a resize, and the memory of a long stroke.
 // Before timing, each case checks that both sides agree: the geometry with the long double
 // formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
@@ -617,6 +618,134 @@ void RedrawCase() {
                 "redraw right after another)\n");
 }
 
+// ---- fills kept among the strokes ----
+
+// The picture copied back into the canvas, so that each fill starts from the same picture.
+void PutPicture(TCanvas& canvas, const QImage& picture) {
+    const TPixelRows rows = canvas.PixelRows();
+    for (int y = 0; y < rows.Height; ++y)
+        std::memcpy(rows.Row(y), picture.constScanLine(y), std::size_t(rows.Width) * 4);
+}
+
+// The 875,600-line redraw with 50 fills among its strokes, kept as drawn, against the same
+// redraw without fills and the 50 fills made alone on the finished picture.
+void RedrawWithFillsCase() {
+    TDrawSettings settings = RosetteKaleidoscopeSettings();
+    settings.Keep.AsDrawn = true;
+    TBench kept(settings);
+    TDrawSettings plainSettings = RosetteKaleidoscopeSettings();
+    TBench plain(plainSettings);
+    std::vector<QPoint> clicks;
+    std::mt19937 random(kSeed);
+    for (std::uint32_t s = 0; s < 200; ++s) {
+        const auto path = WanderingPath(200, QRect(QPoint(0, 0), kCanvas), kSeed + 1 + s);
+        for (TBench* b : {&kept, &plain}) {
+            b->engine.BeginStroke(path[0].x(), path[0].y());
+            for (std::size_t i = 1; i < path.size(); ++i)
+                b->engine.AddPoint(path[i].x(), path[i].y());
+            b->engine.EndStroke();
+        }
+        if (s % 4 == 3) {
+            const QPoint at(int(random() % std::uint32_t(kCanvas.width())),
+                            int(random() % std::uint32_t(kCanvas.height())));
+            clicks.push_back(at);
+            settings.Pen.FillColor = TColor((0x2468ACu * (s + 1)) & 0xFFFFFF);
+            kept.engine.SetSettings(settings);
+            kept.engine.FillAt(at.x(), at.y());
+        }
+    }
+    std::printf("\nredraw_with_fills: the redraw's 200 strokes with %zu fills among them\n",
+                clicks.size());
+    // Kept as drawn, the redraw gives the picture as it was drawn.
+    const QImage drawn = kept.canvas->Image().copy();
+    kept.engine.RedrawAll();
+    if (DifferingPixels(drawn, kept.canvas->Image()) != 0) {
+        Fail("the redraw with fills is not the picture as drawn");
+        return;
+    }
+    if (gChecksOnly) return;
+    const std::vector<TFillRecord> fills = kept.engine.Fills();
+    const TPaired p = Paired(
+        5, [&] { return Time([&] { kept.engine.RedrawAll(); }); },
+        [&] {
+            return Time([&] {
+                plain.engine.RedrawAll();
+                for (std::size_t i = 0; i < clicks.size(); ++i) {
+                    plain.canvas->SetBrushColor(fills[i].Color);
+                    plain.canvas->FloodFill(clicks[i].x(), clicks[i].y(),
+                                            plain.canvas->Pixel(clicks[i].x(), clicks[i].y()));
+                }
+            });
+        });
+    Row("redraw_with_fills", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 1.3",
+        p.ratio <= 1.3);
+}
+
+// A fill of a region of a 4K canvas under 12 images (a rotation of 30 degrees, 11 times)
+// against the same 12 fills made one after another by the plain fill.
+void MirrorFillCase() {
+    constexpr QSize k4K{3840, 2160};
+    TDrawSettings settings;
+    settings.Rotation = {30, 11, true};
+    settings.Keep.MirrorFills = true;
+    auto canvas = std::make_shared<TCanvas>(k4K.width(), k4K.height());
+    TDrawingEngine engine(canvas);
+    engine.SetSettings(settings);
+    engine.CanvasResized(k4K.width(), k4K.height());
+    engine.DeriveMirrorFan();
+    // A closed loop away from the centre: twelve loops, twelve regions to fill.
+    const QPoint c = engine.Centre();
+    std::vector<QPoint> loop;
+    for (int i = 0; i <= 64; ++i) {
+        const double a = 2 * std::numbers::pi * i / 64;
+        loop.emplace_back(c.x() + 700 + int(std::lrint(150 * std::cos(a))),
+                          c.y() + int(std::lrint(150 * std::sin(a))));
+    }
+    engine.BeginStroke(loop[0].x(), loop[0].y());
+    for (std::size_t i = 1; i < loop.size(); ++i)
+        engine.AddPoint(loop[i].x(), loop[i].y());
+    engine.EndStroke();
+    const QImage before = canvas->Image().copy();
+    // The seeds the plain fills take: the click and its rotated copies.
+    std::vector<QPoint> seeds;
+    for (int t = 0; t < 12; ++t) {
+        const long double a = t * 30 * std::numbers::pi_v<long double> / 180;
+        seeds.emplace_back(c.x() + int(std::lrint(700 * std::cos(a))),
+                           c.y() - int(std::lrint(700 * std::sin(a))));
+    }
+    const TColor fill = settings.Pen.FillColor;
+    const auto plainFills = [&] {
+        canvas->SetBrushColor(fill);
+        for (const QPoint& s : seeds)
+            if (canvas->Pixel(s.x(), s.y()) != fill)
+                canvas->FloodFill(s.x(), s.y(), canvas->Pixel(s.x(), s.y()));
+    };
+    engine.FillAt(seeds[0].x(), seeds[0].y());
+    const QImage mirrored = canvas->Image().copy();
+    PutPicture(*canvas, before);
+    plainFills();
+    std::printf("\nmirror_fill: %d x %d, 12 images of a loop of radius 150\n", k4K.width(),
+                k4K.height());
+    if (DifferingPixels(mirrored, canvas->Image()) != 0 ||
+        CountColor(mirrored, fill) < 12 * 50000) {
+        Fail("the mirror fill is not the twelve plain fills");
+        return;
+    }
+    if (gChecksOnly) return;
+    const TPaired p = Paired(
+        9,
+        [&] {
+            PutPicture(*canvas, before);
+            return Time([&] { engine.FillAt(seeds[0].x(), seeds[0].y()); });
+        },
+        [&] {
+            PutPicture(*canvas, before);
+            return Time(plainFills);
+        });
+    Row("mirror_fill", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 1.5",
+        p.ratio <= 1.5);
+}
+
 // ---- rescale ----
 
 // A drawing of `points` points in strokes of 100,000, made without drawing much.
@@ -946,6 +1075,8 @@ void RunCases(int argc, char** argv) {
                 TWorkerPool::Shared().Concurrency());
     if (gChecksOnly) {
         RedrawCase();
+        RedrawWithFillsCase();
+        MirrorFillCase();
         RescaleCase();
         std::printf("%d checks failed\n", gFailedChecks);
         std::exit(gFailedChecks ? 1 : 0);
@@ -971,6 +1102,8 @@ void RunCases(int argc, char** argv) {
     if (want("short")) ShortStrokesCase();
     if (want("clear")) MemoryAfterClearCase();
     if (want("redraw")) RedrawCase();
+    if (want("redraw_with_fills")) RedrawWithFillsCase();
+    if (want("mirror_fill")) MirrorFillCase();
     if (want("rescale")) RescaleCase();
     if (want("resize")) ResizeCase();
     if (gFailedChecks) {

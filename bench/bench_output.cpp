@@ -19,7 +19,9 @@
 //   renamed alike; and the sizes;
 // - svg_export: the heaviest settings, 1,000 segments: time and bytes, for the record;
 // - export_4x: --export of the default drawing at 4 x its canvas as PNG against the redraw at
-//   that size plus the PNG save of it.
+//   that size plus the PNG save of it;
+// - export_4x_with_fills: the same drawing with fills among its strokes against export_4x's
+//   baseline with the same fills made at that size on the finished picture;
 // - thumbnail_plain: --thumbnail 256 of an ordinary drawing (the default settings, 20 strokes)
 //   with its budget, against the code path thumbnails took before there was one: the same
 //   drawing exported fitted into 256 x 256 as PNG, its picture decoded, nothing estimated;
@@ -463,6 +465,95 @@ std::pair<double, double> WorstThumbnail() {
     return {seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_maxrss) / 1024};
 }
 
+// The default drawing of export_4x with a fill after every other stroke, at points of the
+// canvas, each in its own colour.
+TDrawingDocument FilledDefaultDrawing() {
+    static TDrawn d({425, 425}, TDrawSettings(), 20, 500);
+    TDrawingDocument doc = d.Engine.Document();
+    doc.Picture = QImage();
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        TFillRecord& fill = doc.Fills.emplace_back();
+        fill.Click = {double(int(i * 37 % 400) - 200), double(int(i * 91 % 400) - 200)};
+        fill.Color = TColor((0x13579Bu * (i + 1)) & 0xFFFFFF);
+        fill.StrokesBefore = 2 * i + 1;
+    }
+    return doc;
+}
+
+// The filled drawing made by hand at four times its size: each stroke drawn segment by segment
+// with its pen four times as wide, each fill made at its click four times as far out, in order.
+QImage FilledByHandAt4x(const TDrawingDocument& doc) {
+    auto canvas = std::make_shared<TCanvas>(1700, 1700);
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(1700, 1700);
+    TDrawSettings s = doc.Settings;
+    engine.SetSettings(s);
+    engine.DeriveMirrorFan();
+    const QPoint c = engine.Centre();
+    const auto at = [&](const TOffset& o) {
+        return QPoint(c.x() + int(4 * o.X), c.y() + int(4 * o.Y));
+    };
+    std::size_t f = 0;
+    for (std::size_t i = 0; i <= doc.Strokes.size(); ++i) {
+        for (; f < doc.Fills.size() && doc.Fills[f].StrokesBefore == i; ++f) {
+            s.Pen.FillColor = doc.Fills[f].Color;
+            engine.SetSettings(s);
+            engine.FillAt(at(doc.Fills[f].Click).x(), at(doc.Fills[f].Click).y());
+        }
+        if (i == doc.Strokes.size()) break;
+        const TStrokeRecord& stroke = doc.Strokes[i];
+        s.Pen.Color = stroke.Color;
+        s.Pen.Width = stroke.PenWidth * 4;
+        engine.SetSettings(s);
+        engine.BeginStroke(at(stroke.Points[0]).x(), at(stroke.Points[0]).y());
+        for (std::size_t k = 1; k < stroke.Points.size(); ++k)
+            engine.AddPoint(at(stroke.Points[k]).x(), at(stroke.Points[k]).y());
+        engine.EndStroke();
+    }
+    return canvas->Image().copy();
+}
+
+// --export at 4 x of the drawing with its fills, checked against the drawing made by hand at
+// that size; empty when they agree.
+std::string CheckExport4xWithFills(const QString& drawing, const QString& out) {
+    const TDrawingDocument doc = FilledDefaultDrawing();
+    SaveDrawingToFile(drawing, doc);
+    ExportDrawing(drawing, out, QSize(1700, 1700));
+    const QImage exported = QImage(out).convertToFormat(QImage::Format_RGB32);
+    if (exported != FilledByHandAt4x(doc)) return "the export is not the drawing made at 4 x";
+    return {};
+}
+
+// export_4x's drawing with fills among its strokes, against export_4x's baseline (the redraw at
+// 4 x and the PNG) with the same fills made on the finished picture.
+void Export4xWithFills(benchmark::State& state) {
+    const QString drawing = Folder().filePath("filled.skrivel");
+    const QString ours = Folder().filePath("export4xfilled.png"),
+                  theirs = Folder().filePath("redraw4xfilled.png");
+    if (const std::string problem = CheckExport4xWithFills(drawing, ours); !problem.empty())
+        return Fail(state, "export_4x_with_fills", problem);
+    TDrawingDocument doc = FilledDefaultDrawing();
+    const std::vector<TFillRecord> fills = doc.Fills;
+    doc.Fills.clear();
+    for (TStrokeRecord& stroke : doc.Strokes)
+        stroke.PenWidth *= 4;
+    auto canvas = std::make_shared<TCanvas>();
+    canvas->SetSize(1700, 1700);
+    TDrawingEngine big(canvas);
+    big.OpenDocument(doc);
+    RunPairs(
+        state, "export_4x_with_fills", [&] { ExportDrawing(drawing, ours, QSize(1700, 1700)); },
+        [&] {
+            big.RedrawAll();
+            for (const TFillRecord& fill : fills) {
+                const int x = 850 + int(4 * fill.Click.X), y = 850 + int(4 * fill.Click.Y);
+                canvas->SetBrushColor(fill.Color);
+                canvas->FloodFill(x, y, canvas->Pixel(x, y));
+            }
+            SavePngToFile(theirs, canvas->Image());
+        });
+}
+
 } // namespace
 } // namespace skrivel
 
@@ -490,6 +581,11 @@ int main(int argc, char** argv) {
         if (problem.empty() && double(png8kSizes.first) > 1.05 * double(png8kSizes.second))
             problem = "more than 1.05 x libpng's bytes";
 #endif
+        const std::string filled = CheckExport4xWithFills(Folder().filePath("filled.skrivel"),
+                                                          Folder().filePath("export4xfilled.png"));
+        std::printf("export_4x_with_fills: %s\n",
+                    filled.empty() ? "the export is the drawing made at 4 x" : filled.c_str());
+        if (problem.empty()) problem = filled;
         return problem.empty() ? 0 : 1;
     }
     RegisterPaired("DrawingFile/save-10M-vs-raw-write", kPairs, DrawingSave);
@@ -502,6 +598,7 @@ int main(int argc, char** argv) {
     RegisterPaired("Svg/heavy-1000-segments", kPairs, SvgExport);
     RegisterPaired("Export/4x-vs-redraw-and-png", kPairs, Export4x);
     RegisterPaired("Thumbnail/plain-vs-unbudgeted", kPairs, ThumbnailPlain);
+    RegisterPaired("Export/4x-with-fills-vs-redraw-fills-and-png", kPairs, Export4xWithFills);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -515,6 +612,7 @@ int main(int argc, char** argv) {
     PrintPairedLine("svg_export", "SVG file vs SVG in memory");
     PrintPairedLine("export_4x", "--export 4x vs redraw + PNG");
     PrintPairedLine("thumbnail_plain", "--thumbnail 256 vs the unbudgeted path");
+    PrintPairedLine("export_4x_with_fills", "--export 4x, fills vs redraw + fills + PNG");
     AddPairedRow("drawing_save_10M", 1.5, failures);
     AddPairedRow("drawing_load_10M", 1.5, failures);
     AddPairedRow("drawing_open_10M", 1.5, failures);
@@ -530,6 +628,7 @@ int main(int argc, char** argv) {
         AddBoundRow("thumbnail_worst", cpu < 0 ? 1e9 : cpu, 2, "s", 2);
         AddBoundRow("thumbnail_worst_memory", megabytes < 0 ? 1e9 : megabytes, 256, "MB", 256);
     }
+    AddPairedRow("export_4x_with_fills", 1.5, failures);
     if (PairedResults().count("png_save") && pngSizes.second > 0) {
         std::printf("  PNG bytes: ours %lld, toolkit %lld\n",
                     static_cast<long long>(pngSizes.first),

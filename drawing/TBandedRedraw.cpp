@@ -47,7 +47,8 @@ TBandedRedraw::TBandedRedraw(const TFastGeometry& geometry, std::span<const TSeg
     }
 }
 
-void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TCanvas& observed) {
+void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TCanvas& observed,
+                         bool clear) {
     if (strokes_.empty()) return;
     const TBandLayout bands(rows.Height, threads_);
     guidePen_.reset();
@@ -60,7 +61,8 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
     std::vector<TPiece>& batch = room.batch_;
     batch.clear();
     std::int64_t batchLines = 0;
-    bool first = true;
+    // Without clearing, every batch draws over what is there.
+    bool first = clear;
     // Segments go into the open piece while its pen stays and it has room.
     std::int32_t openSegments = 0;
     for (std::size_t i = 0; i < strokes_.size(); ++i) {

@@ -66,8 +66,9 @@ public:
 
     // Draws every segment of every stroke into the rows and shows each line to the canvas's line
     // observer (if any) in drawing order. With more than one band, each band first clears its rows
-    // and draws the guides; with one, the caller does that beforehand.
-    void Draw(const TPixelRows& rows, const TGuides& guides, const TCanvas& observed);
+    // and draws the guides; with one, or without `clear`, the caller does that beforehand.
+    void Draw(const TPixelRows& rows, const TGuides& guides, const TCanvas& observed,
+              bool clear = true);
 
     // A batch holds pieces of about this many lines in all.
     static constexpr std::int64_t kBatchLines = 1 << 20;

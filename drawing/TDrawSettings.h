@@ -35,11 +35,21 @@ struct TGuideSettings {
     bool operator==(const TGuideSettings&) const = default;
 };
 
+// How a rebuild treats what was drawn: off, it draws every stroke with the settings of now and
+// drops the fills; "as drawn", it replays each stroke with its own settings and each fill in its
+// place. Mirror fills also fill at every image of the click under the symmetry of the moment.
+struct TKeepSettings {
+    bool AsDrawn = false;
+    bool MirrorFills = false;
+    bool operator==(const TKeepSettings&) const = default;
+};
+
 struct TDrawSettings {
     TPenSettings Pen;
     TRotationSettings Rotation;
     TKaleidoscopeSettings Kaleidoscope;
     TGuideSettings Guides;
+    TKeepSettings Keep;
     bool operator==(const TDrawSettings&) const = default;
 };
 

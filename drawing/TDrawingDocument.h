@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace skrivel {
@@ -18,11 +19,14 @@ namespace skrivel {
 // A stroke's points; those of a drawing read from a file share one arena.
 using TPointList = std::vector<TOffset, TArenaAllocator<TOffset>>;
 
-// One stroke as plain values: the pen it was begun with and its offsets from the centre.
+// One stroke as plain values: the pen and symmetry it was begun with and its offsets from the
+// centre.
 struct TStrokeRecord {
     TColor Color = 0;
     std::int32_t PenWidth = 0;
     TPointList Points;
+    // None: drawn under the document's own rotation, fan and kaleidoscope switch.
+    std::optional<TSymmetry> Symmetry = {};
     bool operator==(const TStrokeRecord&) const = default;
 };
 
@@ -36,8 +40,16 @@ struct TDrawingDocument {
     TDrawSettings Settings;
     TMirrorFan Fan;
     std::vector<TStrokeRecord> Strokes;
+    // The fills the canvas shows, in order among the strokes.
+    std::vector<TFillRecord> Fills;
     // The canvas as it was (fills included), Format_RGB32 at Width x Height; null when absent.
     QImage Picture;
+
+    // The symmetry of the settings above, and the one a stroke was drawn under.
+    TSymmetry OwnSymmetry() const { return {Settings.Rotation, Fan, Settings.Kaleidoscope.Active}; }
+    TSymmetry SymmetryOf(const TStrokeRecord& stroke) const {
+        return stroke.Symmetry.value_or(OwnSymmetry());
+    }
 };
 
 } // namespace skrivel

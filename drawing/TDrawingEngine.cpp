@@ -50,10 +50,13 @@ TDrawingSnapshot TDrawingEngine::Snapshot() const {
         TDrawingSnapshot::TStrokeView& view = views.emplace_back();
         view.Color = stroke.Color;
         view.PenWidth = stroke.PenWidth;
+        view.Symmetry = stroke.Symmetry;
         view.Chunks.reserve(stroke.Points.ChunkCount());
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
             view.Chunks.push_back(stroke.Points.Chunk(c));
     }
+    // Fills are few and small: copied now.
+    header.Fills = fills_;
     return TDrawingSnapshot(std::move(header), std::move(views), internals_->SnapshotGuard);
 }
 
@@ -85,7 +88,8 @@ std::size_t TDrawingEngine::ClearedInStore() const {
 }
 
 bool TDrawingEngine::CanUndo() const {
-    return !strokes_.empty() || internals_->History.CanUndoClear();
+    return !strokes_.empty() || (settings_.Keep.AsDrawn && !fills_.empty()) ||
+           internals_->History.CanUndoClear();
 }
 
 bool TDrawingEngine::CanRedo() const {
@@ -101,6 +105,7 @@ std::size_t TDrawingEngine::StoredBytes() const {
     std::size_t bytes = strokes_.capacity() * sizeof(TSegments);
     for (const TSegments& stroke : strokes_)
         bytes += stroke.Points.AllocatedBytes();
+    bytes += fills_.capacity() * sizeof(TFillRecord);
     return bytes + internals_->History.StoredBytes();
 }
 
@@ -108,8 +113,17 @@ TSegmentContext TDrawingEngine::Context() const {
     return {Centre(), settings_.Rotation, fan_, settings_.Kaleidoscope.Active};
 }
 
+TSegmentContext TDrawingEngine::StrokeContext(const TSegments& stroke) const {
+    if (!settings_.Keep.AsDrawn) return Context();
+    const TSymmetry& own = stroke.Symmetry;
+    return {Centre(), own.Rotation, own.Fan, own.Kaleidoscope};
+}
+
 const TFastGeometry& TDrawingEngine::Geometry() const {
-    const TSegmentContext context = Context();
+    return GeometryFor(Context());
+}
+
+const TFastGeometry& TDrawingEngine::GeometryFor(const TSegmentContext& context) const {
     if (!geometry_ || geometry_->Context() != context)
         geometry_ = std::make_unique<TFastGeometry>(context);
     return *geometry_;
@@ -139,6 +153,7 @@ void TDrawingEngine::InitStrokes() {
     QuietSnapshots();
     strokes_.clear();
     strokes_.shrink_to_fit();
+    fills_.clear();
     internals_->History.Forget();
     internals_->RedrawRoom = std::make_unique<TBandedRedraw::TRoom>();
     // What a drawing held sits in the allocator's heaps, among other memory.
@@ -154,6 +169,7 @@ void TDrawingEngine::BeginStroke(int x, int y) {
         TSegments& stroke = strokes_.emplace_back();
         stroke.Color = settings_.Pen.Color;
         stroke.PenWidth = settings_.Pen.Width;
+        stroke.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active};
         stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
     } catch (const std::bad_alloc&) {
         // No stroke without its first point; the drag draws nothing.
@@ -190,9 +206,46 @@ void TDrawingEngine::EndStroke() {
 
 void TDrawingEngine::FillAt(int x, int y) {
     ++revision_;
-    ++fillsShown_;
-    canvas_->SetBrushColor(settings_.Pen.FillColor);
+    TFillRecord fill;
+    fill.Click = {double(x) - centreX_, double(y) - centreY_};
+    fill.Color = settings_.Pen.FillColor;
+    // A fill during a drag comes before the stroke being drawn, which ends after it.
+    fill.StrokesBefore =
+        std::uint32_t(strokes_.size() - (drawing_ && !strokes_.empty() ? std::size_t(1) : 0));
+    fill.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active};
+    fill.Mirrored = settings_.Keep.MirrorFills;
+    // Kept as drawn, a fill is an action of its own: Redo no longer follows on.
+    if (settings_.Keep.AsDrawn) internals_->History.StrokeBegun();
+    fills_.push_back(fill);
+    if (fill.Mirrored) {
+        ReplayFill(fill);
+        return;
+    }
+    canvas_->SetBrushColor(fill.Color);
     canvas_->FloodFill(x, y, canvas_->Pixel(x, y));
+}
+
+void TDrawingEngine::ReplayFill(const TFillRecord& fill) {
+    const TSymmetry& own = fill.Symmetry;
+    const bool images = fill.Mirrored && (own.Rotation.Active || own.Kaleidoscope);
+    TRotationSettings rotation = own.Rotation;
+    if (!images) rotation.Active = false;
+    // The seeds are where a segment of no length at the click would draw: the click and, when
+    // mirrored, each of its copies and mirror images.
+    std::vector<TLine> seeds;
+    TFastGeometry({Centre(), rotation, own.Fan, images && own.Kaleidoscope})
+        .AppendSegmentLines(fill.Click, fill.Click, seeds);
+    canvas_->SetBrushColor(fill.Color);
+    // One after another, each skipping a seed that is already of the fill colour: the union of
+    // the regions each seed has on the picture before the fill, as an earlier seed only turns
+    // its own region to the fill colour.
+    for (const TLine& seed : seeds) {
+        const int x = seed.From.x(), y = seed.From.y();
+        if (x < 0 || y < 0 || x >= canvas_->Width() || y >= canvas_->Height()) continue;
+        const TColor here = canvas_->Pixel(x, y);
+        if (here == fill.Color) continue;
+        canvas_->FloodFill(x, y, here);
+    }
 }
 
 // ---- segments ----
@@ -202,8 +255,9 @@ void TDrawingEngine::DrawSegment(std::int32_t strokeIndex, std::int32_t k) {
     const TSegments& stroke = strokes_[std::size_t(strokeIndex)];
     if (k < 1 || k > stroke.LastIndex()) return;
     segmentLines_.clear();
-    Geometry().AppendSegmentLines(stroke.Points[std::size_t(k - 1)], stroke.Points[std::size_t(k)],
-                                  segmentLines_);
+    GeometryFor(StrokeContext(stroke))
+        .AppendSegmentLines(stroke.Points[std::size_t(k - 1)], stroke.Points[std::size_t(k)],
+                            segmentLines_);
     // On the calling thread: even the heaviest segment draws in well under a frame, and waking
     // other threads for it costs more than it saves.
     canvas_->DrawLines(segmentLines_, {stroke.PenWidth, stroke.Color});
@@ -218,17 +272,45 @@ void TDrawingEngine::DeriveMirrorFan() {
 // ---- redraw, undo, clear, guides ----
 
 void TDrawingEngine::ClearImage() {
-    fillsShown_ = 0;
+    // What the canvas shows no longer holds them.
+    fills_.clear();
     canvas_->SetBrushColor(clWhite);
     canvas_->FillRect(0, 0, canvas_->Width(), canvas_->Height());
 }
 
 void TDrawingEngine::RedrawAll() {
-    fillsShown_ = 0;
+    Rebuild(settings_.Keep.AsDrawn);
+}
+
+void TDrawingEngine::Rebuild(bool replayFills) {
+    if (!replayFills) fills_.clear();
     const int threads =
         redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
     const TPixelRows rows = canvas_->PixelRows();
-    if (strokes_.empty() || rows.Height < 2) {
+    if (settings_.Keep.AsDrawn || !fills_.empty()) {
+        // Cleared once; then runs of strokes drawn alike, each fill in its place between them.
+        canvas_->SetBrushColor(clWhite);
+        canvas_->FillRect(0, 0, canvas_->Width(), canvas_->Height());
+        DrawMirrors();
+        const std::span<const TSegments> strokes(strokes_);
+        std::size_t s = 0, f = 0;
+        for (;;) {
+            for (; f < fills_.size() && (fills_[f].StrokesBefore <= s || s >= strokes.size()); ++f)
+                ReplayFill(fills_[f]);
+            if (s >= strokes.size()) break;
+            const std::size_t limit =
+                f < fills_.size() ? std::min<std::size_t>(fills_[f].StrokesBefore, strokes.size())
+                                  : strokes.size();
+            const TSegmentContext context = StrokeContext(strokes[s]);
+            std::size_t end = s + 1;
+            while (end < limit && StrokeContext(strokes[end]) == context)
+                ++end;
+            TBandedRedraw(GeometryFor(context), strokes.subspan(s, end - s), *pool_, threads,
+                          internals_->RedrawRoom.get())
+                .Draw(rows, {}, *canvas_, false);
+            s = end;
+        }
+    } else if (strokes_.empty() || rows.Height < 2) {
         // One band: nothing to share out, so the clearing and the guides come first.
         ClearImage();
         DrawMirrors();
@@ -243,18 +325,23 @@ void TDrawingEngine::RedrawAll() {
 
 bool TDrawingEngine::Undo() {
     drawing_ = false;
-    const bool changed = internals_->History.Undo(strokes_);
+    // Not kept as drawn, the redraw drops the fills: Undo takes back the stroke before them.
+    if (!settings_.Keep.AsDrawn) fills_.clear();
+    const bool changed = internals_->History.Undo(strokes_, fills_);
     if (changed) ++revision_;
     RedrawAll();
     return changed;
 }
 
 bool TDrawingEngine::Redo() {
-    const TDrawingHistory::TStep step = internals_->History.Redo(strokes_);
+    const TDrawingHistory::TStep step = internals_->History.Redo(strokes_, fills_);
     if (step == TDrawingHistory::TStep::None) return false;
     drawing_ = false;
     ++revision_;
-    if (step == TDrawingHistory::TStep::Clear) {
+    if (step == TDrawingHistory::TStep::Fill) {
+        // Over the canvas as it is: nothing came after it.
+        ReplayFill(fills_.back());
+    } else if (step == TDrawingHistory::TStep::Clear) {
         ClearImage();
         DrawMirrors();
     } else {
@@ -267,7 +354,8 @@ bool TDrawingEngine::Clear() {
     drawing_ = false;
     // First, so that the memory the history gives back holds the redraw's buffers too.
     internals_->RedrawRoom = std::make_unique<TBandedRedraw::TRoom>();
-    const bool changed = internals_->History.Clear(strokes_);
+    if (!settings_.Keep.AsDrawn) fills_.clear();
+    const bool changed = internals_->History.Clear(strokes_, fills_);
     if (changed) ++revision_;
     FreeDiscarded();
     ClearImage();
@@ -315,6 +403,13 @@ void TDrawingEngine::ScaleStrokes(double sx, double sy) {
     // What Undo and Redo bring back belongs to this canvas too.
     internals_->History.ForEachStroke(add);
     internals_->History.ScaleStored(sx, sy);
+    // A fill's click scales as a stroke's point does.
+    const auto scaleFill = [sx, sy](TFillRecord& fill) {
+        ScaleOffsets(std::span<TOffset>(&fill.Click, 1), sx, sy);
+    };
+    for (TFillRecord& fill : fills_)
+        scaleFill(fill);
+    internals_->History.ForEachFill(scaleFill);
     pool_->Run(
         chunks.size(), [&](std::size_t i) { ScaleOffsets(chunks[i], sx, sy); }, redrawThreads_);
 }

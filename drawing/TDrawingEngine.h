@@ -40,7 +40,11 @@ struct TSegmentContext;
 //   drawn, live or by a redraw, so a change during a drag applies from the next segment;
 // - first mirror angle and angle between mirrors: only when DeriveMirrorFan runs, which the
 //   window calls at each left press; redraws use the fan of the last press;
-// - show mirrors: whenever the guides are drawn (every redraw, and Clear).
+// - show mirrors: whenever the guides are drawn (every redraw, and Clear);
+// - keep as drawn: at every rebuild (redraw, Undo, Redo, resize); mirror fills: at the fill.
+// Each stroke also records the rotation, mirror fan and kaleidoscope switch of its left press,
+// and each fill the same of its moment: kept as drawn, a rebuild replays each with its own, and
+// a stroke being drawn keeps its own to the end.
 class TDrawingEngine {
 public:
     // Full redraws share their work out over the pool's threads (the shared pool by default).
@@ -86,20 +90,24 @@ public:
     void BeginStroke(int x, int y);
     void AddPoint(int x, int y);
     void EndStroke();
-    // Fills the area of the pixel's colour around (x, y) with the fill colour; records nothing.
+    // Fills the area of the pixel's colour around (x, y) with the fill colour, and records it
+    // among the strokes. Not kept as drawn, the next rebuild drops the fill and its record.
     void FillAt(int x, int y);
-    // Fills made since the canvas was last cleared or redrawn: those it shows.
-    std::int32_t FillsShown() const { return fillsShown_; }
+    // The recorded fills: those the canvas shows.
+    std::int32_t FillsShown() const { return std::int32_t(fills_.size()); }
+    const std::vector<TFillRecord>& Fills() const { return fills_; }
 
     // ---- drawing ----
     // Segment k (point k-1 to point k) of a stroke, with its rotated copies and mirror images.
     void DrawSegment(std::int32_t strokeIndex, std::int32_t k);
     void ClearImage();
     // Clears, draws the guides, then every segment of every stroke: the same pixels as drawing
-    // them one by one in order, on as many threads as the pool has.
+    // them one by one in order, on as many threads as the pool has. Kept as drawn, each stroke
+    // with its own symmetry and each fill replayed in its place; else the fills are dropped.
     void RedrawAll();
     void DrawMirrors();
-    // Undo takes back the newest stroke or, with none drawn since the last Clear, that Clear,
+    // Undo takes back the newest stroke (kept as drawn, the newest stroke or fill) or, with none
+    // since the last Clear, that Clear,
     // bringing its strokes back; it redraws also when there was nothing to take back. Redo makes
     // again what Undo took back, in order; a new stroke or a Clear empties what Redo can bring
     // back. Each returns whether the strokes changed.
@@ -147,6 +155,13 @@ public:
 
 private:
     TSegmentContext Context() const;
+    // The context a stroke is drawn in: its own when kept as drawn, else that of now.
+    TSegmentContext StrokeContext(const TSegments& stroke) const;
+    const TFastGeometry& GeometryFor(const TSegmentContext& context) const;
+    // Clears and draws the guides, the strokes and, with replayFills, the fills in order.
+    void Rebuild(bool replayFills);
+    // The fill made again on the canvas as it is.
+    void ReplayFill(const TFillRecord& fill);
     // The document's canvas, centre, settings and fan, without strokes or picture.
     TDrawingDocument DocumentHeader() const;
     // The guide lines DrawMirrors draws, with their pen; none when they are not shown.
@@ -167,7 +182,7 @@ private:
     // Frees what Redo can no longer bring back, unless a snapshot may be reading it.
     void FreeDiscarded();
     std::uint64_t revision_ = 0;
-    std::int32_t fillsShown_ = 0;
+    std::vector<TFillRecord> fills_;
     bool drawing_ = false;
     std::int32_t centreX_ = 0;
     std::int32_t centreY_ = 0;

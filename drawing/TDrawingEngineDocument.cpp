@@ -21,12 +21,14 @@ TDrawingDocument TDrawingEngine::Document() const {
         TStrokeRecord& record = doc.Strokes[i];
         record.Color = stroke.Color;
         record.PenWidth = stroke.PenWidth;
+        record.Symmetry = stroke.Symmetry;
         record.Points.reserve(stroke.Points.size());
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c) {
             const std::span<const TOffset> chunk = stroke.Points.Chunk(c);
             record.Points.insert(record.Points.end(), chunk.begin(), chunk.end());
         }
     });
+    doc.Fills = fills_;
     // Shared with the canvas until either changes.
     if (!canvas_->Image().isNull()) doc.Picture = canvas_->Image();
     return doc;
@@ -36,13 +38,23 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     // Built aside first, so that running out of memory leaves the drawing as it was.
     std::vector<TSegments> strokes;
     strokes.reserve(doc.Strokes.size());
+    // How many of the strokes before each record are kept, for the fills' places.
+    std::vector<std::uint32_t> keptBefore;
+    keptBefore.reserve(doc.Strokes.size() + 1);
     for (const TStrokeRecord& record : doc.Strokes) {
+        keptBefore.push_back(std::uint32_t(strokes.size()));
         if (record.Points.empty()) continue;
         TSegments& stroke = strokes.emplace_back();
         stroke.Color = record.Color;
         stroke.PenWidth = record.PenWidth;
+        stroke.Symmetry = doc.SymmetryOf(record);
         stroke.Points.Append(record.Points);
     }
+    keptBefore.push_back(std::uint32_t(strokes.size()));
+    std::vector<TFillRecord> fills = doc.Fills;
+    for (TFillRecord& fill : fills)
+        fill.StrokesBefore =
+            keptBefore[std::min<std::size_t>(fill.StrokesBefore, doc.Strokes.size())];
     // The strokes about to go may be in a snapshot's hands.
     QuietSnapshots();
     // A canvas not laid out yet takes the document's size, so that the resize that lays it out
@@ -53,11 +65,10 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     const bool sameSize = doc.Width == w && doc.Height == h;
 
     strokes_ = std::move(strokes);
+    fills_ = std::move(fills);
     // Undo and Redo belong to the drawing that was open.
     internals_->History.Forget();
     ++revision_;
-    // The fills of an opened picture are not known one by one.
-    fillsShown_ = 0;
     drawing_ = false;
     settings_ = doc.Settings;
     fan_ = doc.Fan;
@@ -87,7 +98,8 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
         }
         canvas_->MarkChanged(QRect(0, 0, w, h));
     } else {
-        RedrawAll();
+        // The fills the drawing shows, at their places at this size.
+        Rebuild(true);
     }
 }
 

@@ -43,9 +43,14 @@ void TDrawingHistory::SetStore(std::shared_ptr<TStrokeStore> store,
     beforeFree_ = std::move(beforeFree);
 }
 
-bool TDrawingHistory::Undo(std::vector<TSegments>& strokes) {
+bool TDrawingHistory::Undo(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills) {
+    if (!fills.empty() && fills.back().StrokesBefore >= strokes.size()) {
+        redo_.push_back({false, {}, {}, fills.back()});
+        fills.pop_back();
+        return true;
+    }
     if (!strokes.empty()) {
-        redo_.push_back({false, std::move(strokes.back()), {}});
+        redo_.push_back({false, std::move(strokes.back()), {}, {}});
         strokes.pop_back();
         return true;
     }
@@ -55,23 +60,30 @@ bool TDrawingHistory::Undo(std::vector<TSegments>& strokes) {
     if (newest.Aside.Stored) {
         // Read first: a failure leaves everything where it was.
         std::vector<TSegments> back = newest.Aside.Read();
-        redo_.push_back({true, {}, std::move(newest.Aside)});
+        redo_.push_back({true, {}, std::move(newest.Aside), {}});
         strokes = std::move(back);
     } else {
         strokes = std::move(newest.Strokes);
-        redo_.push_back({true, {}, {}});
+        redo_.push_back({true, {}, {}, {}});
     }
+    fills = std::move(newest.Fills);
     cleared_.pop_back();
     return true;
 }
 
-TDrawingHistory::TStep TDrawingHistory::Redo(std::vector<TSegments>& strokes) {
+TDrawingHistory::TStep TDrawingHistory::Redo(std::vector<TSegments>& strokes,
+                                             std::vector<TFillRecord>& fills) {
     if (redo_.empty()) return TStep::None;
     TRedoStep step = std::move(redo_.back());
     redo_.pop_back();
+    if (step.Fill) {
+        fills.push_back(*step.Fill);
+        return TStep::Fill;
+    }
     if (step.Clear) {
-        cleared_.push_back({std::move(strokes), {}});
+        cleared_.push_back({std::move(strokes), {}, std::move(fills)});
         strokes = std::vector<TSegments>();
+        fills.clear();
         // The store still holds these very strokes: Undo and Redo since brought back the same.
         if (step.Aside.Stored)
             FreeNewest(std::move(step.Aside));
@@ -83,10 +95,11 @@ TDrawingHistory::TStep TDrawingHistory::Redo(std::vector<TSegments>& strokes) {
     return TStep::Stroke;
 }
 
-bool TDrawingHistory::Clear(std::vector<TSegments>& strokes) {
-    if (strokes.empty()) return false;
-    cleared_.push_back({std::move(strokes), {}});
+bool TDrawingHistory::Clear(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills) {
+    if (strokes.empty() && fills.empty()) return false;
+    cleared_.push_back({std::move(strokes), {}, std::move(fills)});
     strokes = std::vector<TSegments>();
+    fills.clear();
     DiscardRedo();
     PutNewestAside();
     return true;
@@ -140,6 +153,14 @@ void TDrawingHistory::ForEachStroke(const std::function<void(TSegments&)>& f) {
         if (!step.Clear) f(step.Stroke);
     for (TRedoStep& step : discarded_)
         f(step.Stroke);
+}
+
+void TDrawingHistory::ForEachFill(const std::function<void(TFillRecord&)>& f) {
+    for (TCleared& drawing : cleared_)
+        for (TFillRecord& fill : drawing.Fills)
+            f(fill);
+    for (TRedoStep& step : redo_)
+        if (step.Fill) f(*step.Fill);
 }
 
 void TDrawingHistory::ScaleStored(double sx, double sy) {

@@ -8,13 +8,14 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace skrivel {
 
-// What Undo and Redo can bring back. The strokes on show stay in the engine's list; this holds
-// the strokes of each Clear that Undo can take back and the steps Redo can make again. Nothing
+// What Undo and Redo can bring back. The strokes and fills on show stay in the engine's lists;
+// this holds those of each Clear that Undo can take back and the steps Redo can make again. Nothing
 // is copied: strokes move between the lists whole. With a store, a large cleared drawing is
 // put aside there and its memory given back; Undo reads it back.
 class TDrawingHistory {
@@ -28,17 +29,18 @@ public:
     void SetStore(std::shared_ptr<TStrokeStore> store, std::function<void()> beforeFree);
 
     // What Redo did, so the engine knows how to show it.
-    enum class TStep { None, Stroke, Clear };
+    enum class TStep { None, Stroke, Fill, Clear };
 
-    // Takes back the newest stroke of `strokes`, or, when it is empty, the newest Clear, whose
-    // strokes it brings back. Returns whether anything was taken back. When the strokes of that
+    // Takes back the newest action: the newest fill when no stroke came after it, else the
+    // newest stroke of `strokes`, or, when both are empty, the newest Clear, whose strokes and
+    // fills it brings back. Returns whether anything was taken back. When the strokes of that
     // Clear cannot be read back from the store, throws what the store threw, changing nothing.
-    bool Undo(std::vector<TSegments>& strokes);
+    bool Undo(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills);
     // Makes again what the last Undo took back.
-    TStep Redo(std::vector<TSegments>& strokes);
-    // Keeps the strokes for Undo and leaves `strokes` empty. A Clear of nothing is no step.
-    bool Clear(std::vector<TSegments>& strokes);
-    // A new stroke: what Redo could bring back no longer follows on.
+    TStep Redo(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills);
+    // Keeps the strokes and fills for Undo and leaves both empty. A Clear of nothing is no step.
+    bool Clear(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills);
+    // A new stroke or kept fill: what Redo could bring back no longer follows on.
     void StrokeBegun() { DiscardRedo(); }
     // Forgets everything, giving the memory back.
     void Forget();
@@ -53,6 +55,8 @@ public:
 
     // Every stroke held here in memory, for work that must reach them all (rescaling).
     void ForEachStroke(const std::function<void(TSegments&)>& f);
+    // Every fill held here, for the same.
+    void ForEachFill(const std::function<void(TFillRecord&)>& f);
     // The same scaling for the strokes in the store, done when they are read back.
     void ScaleStored(double sx, double sy);
     // Memory held; what is in the store holds none.
@@ -71,16 +75,18 @@ private:
     struct TCleared {
         std::vector<TSegments> Strokes;
         TAside Aside;
+        std::vector<TFillRecord> Fills = {};
     };
     // Each Clear, oldest first; the engine's list holds what came after the newest.
     std::vector<TCleared> cleared_;
-    // What Redo brings back, the next one last: a stroke, or a Clear (which holds none). An
+    // What Redo brings back, the next one last: a stroke, a fill, or a Clear (which holds none). An
     // undone Clear whose strokes were in the store keeps them there: they are the strokes on
     // show again, and Redo of the Clear lets those go without writing them anew.
     struct TRedoStep {
         bool Clear = false;
         TSegments Stroke;
         TAside Aside;
+        std::optional<TFillRecord> Fill = {};
     };
     std::vector<TRedoStep> redo_;
     std::vector<TRedoStep> discarded_;

@@ -20,6 +20,7 @@ bool TDrawingSnapshot::TakeDocument(TDrawingDocument& document) {
             TStrokeRecord& record = document.Strokes.emplace_back();
             record.Color = view.Color;
             record.PenWidth = view.PenWidth;
+            record.Symmetry = view.Symmetry;
             std::size_t points = 0;
             for (const auto& chunk : view.Chunks)
                 points += chunk.size();

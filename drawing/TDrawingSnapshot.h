@@ -31,6 +31,7 @@ public:
         TColor Color = 0;
         std::int32_t PenWidth = 0;
         std::vector<std::span<const TOffset>> Chunks;
+        TSymmetry Symmetry = {};
     };
 
     TDrawingSnapshot() = default;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "drawing/TChunkedArray.h"
+#include "drawing/TDrawSettings.h"
+#include "drawing/TMirrorFan.h"
 #include "raster/TColor.h"
 
 #include <cstdint>
@@ -15,6 +17,7 @@ namespace skrivel {
 struct TOffset {
     double X = 0.0;
     double Y = 0.0;
+    bool operator==(const TOffset&) const = default;
 };
 
 // A point in whole pixels from the centre with its polar form about the centre (angle
@@ -26,14 +29,36 @@ struct TStrokePoint {
     double Angle = 0.0;
 };
 
-// One stroke: the pen it was begun with and its points, at least one.
+// The copies and mirrors a stroke or fill was made under: the rotation, the mirror fan and
+// whether the kaleidoscope was active. The centre is the canvas's, moved and scaled with it.
+struct TSymmetry {
+    TRotationSettings Rotation;
+    TMirrorFan Fan;
+    bool Kaleidoscope = false;
+    bool operator==(const TSymmetry&) const = default;
+};
+
+// One stroke: the pen and symmetry it was begun with and its points, at least one.
 struct TSegments {
     TColor Color = 0;
     std::int32_t PenWidth = 0;
     TChunkedArray<TOffset> Points;
+    TSymmetry Symmetry = {};
 
     // Index of the last point; segment k joins point k - 1 to point k.
     std::int32_t LastIndex() const { return std::int32_t(Points.size()) - 1; }
+};
+
+// One fill: where it was clicked (an offset from the centre, scaled with the strokes), its colour,
+// how many strokes came before it, and the symmetry it was made under. Mirrored, it also filled
+// at every image of the click, all seeds taken on the picture before it.
+struct TFillRecord {
+    TOffset Click;
+    TColor Color = 0;
+    std::uint32_t StrokesBefore = 0;
+    TSymmetry Symmetry;
+    bool Mirrored = false;
+    bool operator==(const TFillRecord&) const = default;
 };
 
 // Fills Radius (rounded to a whole number) and Angle from X and Y.

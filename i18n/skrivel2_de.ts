@@ -297,6 +297,50 @@
         <source>not a regular file</source>
         <translation>keine reguläre Datei</translation>
     </message>
+    <message>
+        <source>keep as drawn</source>
+        <translation>Wie gezeichnet behalten</translation>
+    </message>
+    <message>
+        <source>mirror fills</source>
+        <translation>Füllungen spiegeln</translation>
+    </message>
+    <message>
+        <source>a section has bytes left over</source>
+        <translation>ein Abschnitt hat überzählige Bytes</translation>
+    </message>
+    <message>
+        <source>the strokes&apos; settings do not match the strokes</source>
+        <translation>die Einstellungen der Striche passen nicht zu den Strichen</translation>
+    </message>
+    <message>
+        <source>a fill&apos;s place</source>
+        <translation>die Stelle einer Füllung</translation>
+    </message>
+    <message>
+        <source>a fill&apos;s place is out of range</source>
+        <translation>die Stelle einer Füllung liegt außerhalb des zulässigen Bereichs</translation>
+    </message>
+    <message>
+        <source>a fill&apos;s colour</source>
+        <translation>die Farbe einer Füllung</translation>
+    </message>
+    <message>
+        <source>a fill is out of its place among the strokes</source>
+        <translation>eine Füllung steht an falscher Stelle zwischen den Strichen</translation>
+    </message>
+    <message>
+        <source>a fill&apos;s mirroring</source>
+        <translation>die Spiegelung einer Füllung</translation>
+    </message>
+    <message>
+        <source>the strokes&apos; settings are out of place</source>
+        <translation>die Einstellungen der Striche stehen an falscher Stelle</translation>
+    </message>
+    <message>
+        <source>the fills are out of place</source>
+        <translation>die Füllungen stehen an falscher Stelle</translation>
+    </message>
 </context>
 <context>
     <name>skrivel::Errors</name>
@@ -712,6 +756,14 @@ Viel Spaß!</translation>
 %7 zeichnet alle Striche neu
 %8 druckt
 %9 beendet</translation>
+    </message>
+    <message>
+        <source>Keep as drawn</source>
+        <translation>Wie gezeichnet behalten</translation>
+    </message>
+    <message>
+        <source>Mirror fills</source>
+        <translation>Füllungen spiegeln</translation>
     </message>
 </context>
 </TS>

@@ -297,6 +297,50 @@
         <source>not a regular file</source>
         <translation>ce n’est pas un fichier ordinaire</translation>
     </message>
+    <message>
+        <source>keep as drawn</source>
+        <translation>garder tel que dessiné</translation>
+    </message>
+    <message>
+        <source>mirror fills</source>
+        <translation>refléter les remplissages</translation>
+    </message>
+    <message>
+        <source>a section has bytes left over</source>
+        <translation>une section a des octets en trop</translation>
+    </message>
+    <message>
+        <source>the strokes&apos; settings do not match the strokes</source>
+        <translation>les réglages des traits ne correspondent pas aux traits</translation>
+    </message>
+    <message>
+        <source>a fill&apos;s place</source>
+        <translation>l’endroit d’un remplissage</translation>
+    </message>
+    <message>
+        <source>a fill&apos;s place is out of range</source>
+        <translation>l’endroit d’un remplissage est hors limites</translation>
+    </message>
+    <message>
+        <source>a fill&apos;s colour</source>
+        <translation>la couleur d’un remplissage</translation>
+    </message>
+    <message>
+        <source>a fill is out of its place among the strokes</source>
+        <translation>un remplissage n’est pas à sa place parmi les traits</translation>
+    </message>
+    <message>
+        <source>a fill&apos;s mirroring</source>
+        <translation>le reflet d’un remplissage</translation>
+    </message>
+    <message>
+        <source>the strokes&apos; settings are out of place</source>
+        <translation>les réglages des traits ne sont pas à leur place</translation>
+    </message>
+    <message>
+        <source>the fills are out of place</source>
+        <translation>les remplissages ne sont pas à leur place</translation>
+    </message>
 </context>
 <context>
     <name>skrivel::Errors</name>
@@ -712,6 +756,14 @@ Amusez-vous bien&#xa0;!</translation>
 %7 redessine tous les traits
 %8 imprime
 %9 quitte</translation>
+    </message>
+    <message>
+        <source>Keep as drawn</source>
+        <translation>Garder tel que dessiné</translation>
+    </message>
+    <message>
+        <source>Mirror fills</source>
+        <translation>Refléter les remplissages</translation>
     </message>
 </context>
 </TS>

@@ -25,11 +25,11 @@ public:
     using Exception::Exception;
 };
 
-// The drawing file, version 1 (docs/drawing-file.md): a magic number, the version, then
+// The drawing file, version 2 (docs/drawing-file.md): a magic number, the version, then
 // sections, each a tag, a length, the payload and a CRC-32; all little-endian.
 inline constexpr char kDrawingMagic[] = "\x89SKRIVEL\r\n\x1A\n";
 inline constexpr int kDrawingMagicSize = 12;
-inline constexpr std::uint32_t kDrawingVersion = 1;
+inline constexpr std::uint32_t kDrawingVersion = 2;
 // The largest canvas side a file may give: far above any screen, and the picture it implies
 // stays within what a canvas bitmap can be.
 inline constexpr std::int32_t kDrawingMaxSide = 32767;

@@ -18,6 +18,9 @@ static_assert(std::endian::native == std::endian::little, "the file is written a
 inline constexpr char kHead[4] = {'H', 'E', 'A', 'D'};
 inline constexpr char kStrokes[4] = {'S', 'T', 'R', 'K'};
 inline constexpr char kPicture[4] = {'P', 'I', 'C', 'T'};
+// Each stroke's symmetry, and the fills (from version 2).
+inline constexpr char kSymmetries[4] = {'S', 'Y', 'M', 'M'};
+inline constexpr char kFills[4] = {'F', 'I', 'L', 'L'};
 inline constexpr char kEnd[4] = {'E', 'N', 'D', ' '};
 
 // A section: its tag, its payload's length (8 bytes), the payload, then the CRC-32 of the tag
@@ -25,6 +28,12 @@ inline constexpr char kEnd[4] = {'E', 'N', 'D', ' '};
 inline constexpr std::size_t kSectionHeaderSize = 12;
 
 inline constexpr std::size_t kHeadSize = 67;
+// Version 2 adds the two switches: keep as drawn, mirror fills.
+inline constexpr std::size_t kHeadSize2 = 69;
+// Rotation degrees, times, active; the fan's first angle, step, count; kaleidoscope active.
+inline constexpr std::size_t kSymmetrySize = 30;
+// The click's x and y, the colour, the strokes before it, mirrored, then its symmetry.
+inline constexpr std::size_t kFillSize = 25 + kSymmetrySize;
 // Colour, width, point count, encoding, the points' byte count.
 inline constexpr std::size_t kStrokeHeaderSize = 21;
 // The point encodings of a stroke.

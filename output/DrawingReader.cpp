@@ -50,7 +50,7 @@ double Finite(double v, const char* what) {
     return v;
 }
 
-void ReadHead(TSectionReader r, std::size_t length, TDrawingDocument& doc) {
+void ReadHead(TSectionReader r, std::size_t length, std::uint32_t version, TDrawingDocument& doc) {
     // A later version may add fields at the end; they are not needed to draw.
     if (length < kHeadSize) Damaged(skrivel::DrawingFile::tr("the header is too short"));
     doc.Width = InRange(r.Value<std::int32_t>(), 1, kDrawingMaxSide,
@@ -90,6 +90,70 @@ void ReadHead(TSectionReader r, std::size_t length, TDrawingDocument& doc) {
     // Angles in radians of at most a turn, as the fan is derived.
     if (std::fabs(doc.Fan.FirstMirrorAngle) > 7 || std::fabs(doc.Fan.MirrorStep) > 7)
         Damaged(skrivel::DrawingFile::tr("a mirror angle is out of range"));
+    // The switches, from version 2; a file of version 1 may hold anything after the fields.
+    if (version >= 2 && length >= kHeadSize2) {
+        s.Keep.AsDrawn = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "keep as drawn"));
+        s.Keep.MirrorFills = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "mirror fills"));
+    }
+}
+
+TSymmetry ReadSymmetry(TSectionReader& r) {
+    TSymmetry s;
+    s.Rotation.Degrees = InRange(r.Value<std::int32_t>(), 0, 360,
+                                 QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation angle"));
+    s.Rotation.Times = InRange(r.Value<std::int32_t>(), 0, 100,
+                               QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation count"));
+    s.Rotation.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "rotation"));
+    s.Fan.FirstMirrorAngle = Finite(
+        r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror's angle"));
+    s.Fan.MirrorStep =
+        Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror step"));
+    s.Fan.MirrorCount = InRange(r.Value<std::int32_t>(), 0, kMaxMirrors,
+                                QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror count"));
+    if (std::fabs(s.Fan.FirstMirrorAngle) > 7 || std::fabs(s.Fan.MirrorStep) > 7)
+        Damaged(skrivel::DrawingFile::tr("a mirror angle is out of range"));
+    s.Kaleidoscope = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the kaleidoscope"));
+    return s;
+}
+
+// A count of records of `size` bytes that must fill the rest of the section exactly.
+std::uint32_t RecordCount(TSectionReader& r, std::size_t size) {
+    const std::uint32_t count = r.Value<std::uint32_t>();
+    if (count > r.Left() / size) CutShort();
+    if (std::uint64_t(count) * size != r.Left())
+        Damaged(skrivel::DrawingFile::tr("a section has bytes left over"));
+    return count;
+}
+
+void ReadSymmetries(TSectionReader r, TDrawingDocument& doc) {
+    const std::uint32_t count = RecordCount(r, kSymmetrySize);
+    if (count != doc.Strokes.size())
+        Damaged(skrivel::DrawingFile::tr("the strokes' settings do not match the strokes"));
+    for (TStrokeRecord& stroke : doc.Strokes)
+        stroke.Symmetry = ReadSymmetry(r);
+}
+
+void ReadFills(TSectionReader r, TDrawingDocument& doc) {
+    const std::uint32_t count = RecordCount(r, kFillSize);
+    doc.Fills.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TFillRecord& fill = doc.Fills.emplace_back();
+        fill.Click.X =
+            Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a fill's place"));
+        fill.Click.Y =
+            Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a fill's place"));
+        // Far beyond any canvas a point may lie, but within what a pixel can be.
+        if (std::fabs(fill.Click.X) > 2147483647.0 || std::fabs(fill.Click.Y) > 2147483647.0)
+            Damaged(skrivel::DrawingFile::tr("a fill's place is out of range"));
+        fill.Color = Color(r.Value<std::uint32_t>(),
+                           QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a fill's colour"));
+        const std::uint32_t before = r.Value<std::uint32_t>();
+        if (before > doc.Strokes.size() || (i > 0 && before < doc.Fills[i - 1].StrokesBefore))
+            Damaged(skrivel::DrawingFile::tr("a fill is out of its place among the strokes"));
+        fill.StrokesBefore = before;
+        fill.Mirrored = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a fill's mirroring"));
+        fill.Symmetry = ReadSymmetry(r);
+    }
 }
 
 // Smaller drawings are not worth a mapping of their own.
@@ -248,8 +312,12 @@ bool LooksLikeDrawing(QByteArrayView bytes) {
 
 TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPicture) {
     TSectionReader r = AfterVersion(bytes);
+    std::uint32_t version;
+    std::memcpy(&version, bytes.data() + kDrawingMagicSize, sizeof version);
     TDrawingDocument doc;
     bool haveHead = false, haveStrokes = false, havePicture = false;
+    bool haveSymmetries = false, haveFills = false;
+    TSectionReader symmetries(nullptr, 0), fills(nullptr, 0);
     for (;;) {
         const TSection section = NextSection(r, checkSums);
         const uchar* tag = section.Tag;
@@ -262,14 +330,27 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
             Damaged(skrivel::DrawingFile::tr("the header is missing"));
         if (TagIs(tag, kHead)) {
             if (haveHead) Damaged(skrivel::DrawingFile::tr("it has two headers"));
-            ReadHead(section.Payload, section.Length, doc);
+            ReadHead(section.Payload, section.Length, version, doc);
             haveHead = true;
         } else if (TagIs(tag, kStrokes)) {
             if (haveStrokes) Damaged(skrivel::DrawingFile::tr("it has two stroke sections"));
             if (havePicture)
                 Damaged(skrivel::DrawingFile::tr("the picture comes before the strokes"));
+            if (haveSymmetries || haveFills)
+                Damaged(skrivel::DrawingFile::tr("the strokes' settings are out of place"));
             ReadStrokes(section.Payload, doc);
             haveStrokes = true;
+        } else if (TagIs(tag, kSymmetries)) {
+            // Read once the strokes are known to be there.
+            if (haveSymmetries || haveFills || havePicture)
+                Damaged(skrivel::DrawingFile::tr("the strokes' settings are out of place"));
+            symmetries = section.Payload;
+            haveSymmetries = true;
+        } else if (TagIs(tag, kFills)) {
+            if (haveFills || havePicture)
+                Damaged(skrivel::DrawingFile::tr("the fills are out of place"));
+            fills = section.Payload;
+            haveFills = true;
         } else if (TagIs(tag, kPicture)) {
             if (havePicture) Damaged(skrivel::DrawingFile::tr("it has two pictures"));
             if (withPicture) ReadPicture(section.Payload, doc);
@@ -282,6 +363,9 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
     }
     if (r.Left() != 0) Damaged(skrivel::DrawingFile::tr("there are bytes after its end"));
     if (!haveStrokes) Damaged(skrivel::DrawingFile::tr("the strokes are missing"));
+    if (haveSymmetries) ReadSymmetries(symmetries, doc);
+    if (haveFills) ReadFills(fills, doc);
+    // Without the section every stroke was drawn under the header's symmetry (no value).
     return doc;
 }
 

@@ -17,7 +17,17 @@ namespace skrivel {
 
 namespace {
 
-void WriteHead(TSectionWriter& w, const TDrawingDocument& doc) {
+// Version 1 holds a drawing without fills or switches whose strokes were all drawn under the
+// header's symmetry: such a file stays open to readers of version 1.
+bool NeedsVersion2(const TDrawingDocument& doc, const std::vector<TStrokeSource>& strokes) {
+    if (!doc.Fills.empty() || doc.Settings.Keep.AsDrawn || doc.Settings.Keep.MirrorFills)
+        return true;
+    const TSymmetry own = doc.OwnSymmetry();
+    return std::any_of(strokes.begin(), strokes.end(),
+                       [&](const TStrokeSource& s) { return !(s.Symmetry == own); });
+}
+
+void WriteHead(TSectionWriter& w, const TDrawingDocument& doc, bool version2) {
     w.BeginSection(kHead);
     const TDrawSettings& s = doc.Settings;
     w.Value<std::int32_t>(doc.Width);
@@ -37,6 +47,42 @@ void WriteHead(TSectionWriter& w, const TDrawingDocument& doc) {
     w.Value<double>(doc.Fan.FirstMirrorAngle);
     w.Value<double>(doc.Fan.MirrorStep);
     w.Value<std::int32_t>(doc.Fan.MirrorCount);
+    if (version2) {
+        w.U8(s.Keep.AsDrawn);
+        w.U8(s.Keep.MirrorFills);
+    }
+    w.EndSection();
+}
+
+void PutSymmetry(TSectionWriter& w, const TSymmetry& s) {
+    w.Value<std::int32_t>(s.Rotation.Degrees);
+    w.Value<std::int32_t>(s.Rotation.Times);
+    w.U8(s.Rotation.Active);
+    w.Value<double>(s.Fan.FirstMirrorAngle);
+    w.Value<double>(s.Fan.MirrorStep);
+    w.Value<std::int32_t>(s.Fan.MirrorCount);
+    w.U8(s.Kaleidoscope);
+}
+
+void WriteSymmetries(TSectionWriter& w, const std::vector<TStrokeSource>& strokes) {
+    w.BeginSection(kSymmetries);
+    w.Value<std::uint32_t>(std::uint32_t(strokes.size()));
+    for (const TStrokeSource& stroke : strokes)
+        PutSymmetry(w, stroke.Symmetry);
+    w.EndSection();
+}
+
+void WriteFills(TSectionWriter& w, const std::vector<TFillRecord>& fills) {
+    w.BeginSection(kFills);
+    w.Value<std::uint32_t>(std::uint32_t(fills.size()));
+    for (const TFillRecord& fill : fills) {
+        w.Value<double>(fill.Click.X);
+        w.Value<double>(fill.Click.Y);
+        w.Value<std::uint32_t>(fill.Color);
+        w.Value<std::uint32_t>(fill.StrokesBefore);
+        w.U8(fill.Mirrored);
+        PutSymmetry(w, fill.Symmetry);
+    }
     w.EndSection();
 }
 
@@ -109,7 +155,11 @@ std::vector<TStrokeSource> StrokeSources(const TDrawingDocument& doc) {
     std::vector<TStrokeSource> strokes(doc.Strokes.size());
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         const TStrokeRecord& record = doc.Strokes[i];
-        strokes[i] = {record.Color, record.PenWidth, record.Points.size(), {record.Points}};
+        strokes[i] = {record.Color,
+                      record.PenWidth,
+                      record.Points.size(),
+                      {record.Points},
+                      doc.SymmetryOf(record)};
     }
     return strokes;
 }
@@ -122,6 +172,7 @@ std::vector<TStrokeSource> StrokeSources(const TDrawingEngine& engine) {
         source.Color = stroke.Color;
         source.PenWidth = stroke.PenWidth;
         source.Count = stroke.Points.size();
+        source.Symmetry = stroke.Symmetry;
         source.Pieces.reserve(stroke.Points.ChunkCount());
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
             source.Pieces.push_back(stroke.Points.Chunk(c));
@@ -133,9 +184,14 @@ void WriteFile(QIODevice& device, const TDrawingDocument& doc,
                const std::vector<TStrokeSource>& strokes) {
     TSectionWriter w(device);
     w.Bytes(kDrawingMagic, kDrawingMagicSize);
-    w.Value<std::uint32_t>(kDrawingVersion);
-    WriteHead(w, doc);
+    const bool version2 = NeedsVersion2(doc, strokes);
+    w.Value<std::uint32_t>(version2 ? kDrawingVersion : 1);
+    WriteHead(w, doc, version2);
     WriteStrokes(w, strokes);
+    if (version2) {
+        WriteSymmetries(w, strokes);
+        WriteFills(w, doc.Fills);
+    }
     if (!doc.Picture.isNull() && doc.Picture.width() == doc.Width &&
         doc.Picture.height() == doc.Height &&
         std::int64_t(doc.Width) * doc.Height <= kDrawingMaxPicturePixels)
@@ -154,6 +210,7 @@ TDrawingDocument EngineHeader(const TDrawingEngine& engine) {
     doc.CentreY = engine.Centre().y();
     doc.Settings = engine.Settings();
     doc.Fan = engine.MirrorFan();
+    doc.Fills = engine.Fills();
     if (!engine.Canvas().Image().isNull()) doc.Picture = engine.Canvas().Image();
     return doc;
 }

@@ -22,6 +22,7 @@ struct TStrokeSource {
     std::int32_t PenWidth = 0;
     std::size_t Count = 0;
     std::vector<std::span<const TOffset>> Pieces;
+    TSymmetry Symmetry = {};
 };
 
 // Encoded bytes (one stroke's points, or a band of the picture's rows) with their checksum.

@@ -91,6 +91,7 @@ TDrawingDocument PieceDocument(const std::vector<TSegments>& strokes, const TPie
         TStrokeRecord& record = doc.Strokes.emplace_back();
         record.Color = stroke.Color;
         record.PenWidth = stroke.PenWidth;
+        record.Symmetry = stroke.Symmetry;
         record.Points.reserve(take);
         // Chunk by chunk: the part of each chunk within [from, from + take).
         std::size_t start = 0;
@@ -180,6 +181,7 @@ private:
                     TSegments& stroke = strokes.emplace_back();
                     stroke.Color = record.Color;
                     stroke.PenWidth = record.PenWidth;
+                    stroke.Symmetry = docs[i].SymmetryOf(record);
                 }
                 TChunkedArray<TOffset>& points = strokes.back().Points;
                 places[i].push_back({strokes.size() - 1, points.size()});

@@ -78,6 +78,9 @@ TEST_F(Document, AtAnotherSizeGivesWhatAResizeGives) {
     a.CanvasResized(450, 170);
     EXPECT_TRUE(SameStrokes(a, b));
     EXPECT_EQ(b.Centre(), a.Centre());
+    // The resize drops the fill; the opened drawing replays it at its scaled click, the corner.
+    EXPECT_EQ(b.FillsShown(), 1);
+    a.FillAt(1, 1);
     EXPECT_EQ(canvasB->Image(), canvasA->Image());
 }
 

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/DrawingFile.h"
+#include "output/DrawingFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,48 @@ TDrawingDocument SampleDocument() {
         for (int x = 0; x < doc.Width; x += 1 + (x * y) % 5)
             doc.Picture.setPixel(x, y, qRgb(x * 7, y * 11, (x + y) & 0xFF));
     return doc;
+}
+
+// The sample with what only version 2 holds: strokes each under a symmetry of its own, fills
+// among them at the ends of their ranges, and the two switches.
+TDrawingDocument FilledDocument() {
+    TDrawingDocument doc = SampleDocument();
+    doc.Strokes[0].Symmetry = TSymmetry{{90, 3, true}, {0.25, 0.5, 12}, false};
+    doc.Strokes[1].Symmetry = TSymmetry{{0, 100, false}, {-7, 7, 360}, true};
+    doc.Settings.Keep = {true, true};
+    doc.Fills.push_back({{-0.0, 2147483647.0}, 0xFFFFFF, 0, {{360, 0, true}, {}, true}, true});
+    doc.Fills.push_back({{3.25, -4}, 0x0000FF, 2, *doc.Strokes[1].Symmetry, false});
+    doc.Fills.push_back({{0, 0}, 0, 3, {}, false});
+    return doc;
+}
+
+TEST(DrawingFile, FillsStrokeSymmetriesAndSwitchesReadBackBitForBit) {
+    const TDrawingDocument doc = FilledDocument();
+    const QByteArray bytes = EncodeDrawing(doc);
+    EXPECT_EQ(bytes[12], 2) << "version 2";
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(bytes), doc), "");
+    // Each alone needs the new version.
+    for (int part = 0; part < 3; ++part) {
+        TDrawingDocument one = SampleDocument();
+        if (part == 0) one.Fills = {doc.Fills[2]};
+        if (part == 1) one.Settings.Keep.MirrorFills = true;
+        if (part == 2) one.Strokes[2].Symmetry = doc.Strokes[1].Symmetry;
+        const QByteArray b = EncodeDrawing(one);
+        EXPECT_EQ(b[12], 2) << part;
+        EXPECT_EQ(DocumentDifference(DecodeDrawing(b), one), "") << part;
+    }
+}
+
+TEST(DrawingFile, ADrawingWithNothingNewStaysAVersionOneFile) {
+    TDrawingDocument doc = SampleDocument();
+    // Strokes drawn under the header's own symmetry need no settings of their own.
+    doc.Strokes[0].Symmetry = doc.OwnSymmetry();
+    const QByteArray bytes = EncodeDrawing(doc);
+    EXPECT_EQ(bytes[12], 1);
+    const TDrawingDocument read = DecodeDrawing(bytes);
+    EXPECT_EQ(DocumentDifference(read, doc), "");
+    EXPECT_EQ(read.SymmetryOf(read.Strokes[1]), doc.OwnSymmetry());
+    EXPECT_TRUE(read.Fills.empty());
 }
 
 TEST(DrawingFile, BytesGiveBackEveryValueBitForBit) {
@@ -152,6 +195,16 @@ QByteArray Document(const std::function<void(TDrawingDocument&)>& change) {
     change(doc);
     return EncodeDrawing(doc);
 }
+QByteArray FilledParts(const std::function<void(TFileParts&)>& change) {
+    TFileParts parts(EncodeDrawing(FilledDocument()));
+    change(parts);
+    return parts.Bytes();
+}
+QByteArray Filled(const std::function<void(TDrawingDocument&)>& change) {
+    TDrawingDocument doc = FilledDocument();
+    change(doc);
+    return EncodeDrawing(doc);
+}
 
 struct TDamagedCase {
     const char* Name;
@@ -182,10 +235,10 @@ const TDamagedCase kDamaged[] = {
     {"NewerVersion",
      [] {
          QByteArray b = Sample();
-         Put<std::uint32_t>(b, 12, 2);
+         Put<std::uint32_t>(b, 12, 3);
          return b;
      },
-     "it was made by a newer version of the program (file version 2)"},
+     "it was made by a newer version of the program (file version 3)"},
     {"VersionZero",
      [] {
          QByteArray b = Sample();
@@ -295,6 +348,57 @@ const TDamagedCase kDamaged[] = {
     {"PictureRowThatDoesNotAddUp",
      [] { return Parts([](TFileParts& p) { p.Payload("PICT")[9] = 0; }); },
      "the file is damaged (a row of the picture does not add up)"},
+    {"HugeFillCount",
+     [] {
+         return FilledParts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("FILL"), 0, ~0u); });
+     },
+     "the file is cut short"},
+    {"FillCountShortOfTheBytes",
+     [] { return FilledParts([](TFileParts& p) { Put<std::uint32_t>(p.Payload("FILL"), 0, 2); }); },
+     "the file is damaged (a section has bytes left over)"},
+    {"SettingsForOtherStrokes",
+     [] {
+         return FilledParts([](TFileParts& p) {
+             QByteArray& symmetries = p.Payload("SYMM");
+             Put<std::uint32_t>(symmetries, 0, 2);
+             symmetries.chop(kSymmetrySize);
+         });
+     },
+     "the file is damaged (the strokes' settings do not match the strokes)"},
+    {"FillBeyondTheStrokes",
+     [] { return Filled([](TDrawingDocument& d) { d.Fills[2].StrokesBefore = 4; }); },
+     "the file is damaged (a fill is out of its place among the strokes)"},
+    {"FillBeforeTheFillBeforeIt",
+     [] { return Filled([](TDrawingDocument& d) { d.Fills[2].StrokesBefore = 1; }); },
+     "the file is damaged (a fill is out of its place among the strokes)"},
+    {"FillAtNaN",
+     [] { return Filled([](TDrawingDocument& d) { d.Fills[1].Click.Y = std::nan(""); }); },
+     "the file is damaged (a fill's place is not a finite number)"},
+    {"FillFarOff", [] { return Filled([](TDrawingDocument& d) { d.Fills[0].Click.X = -1e10; }); },
+     "the file is damaged (a fill's place is out of range)"},
+    {"FillNotAColour",
+     [] { return Filled([](TDrawingDocument& d) { d.Fills[0].Color = 0x1000000; }); },
+     "the file is damaged (a fill's colour is not a colour)"},
+    {"StrokeRotationOutOfRange",
+     [] {
+         return Filled([](TDrawingDocument& d) { d.Strokes[1].Symmetry->Rotation.Times = 101; });
+     },
+     "the file is damaged (the rotation count 101 is out of range)"},
+    {"FillMirrorCountOutOfRange",
+     [] { return Filled([](TDrawingDocument& d) { d.Fills[1].Symmetry.Fan.MirrorCount = -1; }); },
+     "the file is damaged (the mirror count -1 is out of range)"},
+    {"FillsBeforeTheStrokes",
+     [] {
+         return FilledParts([](TFileParts& p) {
+             TFileParts::TSection fills = p.Sections[3];
+             p.Sections.erase(p.Sections.begin() + 3);
+             p.Sections.insert(p.Sections.begin() + 1, fills);
+         });
+     },
+     "the file is damaged (the strokes' settings are out of place)"},
+    {"SwitchNeitherYesNorNo",
+     [] { return FilledParts([](TFileParts& p) { p.Payload("HEAD")[kHeadSize] = 7; }); },
+     "the file is damaged (keep as drawn is neither yes nor no)"},
     {"BytesAfterTheEnd", [] { return Sample() + "more"; },
      "the file is damaged (there are bytes after its end)"},
 };

@@ -102,6 +102,48 @@ TEST_F(Export, AtAnotherSizeIsTheDrawingRebuiltThereWithWiderPens) {
     EXPECT_EQ(QImage(folder + "/thumb.png").size(), QSize(128, 85));
 }
 
+// Each size's picture against the drawing rebuilt there without its fill (pens scaled as the
+// export scales them) and the fill then made by hand at the click scaled to that size.
+TEST_F(Export, FillsAreReplayedAtTheirScaledClicksAtEverySize) {
+    const struct {
+        QStringList Arguments;
+        QSize Size;
+    } runs[] = {
+        {{"--export", folder + "/a.png", "--size", "600x400", drawing}, {600, 400}},
+        {{"--export", folder + "/a.bmp", "--size", "900x600", drawing}, {900, 600}},
+        {{"--thumbnail", "128", drawing, folder + "/a.thumb"}, {128, 85}},
+        {{"--thumbnail", "150", drawing, folder + "/b.thumb"}, {150, 100}},
+    };
+    const TDrawingDocument saved = LoadDrawingFromFile(drawing);
+    ASSERT_EQ(saved.Fills.size(), 1u);
+    for (const auto& r : runs) {
+        const TRun run = RunProgram(r.Arguments);
+        ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+        const QString out = r.Arguments[0] == "--thumbnail" ? r.Arguments[3] : r.Arguments[1];
+        const QImage got = QImage(out).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(got.size(), r.Size) << out.toStdString();
+
+        TDrawingDocument plain = saved;
+        plain.Fills.clear();
+        const long double s = std::min((long double)r.Size.width() / saved.Width,
+                                       (long double)r.Size.height() / saved.Height);
+        for (TStrokeRecord& stroke : plain.Strokes)
+            stroke.PenWidth = std::max(1, int(std::lrint(stroke.PenWidth * s)));
+        auto byHand = std::make_shared<TCanvas>(r.Size.width(), r.Size.height());
+        TDrawingEngine there(byHand);
+        there.OpenDocument(plain);
+        const QImage unfilled = byHand->Image().copy();
+        const TOffset click = saved.Fills[0].Click;
+        const double sx = double((long double)r.Size.width() / saved.Width);
+        const double sy = double((long double)r.Size.height() / saved.Height);
+        there.FillAt(there.Centre().x() + int(std::lrint(double((long double)click.X * sx))),
+                     there.Centre().y() + int(std::lrint(double((long double)click.Y * sy))));
+        EXPECT_NE(byHand->Image(), unfilled) << "the fill shows at " << out.toStdString();
+        EXPECT_EQ(got, byHand->Image())
+            << out.toStdString() << " " << FirstDifference(got, byHand->Image());
+    }
+}
+
 TEST_F(Export, AThumbnailIsAPngWhateverItsNameFittedIntoTheSize) {
     const TRun run = RunProgram({"--thumbnail", "64", drawing, folder + "/preview.tmp"});
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();

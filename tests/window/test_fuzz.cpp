@@ -106,12 +106,14 @@ public:
           dialogRng_(seed ^ 0x9E3779B97F4A7C15ull) {
         boxes_ = {form_->WidthUD, form_->RotateDegUD, form_->RotateTimesUD, form_->MirrorStartUD,
                   form_->MirrorAngleUD};
-        checks_ = {form_->RotateCheck, form_->KaleidoscopeCheck, form_->Showborders};
+        checks_ = {form_->RotateCheck, form_->KaleidoscopeCheck, form_->Showborders,
+                   form_->KeepCheck, form_->MirrorFillsCheck};
         buttons_ = {form_->ResetBtn, form_->UndoBtn, form_->RefreshBtn};
         focusable_ = {form_->WidthUD,           form_->RotateDegUD,
                       form_->RotateTimesUD,     form_->MirrorStartUD,
                       form_->MirrorAngleUD,     form_->RotateCheck,
                       form_->KaleidoscopeCheck, form_->Showborders,
+                      form_->KeepCheck,         form_->MirrorFillsCheck,
                       form_->ResetBtn,          form_->UndoBtn,
                       form_->RefreshBtn,        form_->SaveBtn,
                       form_->PrintBtn,          form_->Memo1,
@@ -704,6 +706,15 @@ private:
             if (s.LastIndex() < 0) broken << "stroke " << i << " has no points; ";
             if (s.PenWidth < 1 || s.PenWidth > 10)
                 broken << "stroke " << i << " has pen width " << s.PenWidth << "; ";
+        }
+        // Each fill in its place among the strokes, in order.
+        std::uint32_t before = 0;
+        for (const TFillRecord& fill : engine.Fills()) {
+            if (fill.StrokesBefore < before ||
+                fill.StrokesBefore > std::uint32_t(engine.StrokeCount()))
+                broken << "a fill after " << fill.StrokesBefore << " of " << engine.StrokeCount()
+                       << " strokes; ";
+            before = fill.StrokesBefore;
         }
         const QSize canvas = form_->Canvas().Image().size();
         const QSize control = form_->Image1->size();

@@ -301,7 +301,8 @@ TEST_F(Texts, EveryLabelAndCheckBoxShowsItsWholeText) {
             }
         }
     }
-    EXPECT_EQ(checked, 10);
+    // Seven labels and five check boxes, the two keeping switches among them.
+    EXPECT_EQ(checked, 12);
 }
 
 TEST_F(Texts, EveryButtonShowsItsWholeText) {

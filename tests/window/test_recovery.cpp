@@ -224,6 +224,57 @@ void PrintTo(const OfferCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Kept as drawn, a crash and Restore bring back the fills and each stroke's own settings: a
+// redraw after it is the picture as it was drawn, though the settings of now differ.
+TEST_F(Recovery, RestoreBringsBackTheFillsAndTheStrokesAsDrawn) {
+    Open();
+    (*form)->KeepCheck->click();
+    (*form)->RotateCheck->click();
+    form->Drag({{40, 40}, {120, 60}, {150, 140}});
+    (*form)->RotateCheck->click();
+    form->Drag({{200, 40}, {210, 200}});
+    form->Click(Qt::RightButton, {3, 3});
+    (*form)->KaleidoscopeCheck->click();
+    const QImage drawn = form->Picture();
+    ASSERT_EQ((*form)->Engine().FillsShown(), 1);
+    ASSERT_TRUE(WaitWritten());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            try {
+                return LoadDrawingFromFile(OwnFile()).Fills.size() == 1;
+            } catch (const EDrawingFileError&) {
+                return false;
+            }
+        },
+        kPatienceMs));
+    QFile own(OwnFile());
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    const QByteArray left = own.readAll();
+    own.close();
+    {
+        TModalWatch watch;
+        watch.Next([](QWidget* modal) {
+            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Discard)->click();
+        });
+        (*form)->close();
+        TWindowFixture::Settle();
+    }
+    // What a crashed run leaves behind.
+    LeaveFile(QStringLiteral("recovery-999999-1.skrivel"), left);
+    TModalWatch watch;
+    watch.Next([](QWidget* modal) {
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+    });
+    Open();
+    TWindowFixture::Settle();
+    ASSERT_EQ((*form)->Engine().StrokeCount(), 2);
+    EXPECT_EQ((*form)->Engine().FillsShown(), 1);
+    EXPECT_TRUE((*form)->KeepCheck->isChecked());
+    EXPECT_EQ(form->Picture(), drawn);
+    QTest::mouseClick((*form)->RefreshBtn, Qt::LeftButton);
+    EXPECT_EQ(form->Picture(), drawn) << "each stroke redrawn with its own settings, the fill too";
+}
+
 class RecoveryOffer : public Recovery, public ::testing::WithParamInterface<OfferCase> {};
 
 TEST_P(RecoveryOffer, ALeftOverDrawingIsOfferedAtStart) {

@@ -238,7 +238,7 @@ const LeftOverCase kLeftOverCases[] = {
     {"AFileOfANewerVersionIsKeptAside",
      [] {
          QByteArray b = LeftOverBytes();
-         b[12] = 2; // the version, little-endian
+         b[12] = 3; // the version, little-endian
          return b;
      },
      A::Restore, false, LeftOverCase::Aside, "it was made by a newer version of the program"},

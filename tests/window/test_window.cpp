@@ -207,6 +207,36 @@ TEST_F(Window, ControlsSitAtTheirDesignPlaces) {
     EXPECT_EQ(form->Memo1->parentWidget(), form->TabSheet4);
 }
 
+// The keeping switches sit under the fill colour, start off, and change only what comes next;
+// kept as drawn, leaving a rotation setting redraws each stroke with its own, fills included,
+// and Undo takes back a fill.
+TEST_F(Window, KeepingSwitchesStartOffUnderTheFillColourAndChangeOnlyWhatComesNext) {
+    for (QCheckBox* check : {form->KeepCheck, form->MirrorFillsCheck}) {
+        EXPECT_EQ(check->parentWidget(), form->TabSheet1);
+        EXPECT_GE(check->y(), form->FillColorRect->geometry().bottom());
+        EXPECT_FALSE(check->isChecked());
+    }
+    EXPECT_EQ(form->KeepCheck->pos(), QPoint(8, 126));
+    EXPECT_EQ(form->MirrorFillsCheck->pos(), QPoint(8, 150));
+    EXPECT_EQ(form->Engine().Settings().Keep, TKeepSettings{});
+
+    form->RotateCheck->click();
+    Drag({{50, 50}, {80, 60}, {90, 90}});
+    form.Click(Qt::RightButton, {2, 2});
+    const QImage drawn = Picture();
+    const TColor fill = form->FillColorRect->Color();
+    ASSERT_GT(CountColor(drawn, fill), 0);
+    form->KeepCheck->click();
+    form->MirrorFillsCheck->click();
+    EXPECT_EQ(form->Engine().Settings().Keep, (TKeepSettings{true, true}));
+    EXPECT_EQ(Picture(), drawn) << "ticking a switch redraws nothing";
+    form->RotateCheck->click();
+    EXPECT_EQ(Picture(), drawn) << "the stroke keeps its rotated copies and the fill stays";
+    form->UndoBtn->click();
+    EXPECT_EQ(form->Engine().StrokeCount(), 1);
+    EXPECT_EQ(CountColor(Picture(), fill), 0) << "Undo took back the fill";
+}
+
 TEST_F(Window, FontsHaveTheirDesignPixelHeights) {
     EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(form->Label1->font().pixelSize(), 11);
