@@ -54,6 +54,24 @@ TRedrawCost RedrawCost(const TDrawingDocument& doc, int w, int h) {
     return total;
 }
 
+TRedrawCost OpenCost(const TDrawingDocument& doc, int w, int h) {
+    if ((w == 0 || h == 0) && doc.Width > 0 && doc.Height > 0) {
+        w = doc.Width;
+        h = doc.Height;
+    }
+    const QImage& picture = doc.Picture;
+    if (doc.Width == w && doc.Height == h && !picture.isNull() && picture.width() == w &&
+        picture.height() == h)
+        return {};
+    return RedrawCost(doc, w, h);
+}
+
+double RedrawSeconds(const TRedrawCost& cost) {
+    // Measured on a 4-core machine redrawing a heavy drawing: about this much work a second.
+    constexpr double kWorkPerSecond = 2e9;
+    return double(cost.Work) / kWorkPerSecond;
+}
+
 bool TrimToBudget(TDrawingDocument& doc, int w, int h, const TRedrawCost& budget) {
     const long double scale = ScaleOf(doc, w, h);
     TRedrawCost used;
