@@ -183,7 +183,7 @@ bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& fi
     {
         const TJoin join{progress, worker};
         TProgressDialog dialog;
-        dialog.Text = QCoreApplication::translate("skrivel::TForm1", "Opening \"%1\"...")
+        dialog.Text = QCoreApplication::translate("skrivel::TForm1", "Opening \"%1\"…")
                           .arg(QFileInfo(fileName).fileName());
         dialog.Progress = [&] {
             const std::int64_t total = progress.Total.load(std::memory_order_relaxed);
