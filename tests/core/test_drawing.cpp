@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -168,6 +169,48 @@ const TStopCase kStopCases[] = {{"Never", -1}, {"BeforeTheFirstBatch", 0}, {"Aft
 
 INSTANTIATE_TEST_SUITE_P(Requests, RedrawStop, ::testing::ValuesIn(kStopCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// As the window opens a slow drawing: an engine of its own builds it on another thread, on the
+// shared pool, while this one redraws another drawing there and then asks the build to stop.
+TEST(RedrawStopFromAnotherThread, TheBuildStopsAndTheOtherDrawingIsUnharmed) {
+    TDrawingDocument doc;
+    doc.Width = doc.Height = 201;
+    doc.CentreX = doc.CentreY = 100;
+    doc.Settings.Rotation = {3, 100, true};
+    TStrokeRecord& stroke = doc.Strokes.emplace_back();
+    stroke.PenWidth = 1;
+    // About twenty batches.
+    for (int i = 0; i < 200'000; ++i)
+        stroke.Points.push_back({double(i % 2), 50});
+
+    auto canvas = std::make_shared<TCanvas>(201, 201);
+    TDrawingEngine built(canvas);
+    TRedrawProgress progress;
+    built.FollowRedraws(&progress);
+    std::atomic<bool> stopped{false};
+    std::thread worker([&] {
+        try {
+            built.OpenDocument(doc);
+        } catch (const ERedrawCancelled&) {
+            stopped = true;
+        }
+    });
+
+    auto otherCanvas = std::make_shared<TCanvas>();
+    TDrawingEngine other(otherCanvas);
+    other.CanvasResized(201, 201);
+    other.BeginStroke(10, 10);
+    other.AddPoint(190, 190);
+    other.EndStroke();
+    const QImage drawn = otherCanvas->Image().copy();
+    while (progress.Done == 0)
+        other.RedrawAll();
+    progress.Cancel = true;
+    worker.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(progress.Done, progress.Total);
+    EXPECT_EQ(DifferingPixels(otherCanvas->Image(), drawn), 0);
+}
 
 // Over 65,536 bands of 64 rows: every row still belongs to its own band.
 TEST(EngineTallCanvas, ARedrawReachesTheLastRow) {
