@@ -128,7 +128,9 @@ QString TDocumentController::NewFileName() const {
 bool TDocumentController::Open(const QString& fileName) {
     // Read whole first: a file that cannot be read changes nothing.
     const TDrawingDocument doc = LoadDrawingFromFile(fileName);
-    if (!Rebuild(doc, fileName)) {
+    const QString text = QCoreApplication::translate("skrivel::TForm1", "Opening \"%1\"…")
+                             .arg(QFileInfo(fileName).fileName());
+    if (!Rebuild(doc, text)) {
         discardedRevision_ = discardedBefore_;
         return false;
     }
@@ -139,7 +141,7 @@ bool TDocumentController::Open(const QString& fileName) {
     return true;
 }
 
-bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& fileName) {
+bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& progressText) {
     const auto openHere = [&] {
         host_.ShowSettings(doc.Settings);
         engine_.OpenDocument(doc);
@@ -183,8 +185,7 @@ bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& fi
     {
         const TJoin join{progress, worker};
         TProgressDialog dialog;
-        dialog.Text = QCoreApplication::translate("skrivel::TForm1", "Opening \"%1\"…")
-                          .arg(QFileInfo(fileName).fileName());
+        dialog.Text = progressText;
         dialog.Progress = [&] {
             const std::int64_t total = progress.Total.load(std::memory_order_relaxed);
             return total > 0 ? double(progress.Done.load(std::memory_order_relaxed)) / total : 0.0;
@@ -199,10 +200,12 @@ bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& fi
     return true;
 }
 
-void TDocumentController::OpenRestored(const TDrawingDocument& document) {
-    host_.ShowSettings(document.Settings);
-    engine_.OpenDocument(document);
+bool TDocumentController::OpenRestored(const TDrawingDocument& document) {
+    if (!Rebuild(document,
+                 QCoreApplication::translate("skrivel::TForm1", "Restoring the drawing…")))
+        return false;
     fileName_.clear();
+    return true;
 }
 
 } // namespace skrivel

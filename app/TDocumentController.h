@@ -75,14 +75,15 @@ public:
     // rebuild takes long is built aside first, with progress shown; returns false, changing
     // nothing, when the user cancels that.
     bool Open(const QString& fileName);
-    // A drawing restored after a crash: unsaved, and with no file of its own.
-    void OpenRestored(const TDrawingDocument& document);
+    // A drawing restored after a crash: unsaved, and with no file of its own. Built aside with
+    // progress shown as Open does; returns false, changing nothing, when the user cancels.
+    bool OpenRestored(const TDrawingDocument& document);
 
 private:
     void MarkSaved();
     // Makes the document the engine's drawing, through ShowProgress when that takes long;
     // false when the user cancelled.
-    bool Rebuild(const TDrawingDocument& doc, const QString& fileName);
+    bool Rebuild(const TDrawingDocument& doc, const QString& progressText);
 
     TDrawingEngine& engine_;
     std::shared_ptr<TCanvas> canvas_;

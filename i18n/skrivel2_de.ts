@@ -625,6 +625,10 @@ Viel Spaß!</translation>
         <translation>„%1“ wird geöffnet…</translation>
     </message>
     <message>
+        <source>Restoring the drawing…</source>
+        <translation>Die Zeichnung wird wiederhergestellt…</translation>
+    </message>
+    <message>
         <source>Save changes to the new drawing before opening another drawing?</source>
         <translation>Änderungen an der neuen Zeichnung speichern, bevor eine andere Zeichnung geöffnet wird?</translation>
     </message>

@@ -625,6 +625,10 @@ Amusez-vous bien&#xa0;!</translation>
         <translation>Ouverture de «&#xa0;%1&#xa0;»…</translation>
     </message>
     <message>
+        <source>Restoring the drawing…</source>
+        <translation>Restauration du dessin…</translation>
+    </message>
+    <message>
         <source>Save changes to the new drawing before opening another drawing?</source>
         <translation>Enregistrer les modifications du nouveau dessin avant d&apos;ouvrir un autre dessin ?</translation>
     </message>
