@@ -2,15 +2,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TDocumentController.h"
 
+#include "drawing/TBandedRedraw.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TRedrawBudget.h"
 #include "output/DrawingFile.h"
 #include "raster/TCanvas.h"
 #include "widgets/TApplication.h"
+#include "widgets/TProgressDialog.h"
 #include "widgets/TSaveDialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace skrivel {
 
@@ -46,6 +54,7 @@ QString TDocumentController::Question(TLeaving leaving) const {
 }
 
 bool TDocumentController::MayDiscard(TLeaving leaving) {
+    discardedBefore_ = discardedRevision_;
     if (!Modified()) return true;
     const QMessageBox::StandardButton answer = host_.Ask(Question(leaving));
     if (answer == QMessageBox::Discard) {
@@ -99,21 +108,87 @@ QString TDocumentController::NewFileName() const {
     return name;
 }
 
-void TDocumentController::Open(const QString& fileName) {
+bool TDocumentController::Open(const QString& fileName) {
     // Read whole first: a file that cannot be read changes nothing.
     const TDrawingDocument doc = LoadDrawingFromFile(fileName);
-    host_.ShowSettings(doc.Settings);
-    engine_.OpenDocument(doc);
+    const QString text = QCoreApplication::translate("skrivel::TForm1", "Opening \"%1\"…")
+                             .arg(QFileInfo(fileName).fileName());
+    if (!Rebuild(doc, text)) {
+        discardedRevision_ = discardedBefore_;
+        return false;
+    }
     fileName_ = fileName;
     folder_ = QFileInfo(fileName).absolutePath();
     // The drawing is its file's until it changes.
     MarkSaved();
+    return true;
 }
 
-void TDocumentController::OpenRestored(const TDrawingDocument& document) {
-    host_.ShowSettings(document.Settings);
-    engine_.OpenDocument(document);
+bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& progressText) {
+    const auto openHere = [&] {
+        host_.ShowSettings(doc.Settings);
+        engine_.OpenDocument(doc);
+        return true;
+    };
+    if (!host_.ShowProgress || !host_.ProgressAfter) return openHere();
+    const double seconds = RedrawSeconds(OpenCost(doc, canvas_->Width(), canvas_->Height()));
+    if (seconds <= host_.ProgressAfter()) return openHere();
+
+    // Built on a canvas and engine of its own, on a thread of its own, so that the window goes
+    // on meanwhile and Cancel leaves the drawing that is open as it was.
+    TDrawingEngine built(std::make_shared<TCanvas>(canvas_->Width(), canvas_->Height()));
+    TRedrawProgress progress;
+    built.FollowRedraws(&progress);
+    std::atomic<bool> finished{false};
+    std::exception_ptr error;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                built.OpenDocument(doc);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: opened here, without progress.
+        return openHere();
+    }
+    // However the dialog ends, the worker stops before what it uses goes.
+    struct TJoin {
+        TRedrawProgress& Progress;
+        std::thread& Worker;
+        ~TJoin() {
+            Progress.Cancel.store(true, std::memory_order_release);
+            Worker.join();
+        }
+    };
+    bool completed = false;
+    {
+        const TJoin join{progress, worker};
+        TProgressDialog dialog;
+        dialog.Text = progressText;
+        dialog.Progress = [&] {
+            const std::int64_t total = progress.Total.load(std::memory_order_relaxed);
+            return total > 0 ? double(progress.Done.load(std::memory_order_relaxed)) / total : 0.0;
+        };
+        dialog.Finished = [&] { return finished.load(std::memory_order_acquire); };
+        completed = host_.ShowProgress(dialog);
+    }
+    if (!completed) return false;
+    if (error) std::rethrow_exception(error);
+    host_.ShowSettings(doc.Settings);
+    engine_.AdoptDrawing(built);
+    return true;
+}
+
+bool TDocumentController::OpenRestored(const TDrawingDocument& document) {
+    if (!Rebuild(document,
+                 QCoreApplication::translate("skrivel::TForm1", "Restoring the drawing…")))
+        return false;
     fileName_.clear();
+    return true;
 }
 
 } // namespace skrivel

@@ -16,6 +16,7 @@ namespace skrivel {
 
 class TCanvas;
 class TDrawingEngine;
+class TProgressDialog;
 class TSaveDialog;
 
 // The drawing as a document: the drawing file it belongs to, if any, whether it has changed
@@ -33,6 +34,11 @@ public:
         std::function<bool(TSaveDialog& dialog)> AskName;
         // Shows the settings of a drawing that was opened in the controls.
         std::function<void(const TDrawSettings& settings)> ShowSettings;
+        // Runs the dialog while a slow drawing is opened; returns false when the user cancels.
+        // Without it every drawing opens at once.
+        std::function<bool(TProgressDialog& dialog)> ShowProgress;
+        // Seconds of rebuild above which opening a drawing shows progress.
+        std::function<double()> ProgressAfter;
     };
 
     TDocumentController(TDrawingEngine& engine, std::shared_ptr<TCanvas> canvas, THost host);
@@ -65,13 +71,19 @@ public:
     QString NewFileName() const;
 
     // Reads a drawing file and makes it the drawing and the file its own. Throws
-    // EDrawingFileError, changing nothing, when the file cannot be read.
-    void Open(const QString& fileName);
-    // A drawing restored after a crash: unsaved, and with no file of its own.
-    void OpenRestored(const TDrawingDocument& document);
+    // EDrawingFileError, changing nothing, when the file cannot be read. A drawing whose
+    // rebuild takes long is built aside first, with progress shown; returns false, changing
+    // nothing, when the user cancels that.
+    bool Open(const QString& fileName);
+    // A drawing restored after a crash: unsaved, and with no file of its own. Built aside with
+    // progress shown as Open does; returns false, changing nothing, when the user cancels.
+    bool OpenRestored(const TDrawingDocument& document);
 
 private:
     void MarkSaved();
+    // Makes the document the engine's drawing, through ShowProgress when that takes long;
+    // false when the user cancelled.
+    bool Rebuild(const TDrawingDocument& doc, const QString& progressText);
 
     TDrawingEngine& engine_;
     std::shared_ptr<TCanvas> canvas_;
@@ -83,6 +95,9 @@ private:
     // let its changes go.
     std::uint64_t savedRevision_ = 0;
     std::uint64_t discardedRevision_ = 0;
+    // What that was before the last question: an opening the user cancels takes the Discard
+    // back, so the drawing that stays still has its unsaved changes.
+    std::uint64_t discardedBefore_ = 0;
 };
 
 } // namespace skrivel

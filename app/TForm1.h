@@ -161,6 +161,9 @@ public:
     QString RecoveryNotice;
     // How long after a failed write recovery waits before it tries again.
     int RecoveryRetryMs = 15000;
+    // Opening a drawing whose rebuild is estimated to take longer than this, in seconds, shows
+    // progress and can be cancelled.
+    double OpenProgressSeconds = 0.5;
 
 protected:
     bool event(QEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include "widgets/TApplication.h"
 #include "widgets/TControls.h"
+#include "widgets/TProgressDialog.h"
 #include "widgets/TQuestion.h"
 #include "widgets/TScreenCursor.h"
 
@@ -41,6 +42,8 @@ void TForm1::WireDocument() {
     };
     host.AskName = [this](TSaveDialog& dialog) { return dialog.Execute(this); };
     host.ShowSettings = [this](const TDrawSettings& settings) { ShowSettings(settings); };
+    host.ShowProgress = [this](TProgressDialog& dialog) { return dialog.Execute(this); };
+    host.ProgressAfter = [this] { return OpenProgressSeconds; };
     document_ = std::make_unique<TDocumentController>(engine_, canvas_, std::move(host));
 
     setAcceptDrops(true);
@@ -80,7 +83,7 @@ void TForm1::OpenClick() {
 void TForm1::OpenDrawing(const QString& fileName) {
     if (!document_->MayDiscard(TDocumentController::TLeaving::Opening)) return;
     THourGlass hourGlass;
-    document_->Open(fileName);
+    if (!document_->Open(fileName)) return;
     DescribeCanvas();
     OpenDialog1.FileName = fileName;
 }

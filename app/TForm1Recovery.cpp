@@ -27,8 +27,9 @@ void TForm1::EnableRecovery(const QString& folder) {
     };
     host.Restore = [this](const TDrawingDocument& document) {
         THourGlass hourGlass;
-        document_->OpenRestored(document);
+        if (!document_->OpenRestored(document)) return false;
         DescribeCanvas();
+        return true;
     };
     host.ShowNotice = [this](const QString& notice) {
         RecoveryNotice = notice;

@@ -110,7 +110,7 @@ void TRecoveryKeeper::Offer() {
         host_.ShowError(e.Message() + QLatin1Char('\n') + where);
         return;
     }
-    host_.Restore(document);
+    if (!host_.Restore(document)) recovery_->KeepLeftOver();
     // Unsaved still: it is written to this process's file, and the old one goes after that.
 }
 

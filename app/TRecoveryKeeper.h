@@ -34,7 +34,8 @@ public:
         // Asks whether to restore a left-over drawing.
         std::function<TOfferAnswer(const QString& question)> AskRestore;
         // Makes the restored document the drawing.
-        std::function<void(const TDrawingDocument& document)> Restore;
+        // Returns false when the user cancelled it: the file then stays for a later start.
+        std::function<bool(const TDrawingDocument& document)> Restore;
         // Says that recovery is off for now, without stopping the user.
         std::function<void(const QString& notice)> ShowNotice;
         // Reports a left-over file that could not be read.

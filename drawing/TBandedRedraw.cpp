@@ -60,7 +60,26 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
     TRoom& room = room_ ? *room_ : ownRoom.emplace();
     std::vector<TPiece>& batch = room.batch_;
     batch.clear();
-    std::int64_t batchLines = 0;
+    std::int64_t done = 0;
+    if (progress_) {
+        std::int64_t total = 0;
+        for (const TSegments& stroke : strokes_)
+            total += std::max(0, stroke.LastIndex());
+        progress_->Total.store(total, std::memory_order_relaxed);
+        progress_->Done.store(0, std::memory_order_relaxed);
+    }
+    // Between batches: the canvas then holds whole batches only.
+    const auto report = [&](std::int64_t segments) {
+        if (!progress_) return;
+        done += segments;
+        progress_->Done.store(done, std::memory_order_relaxed);
+        if (progress_->Cancel.load(std::memory_order_acquire)) {
+            SparePieces(room);
+            throw ERedrawCancelled();
+        }
+    };
+    report(0);
+    std::int64_t batchLines = 0, batchSegments = 0;
     // Without clearing, every batch draws over what is there.
     bool first = clear;
     // Segments go into the open piece while its pen stays and it has room.
@@ -84,17 +103,21 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
             openSegments += n;
             k += n;
             batchLines += std::int64_t(n) * linesPerSegment_;
+            batchSegments += n;
             if (batchLines >= kBatchLines) {
                 DrawBatch(batch, rows, bands, guides, observed, first);
                 SparePieces(room);
                 batchLines = 0;
                 first = false;
+                report(batchSegments);
+                batchSegments = 0;
             }
         }
     }
     // Even without a segment the bands clear and draw the guides.
     if (!batch.empty() || first) DrawBatch(batch, rows, bands, guides, observed, first);
     SparePieces(room);
+    if (progress_) progress_->Done.store(done + batchSegments, std::memory_order_relaxed);
 }
 
 TBandedRedraw::TRoom::TRoom() = default;

@@ -9,7 +9,9 @@
 #include "raster/TLineRasteriser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,6 +19,20 @@
 namespace skrivel {
 
 class TWorkerPool;
+
+// A redraw followed from another thread: how many of its segments are drawn, of how many, and
+// a request to stop, which the redraw takes between batches.
+struct TRedrawProgress {
+    std::atomic<std::int64_t> Done{0};
+    std::atomic<std::int64_t> Total{0};
+    std::atomic<bool> Cancel{false};
+};
+
+// Thrown by a redraw that stopped when asked: the canvas then holds part of the drawing.
+class ERedrawCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "redraw cancelled"; }
+};
 
 // The canvas rows cut into bands of about 64 rows: enough to keep the rows being drawn in the
 // cache, on one thread too, and at least four a thread so that the threads share out uneven
@@ -69,6 +85,9 @@ public:
     // and draws the guides; with one, or without `clear`, the caller does that beforehand.
     void Draw(const TPixelRows& rows, const TGuides& guides, const TCanvas& observed,
               bool clear = true);
+    // Reports to `progress` after each batch and stops there, throwing ERedrawCancelled, once
+    // it asks; before the first batch too.
+    void Follow(TRedrawProgress* progress) { progress_ = progress; }
 
     // A batch holds pieces of about this many lines in all.
     static constexpr std::int64_t kBatchLines = 1 << 20;
@@ -96,6 +115,7 @@ private:
     std::vector<TLinePen> pens_;     // one for each run of strokes drawn alike
     std::vector<std::size_t> penOf_; // each stroke's pen
     std::optional<TLinePen> guidePen_;
+    TRedrawProgress* progress_ = nullptr;
 };
 
 } // namespace skrivel

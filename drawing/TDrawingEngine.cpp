@@ -314,11 +314,14 @@ void TDrawingEngine::Rebuild(bool replayFills) {
         // One band: nothing to share out, so the clearing and the guides come first.
         ClearImage();
         DrawMirrors();
-        TBandedRedraw(Geometry(), strokes_, *pool_, 1).Draw(rows, {}, *canvas_);
+        TBandedRedraw redraw(Geometry(), strokes_, *pool_, 1);
+        redraw.Follow(internals_->Progress);
+        redraw.Draw(rows, {}, *canvas_);
     } else {
         // Clearing and the guides go into the bands too, before the first batch's strokes.
-        TBandedRedraw(Geometry(), strokes_, *pool_, threads, internals_->RedrawRoom.get())
-            .Draw(rows, Guides(), *canvas_);
+        TBandedRedraw redraw(Geometry(), strokes_, *pool_, threads, internals_->RedrawRoom.get());
+        redraw.Follow(internals_->Progress);
+        redraw.Draw(rows, Guides(), *canvas_);
     }
     canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
 }

@@ -26,6 +26,7 @@ class TWorkerPool;
 struct TDrawingDocument;
 struct TDrawingEngineInternals;
 struct TGuides;
+struct TRedrawProgress;
 struct TSegmentContext;
 
 // The drawing: the strokes, the canvas centre and mirror fan, and the routines that build the
@@ -139,6 +140,14 @@ public:
     // document has a picture, the canvas shows that picture (fills included) instead. Ends a
     // drag. The settings it takes are Settings() afterwards, for the window to show.
     void OpenDocument(const TDrawingDocument& doc);
+    // Full redraws report to `progress` and stop when it asks, throwing ERedrawCancelled;
+    // nullptr for none. For an engine that builds a drawing aside on another thread.
+    void FollowRedraws(TRedrawProgress* progress);
+    // Takes over what `built` opened with OpenDocument, its strokes, settings, fan and centre,
+    // as OpenDocument would have, and shows its canvas's picture without drawing again; at
+    // another canvas size the strokes are fitted as a resize would fit them, and redrawn.
+    // `built` is left without strokes.
+    void AdoptDrawing(TDrawingEngine& built);
 
     // Lines with the pen that draws them.
     struct TLineGroup {

@@ -103,6 +103,46 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     }
 }
 
+void TDrawingEngine::FollowRedraws(TRedrawProgress* progress) {
+    internals_->Progress = progress;
+}
+
+void TDrawingEngine::AdoptDrawing(TDrawingEngine& built) {
+    const int bw = built.canvas_->Width(), bh = built.canvas_->Height();
+    QuietSnapshots();
+    if ((canvas_->Width() == 0 || canvas_->Height() == 0) && bw > 0 && bh > 0)
+        canvas_->SetSize(bw, bh);
+    const int w = canvas_->Width(), h = canvas_->Height();
+    const bool sameSize = bw == w && bh == h;
+
+    strokes_ = std::move(built.strokes_);
+    built.strokes_.clear();
+    // The fills the built canvas shows, replayed there in their place.
+    fills_ = std::move(built.fills_);
+    built.fills_.clear();
+    internals_->History.Forget();
+    ++revision_;
+    drawing_ = false;
+    settings_ = built.settings_;
+    fan_ = built.fan_;
+    if (!sameSize) {
+        // The canvas changed while the drawing was built: as CanvasResized would fit it.
+        centreX_ = w / 2;
+        centreY_ = h / 2;
+        if (bw > 0 && bh > 0)
+            ScaleStrokes(double((long double)w / bw), double((long double)h / bh));
+        RedrawAll();
+        return;
+    }
+    centreX_ = built.centreX_;
+    centreY_ = built.centreY_;
+    const TPixelRows from = built.canvas_->PixelRows();
+    const TPixelRows to = canvas_->PixelRows();
+    for (int y = 0; y < h; ++y)
+        std::memcpy(to.Row(y), from.Row(y), std::size_t(w) * sizeof(QRgb));
+    canvas_->MarkChanged(QRect(0, 0, w, h));
+}
+
 TDrawingEngine::TLineGroup TDrawingEngine::GuideLines() const {
     TGuides guides = Guides();
     return {guides.Pen.Width, guides.Pen.Color, std::move(guides.Lines)};

@@ -18,6 +18,8 @@ struct TDrawingEngineInternals {
     // Shared with every snapshot out; see TDrawingSnapshot.
     std::shared_ptr<TDrawingSnapshot::TGuard> SnapshotGuard =
         std::make_shared<TDrawingSnapshot::TGuard>();
+    // Where full redraws report and are asked to stop, if anywhere.
+    TRedrawProgress* Progress = nullptr;
 };
 
 } // namespace skrivel

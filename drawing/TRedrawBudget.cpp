@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/TRedrawBudget.h"
 
+#include "drawing/TGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,6 +54,36 @@ TRedrawCost RedrawCost(const TDrawingDocument& doc, int w, int h) {
             total.Work += c.Work;
         }
     return total;
+}
+
+TRedrawCost OpenCost(const TDrawingDocument& doc, int w, int h) {
+    if ((w == 0 || h == 0) && doc.Width > 0 && doc.Height > 0) {
+        w = doc.Width;
+        h = doc.Height;
+    }
+    const QImage& picture = doc.Picture;
+    if (doc.Width == w && doc.Height == h && !picture.isNull() && picture.width() == w &&
+        picture.height() == h)
+        return {};
+    TRedrawCost cost = RedrawCost(doc, w, h);
+    // The budget counts a mirror image of every rotated copy, to be safe; a redraw draws the
+    // copies and the images of the segment alone, and a window's time is what counts here.
+    const std::uint64_t counted = LinesPerSegment(doc);
+    const auto drawn = std::uint64_t(LinesPerSegment(
+        TSegmentContext{{}, doc.Settings.Rotation, doc.Fan, doc.Settings.Kaleidoscope.Active}));
+    if (counted > drawn) {
+        cost.Lines = cost.Lines / counted * drawn;
+        cost.Work = cost.Work / counted * drawn;
+    }
+    return cost;
+}
+
+double RedrawSeconds(const TRedrawCost& cost) {
+    // Measured opening drawings of plain, rosette and heavy settings on 800 x 600 to 1600 x 1000
+    // canvases with 15 cores, under load: 1.4e9 to 5.5e9 a second; the low end, so that a slow
+    // opening rather shows its progress than not.
+    constexpr double kWorkPerSecond = 2e9;
+    return double(cost.Work) / kWorkPerSecond;
 }
 
 bool TrimToBudget(TDrawingDocument& doc, int w, int h, const TRedrawCost& budget) {

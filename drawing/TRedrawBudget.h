@@ -26,6 +26,14 @@ TRedrawCost SegmentCost(const TDrawingDocument& doc, const TOffset& from, const 
 // The whole drawing's cost on a canvas of w x h pixels.
 TRedrawCost RedrawCost(const TDrawingDocument& doc, int w, int h);
 
+// What opening the drawing costs on a canvas of w x h pixels (0 x 0: not laid out yet, so it
+// takes the document's size): nothing when the canvas can show the document's picture, else
+// the whole redraw.
+TRedrawCost OpenCost(const TDrawingDocument& doc, int w, int h);
+
+// Roughly how long a redraw of that cost takes on the window's canvas, all cores drawing.
+double RedrawSeconds(const TRedrawCost& cost);
+
 // Keeps of the strokes, in order, what fits in the budget (the last one cut short where it
 // runs out) and returns whether anything was left out.
 bool TrimToBudget(TDrawingDocument& doc, int w, int h, const TRedrawCost& budget);

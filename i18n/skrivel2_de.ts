@@ -665,6 +665,14 @@ Viel Spaß!</translation>
         <translation>Änderungen an „%1“ speichern, bevor eine andere Zeichnung geöffnet wird?</translation>
     </message>
     <message>
+        <source>Opening &quot;%1&quot;…</source>
+        <translation>„%1“ wird geöffnet…</translation>
+    </message>
+    <message>
+        <source>Restoring the drawing…</source>
+        <translation>Die Zeichnung wird wiederhergestellt…</translation>
+    </message>
+    <message>
         <source>Save changes to the new drawing before opening another drawing?</source>
         <translation>Änderungen an der neuen Zeichnung speichern, bevor eine andere Zeichnung geöffnet wird?</translation>
     </message>

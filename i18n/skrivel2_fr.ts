@@ -665,6 +665,14 @@ Amusez-vous bien&#xa0;!</translation>
         <translation>Enregistrer les modifications de «&#xa0;%1&#xa0;» avant d&apos;ouvrir un autre dessin ?</translation>
     </message>
     <message>
+        <source>Opening &quot;%1&quot;…</source>
+        <translation>Ouverture de «&#xa0;%1&#xa0;»…</translation>
+    </message>
+    <message>
+        <source>Restoring the drawing…</source>
+        <translation>Restauration du dessin…</translation>
+    </message>
+    <message>
         <source>Save changes to the new drawing before opening another drawing?</source>
         <translation>Enregistrer les modifications du nouveau dessin avant d&apos;ouvrir un autre dessin ?</translation>
     </message>

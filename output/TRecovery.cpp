@@ -110,6 +110,13 @@ void TRecovery::ForgetLeftOver() {
     leftOver_.clear();
 }
 
+void TRecovery::KeepLeftOver() {
+    if (leftOver_.isEmpty()) return;
+    ::close(leftOverLockFd_);
+    leftOverLockFd_ = -1;
+    leftOver_.clear();
+}
+
 QString TRecovery::SetLeftOverAside() {
     if (leftOver_.isEmpty()) return {};
     // Another name than the recovery files', so no later start offers it.

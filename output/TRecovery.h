@@ -42,6 +42,8 @@ public:
     // process offers it meanwhile; empty when there is none. ForgetLeftOver removes it.
     QString ClaimLeftOver();
     void ForgetLeftOver();
+    // Lets go of the claimed file without removing it, so that a later start offers it again.
+    void KeepLeftOver();
     // The claimed file could not be read: it is kept under a name that says so, beside the
     // recovery files but never offered again. Returns that name, or empty when it could not be
     // moved (it then stays where it was).

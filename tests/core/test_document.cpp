@@ -185,5 +185,50 @@ INSTANTIATE_TEST_SUITE_P(
                       TBudgetCase{"Everything", {600000, 600000}, 5, 100000, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// What opening the drawing in a canvas of a given size costs.
+struct TOpenCostCase {
+    const char* Name;
+    bool Picture;
+    int W, H;
+    bool Redraws;
+};
+
+void PrintTo(const TOpenCostCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class OpenCostOf : public ::testing::TestWithParam<TOpenCostCase> {};
+
+TEST_P(OpenCostOf, IsNothingWhenThePictureIsShownElseTheLinesTheRedrawDraws) {
+    TDrawingDocument doc = HostileDrawing();
+    if (GetParam().Picture) {
+        doc.Picture = QImage(doc.Width, doc.Height, QImage::Format_RGB32);
+        doc.Picture.fill(Qt::white);
+    }
+    const TRedrawCost cost = OpenCost(doc, GetParam().W, GetParam().H);
+    if (!GetParam().Redraws) {
+        EXPECT_EQ(cost.Lines, 0u);
+        EXPECT_EQ(cost.Work, 0u);
+        return;
+    }
+    std::uint64_t points = 0;
+    for (const TStrokeRecord& stroke : doc.Strokes)
+        points += stroke.Points.size();
+    // Each segment draws itself, its 100 rotated copies and the 360 images of its fan, where
+    // the budget counts a mirror image of every copy.
+    constexpr std::uint64_t kDrawn = 1 + 100 + 360;
+    EXPECT_EQ(cost.Lines, points * kDrawn);
+    const TRedrawCost budgeted = RedrawCost(doc, GetParam().W, GetParam().H);
+    EXPECT_EQ(cost.Work, budgeted.Work / (budgeted.Lines / points) * kDrawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenCostOf,
+    ::testing::Values(TOpenCostCase{"PictureAtItsSize", true, 1, 1, false},
+                      TOpenCostCase{"PictureOnACanvasNotLaidOut", true, 0, 0, false},
+                      TOpenCostCase{"PictureAtAnotherSize", true, 300, 200, true},
+                      TOpenCostCase{"NoPicture", false, 1, 1, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace
 } // namespace skrivel

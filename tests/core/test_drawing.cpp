@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -108,6 +109,107 @@ TEST_F(Engine, ARedrawOfMoreThanOneBatchKeepsWhatTheFirstBatchDrew) {
     engine.RedrawAll();
     EXPECT_EQ(PixelAt(Picture(), 100, 10), clBlue) << "the first batch's line survives";
     EXPECT_EQ(DifferingPixels(Picture(), live), 0);
+}
+
+// When a redraw followed from elsewhere is asked to stop: never, before it starts, or once its
+// first batch is drawn.
+struct TStopCase {
+    const char* Name;
+    int StopAfterBatches; // -1: never
+};
+
+void PrintTo(const TStopCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class RedrawStop : public ::testing::TestWithParam<TStopCase> {};
+
+TEST_P(RedrawStop, StopsBetweenBatchesWhenAskedAndSaysHowFarItGot) {
+    auto canvas = std::make_shared<TCanvas>();
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(201, 201);
+    // More than two batches at one spot, then a line across the top that only the last draws.
+    const int segments = int(TBandedRedraw::kBatchLines) * 2 + 4096;
+    engine.BeginStroke(100, 150);
+    for (int i = 1; i <= segments; ++i)
+        engine.AddPoint(100 + i % 2, 150);
+    engine.EndStroke();
+    engine.BeginStroke(10, 10);
+    engine.AddPoint(190, 10);
+    engine.EndStroke();
+    const QImage live = canvas->Image().copy();
+
+    TRedrawProgress progress;
+    const int stopAfter = GetParam().StopAfterBatches;
+    if (stopAfter == 0) progress.Cancel = true;
+    // The lines of a batch are shown on the calling thread before the batch is drawn.
+    int batches = 0;
+    if (stopAfter > 0)
+        canvas->SetLineObserver([&](const TLine&, const TPen&) {
+            if (!progress.Cancel) progress.Cancel = ++batches == stopAfter;
+        });
+    engine.FollowRedraws(&progress);
+    if (stopAfter < 0) {
+        engine.RedrawAll();
+        EXPECT_EQ(progress.Done, progress.Total);
+        EXPECT_EQ(DifferingPixels(canvas->Image(), live), 0);
+    } else {
+        EXPECT_THROW(engine.RedrawAll(), ERedrawCancelled);
+        if (stopAfter == 0) {
+            EXPECT_EQ(DifferingPixels(canvas->Image(), live), 0) << "untouched";
+        }
+        EXPECT_EQ(progress.Done, stopAfter == 0 ? 0 : TBandedRedraw::kBatchLines);
+        EXPECT_EQ(PixelAt(canvas->Image(), 100, 10), stopAfter == 0 ? clBlue : clWhite)
+            << "the last batch is not drawn";
+    }
+    EXPECT_EQ(progress.Total, segments + 1);
+}
+
+const TStopCase kStopCases[] = {{"Never", -1}, {"BeforeTheFirstBatch", 0}, {"AfterOneBatch", 1}};
+
+INSTANTIATE_TEST_SUITE_P(Requests, RedrawStop, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// As the window opens a slow drawing: an engine of its own builds it on another thread, on the
+// shared pool, while this one redraws another drawing there and then asks the build to stop.
+TEST(RedrawStopFromAnotherThread, TheBuildStopsAndTheOtherDrawingIsUnharmed) {
+    TDrawingDocument doc;
+    doc.Width = doc.Height = 201;
+    doc.CentreX = doc.CentreY = 100;
+    doc.Settings.Rotation = {3, 100, true};
+    TStrokeRecord& stroke = doc.Strokes.emplace_back();
+    stroke.PenWidth = 1;
+    // About twenty batches.
+    for (int i = 0; i < 200'000; ++i)
+        stroke.Points.push_back({double(i % 2), 50});
+
+    auto canvas = std::make_shared<TCanvas>(201, 201);
+    TDrawingEngine built(canvas);
+    TRedrawProgress progress;
+    built.FollowRedraws(&progress);
+    std::atomic<bool> stopped{false};
+    std::thread worker([&] {
+        try {
+            built.OpenDocument(doc);
+        } catch (const ERedrawCancelled&) {
+            stopped = true;
+        }
+    });
+
+    auto otherCanvas = std::make_shared<TCanvas>();
+    TDrawingEngine other(otherCanvas);
+    other.CanvasResized(201, 201);
+    other.BeginStroke(10, 10);
+    other.AddPoint(190, 190);
+    other.EndStroke();
+    const QImage drawn = otherCanvas->Image().copy();
+    while (progress.Done == 0)
+        other.RedrawAll();
+    progress.Cancel = true;
+    worker.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(progress.Done, progress.Total);
+    EXPECT_EQ(DifferingPixels(otherCanvas->Image(), drawn), 0);
 }
 
 // Over 65,536 bands of 64 rows: every row still belongs to its own band.

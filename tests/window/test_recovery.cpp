@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -322,6 +324,37 @@ INSTANTIATE_TEST_SUITE_P(Answers, RecoveryOffer,
                                            OfferCase{"DiscardRemovesIt", QMessageBox::Discard,
                                                      false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A restore that shows its progress and is cancelled opens nothing, and the file stays for a
+// later start, also once this window has written a drawing of its own.
+TEST_F(Recovery, ACancelledRestoreKeepsTheLeftOverFile) {
+    LeaveFile(QStringLiteral("recovery-999995-1.skrivel"), EncodeDrawing(LeftOverDrawing()));
+    const QString leftOver = QDir(folder()).filePath(QStringLiteral("recovery-999995-1.skrivel"));
+    TModalWatch watch;
+    watch.Next([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    bool progressShown = false;
+    watch.Next([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QProgressDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "a progress dialog opens";
+        progressShown = true;
+        dialog->findChild<QPushButton*>()->click();
+    });
+    Open(/*show=*/false);
+    (*form)->OpenProgressSeconds = 0;
+    ASSERT_TRUE(form->Show());
+    TWindowFixture::Settle();
+    ASSERT_TRUE(progressShown);
+    EXPECT_EQ((*form)->Engine().StrokeCount(), 0);
+    EXPECT_FALSE((*form)->Modified());
+    form->Drag({{40, 40}, {120, 60}});
+    ASSERT_TRUE(WaitWritten());
+    EXPECT_TRUE(QFile::exists(leftOver));
+    EXPECT_EQ(RecoveryFiles(folder()).size(), 2);
+}
 
 // `skrivel2 FILE` after a crash: the left-over drawing is asked about first, and a restored
 // one is asked about again, as any unsaved drawing, before the file replaces it.

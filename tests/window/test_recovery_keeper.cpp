@@ -55,7 +55,10 @@ protected:
             questions << question;
             return answer;
         };
-        host.Restore = [this](const TDrawingDocument& document) { engine.OpenDocument(document); };
+        host.Restore = [this](const TDrawingDocument& document) {
+            engine.OpenDocument(document);
+            return true;
+        };
         host.ShowNotice = [this](const QString& text) { notices << text; };
         host.ShowError = [this](const QString& text) { errors << text; };
         host.RetryMs = [] { return 15000; };
