@@ -87,6 +87,7 @@ protected:
         source->KaleidoscopeCheck->setChecked(true);
         source->WidthUD->setValue(4);
         source.Drag({{100, 80}, {160, 90}, {190, 170}, {120, 220}});
+        source.Click(Qt::RightButton, {5, 5});
         TDrawingDocument doc = source->Engine().Document();
         doc.Picture = QImage();
         SaveDrawingToFile(newName(), doc);
@@ -146,6 +147,9 @@ TEST_P(SlowOpening, CancelLeavesTheDrawingAsItWasAndWaitingOpensItAsAPlainOpenDo
     EXPECT_FALSE(opened.Modified);
     EXPECT_EQ(opened.CanUndo, expected.CanUndo);
     EXPECT_FALSE(opened.CanRedo) << "what Redo brings back belonged to the old drawing";
+    // The recorded fills go with the drawing built aside.
+    ASSERT_EQ(plain->Engine().FillsShown(), 1);
+    EXPECT_EQ(form->Engine().FillsShown(), plain->Engine().FillsShown());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SlowOpening, ::testing::Values(TAnswer::Cancel, TAnswer::Wait),
