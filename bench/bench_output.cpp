@@ -281,20 +281,13 @@ bool PaletteOf(const QImage& image, std::vector<QRgb>& colors, std::vector<std::
     return true;
 }
 
-// libpng on one thread at our writer's settings, synced and renamed as our save is.
-bool LibpngSave(const QImage& image, const QString& target) {
-    const QString temp = target + ".tmp";
-    FILE* file = std::fopen(QFile::encodeName(temp).constData(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<QRgb> colors;
-    std::vector<std::uint8_t> indices, row;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
+// The picture through libpng at our writer's settings; a libpng error jumps back out of it,
+// so everything it needs lives in the caller, and nothing of its own outlives the jump.
+[[gnu::noinline]] void WriteWithLibpng(png_structp png, png_infop info, FILE* file,
+                                       const QImage& image, std::vector<QRgb>& colors,
+                                       std::vector<std::uint8_t>& indices,
+                                       std::vector<std::uint8_t>& row,
+                                       std::vector<png_color>& plte) {
     png_init_io(png, file);
     const int w = image.width(), h = image.height();
     const bool indexed = PaletteOf(image, colors, indices);
@@ -307,7 +300,6 @@ bool LibpngSave(const QImage& image, const QString& target) {
                  indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (indexed) {
-        std::vector<png_color> plte;
         for (const QRgb c : colors)
             plte.push_back({png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))});
         png_set_PLTE(png, info, plte.data(), int(plte.size()));
@@ -344,6 +336,24 @@ bool LibpngSave(const QImage& image, const QString& target) {
         png_write_row(png, row.data());
     }
     png_write_end(png, info);
+}
+
+// libpng on one thread at our writer's settings, synced and renamed as our save is.
+bool LibpngSave(const QImage& image, const QString& target) {
+    const QString temp = target + ".tmp";
+    FILE* file = std::fopen(QFile::encodeName(temp).constData(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<QRgb> colors;
+    std::vector<std::uint8_t> indices, row;
+    std::vector<png_color> plte;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    WriteWithLibpng(png, info, file, image, colors, indices, row, plte);
     png_destroy_write_struct(&png, &info);
     if (std::fflush(file) != 0) {
         std::fclose(file);
@@ -450,19 +460,26 @@ std::pair<double, double> WorstThumbnail() {
     const QByteArray program = QStringLiteral(SKRIVEL_PROGRAM).toLocal8Bit();
     const QByteArray in = QFile::encodeName(drawing);
     const QByteArray out = QFile::encodeName(Folder().filePath("hostile.png"));
+    const QString report = Folder().filePath("hostile.time");
+    const QByteArray reportName = QFile::encodeName(report);
+    // Through time(1): a process forked from this one carries this one's resident size as its
+    // peak, even after it execs, where time's child starts from time's own few pages.
     const pid_t child = fork();
     if (child == 0) {
-        execl(program.constData(), program.constData(), "--thumbnail", "256", in.constData(),
-              out.constData(), static_cast<char*>(nullptr));
+        execl("/usr/bin/time", "time", "-f", "%U %S %M", "-o", reportName.constData(),
+              program.constData(), "--thumbnail", "256", in.constData(), out.constData(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
         return {-1, -1};
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_maxrss) / 1024};
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly)) return {-1, -1};
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    if (fields.size() != 3) return {-1, -1};
+    return {fields[0].toDouble() + fields[1].toDouble(), fields[2].toDouble() / 1024};
 }
 
 // The default drawing of export_4x with a fill after every other stroke, at points of the
