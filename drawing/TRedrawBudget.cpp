@@ -14,14 +14,30 @@ namespace {
 // What a line costs besides its pixels: its geometry, its clipping, its place in a band.
 constexpr std::uint64_t kLineOverhead = 40;
 
-std::uint64_t LinesPerSegment(const TDrawingDocument& doc) {
-    const std::uint64_t copies = doc.Settings.Rotation.Active
-                                     ? std::uint64_t(std::max(0, doc.Settings.Rotation.Times)) + 1
-                                     : 1;
-    const std::uint64_t images = doc.Settings.Kaleidoscope.Active && doc.Fan.MirrorCount > 0
-                                     ? 2 * std::uint64_t(doc.Fan.MirrorCount)
+std::uint64_t LinesPerSegment(const TSymmetry& symmetry) {
+    const std::uint64_t copies =
+        symmetry.Rotation.Active ? std::uint64_t(std::max(0, symmetry.Rotation.Times)) + 1 : 1;
+    const std::uint64_t images = symmetry.Kaleidoscope && symmetry.Fan.MirrorCount > 0
+                                     ? 2 * std::uint64_t(symmetry.Fan.MirrorCount)
                                      : 1;
     return copies * images;
+}
+
+std::uint64_t LinesPerSegment(const TDrawingDocument& doc) {
+    return LinesPerSegment(doc.OwnSymmetry());
+}
+
+// A stroke is rebuilt under the settings of now or, kept as drawn, under its own: the larger
+// of the two is counted, so that a file cannot hide its cost in its strokes' own settings.
+std::uint64_t LinesPerSegment(const TDrawingDocument& doc, const TStrokeRecord& stroke) {
+    return std::max(LinesPerSegment(doc), LinesPerSegment(doc.SymmetryOf(stroke)));
+}
+
+// A fill paints at most the canvas, at each of its seeds when it is mirrored.
+std::uint64_t FillWork(const TDrawingDocument& doc, const TFillRecord& fill, int w, int h) {
+    const std::uint64_t seeds =
+        fill.Mirrored ? std::max(LinesPerSegment(doc), LinesPerSegment(fill.Symmetry)) : 1;
+    return seeds * (std::uint64_t(std::max(1, w)) * std::uint64_t(std::max(1, h)) + kLineOverhead);
 }
 
 long double ScaleOf(const TDrawingDocument& doc, int w, int h) {
@@ -31,28 +47,40 @@ long double ScaleOf(const TDrawingDocument& doc, int w, int h) {
 
 } // namespace
 
-TRedrawCost SegmentCost(const TDrawingDocument& doc, const TOffset& from, const TOffset& to,
-                        std::int32_t penWidth, int w, int h, long double scale) {
+namespace {
+
+TRedrawCost LinesCost(std::uint64_t lines, const TOffset& from, const TOffset& to,
+                      std::int32_t penWidth, int w, int h, long double scale) {
     const long double length =
         std::hypot((long double)to.X - from.X, (long double)to.Y - from.Y) * scale;
     const long double pen = std::max<long double>(1, penWidth);
     const long double area = std::max<long double>(1, (long double)w * h);
     // A line paints no more than the canvas, however long or wide.
     const long double pixels = std::min(area, (std::min(length, 1e12L) + pen) * (pen + 1));
-    const std::uint64_t lines = LinesPerSegment(doc);
     return {lines, lines * (std::uint64_t(pixels) + kLineOverhead)};
+}
+
+} // namespace
+
+TRedrawCost SegmentCost(const TDrawingDocument& doc, const TOffset& from, const TOffset& to,
+                        std::int32_t penWidth, int w, int h, long double scale) {
+    return LinesCost(LinesPerSegment(doc), from, to, penWidth, w, h, scale);
 }
 
 TRedrawCost RedrawCost(const TDrawingDocument& doc, int w, int h) {
     const long double scale = ScaleOf(doc, w, h);
     TRedrawCost total;
-    for (const TStrokeRecord& stroke : doc.Strokes)
+    for (const TStrokeRecord& stroke : doc.Strokes) {
+        const std::uint64_t lines = LinesPerSegment(doc, stroke);
         for (std::size_t k = 0; k < stroke.Points.size(); ++k) {
-            const TRedrawCost c = SegmentCost(doc, stroke.Points[k > 0 ? k - 1 : 0],
-                                              stroke.Points[k], stroke.PenWidth, w, h, scale);
+            const TRedrawCost c = LinesCost(lines, stroke.Points[k > 0 ? k - 1 : 0],
+                                            stroke.Points[k], stroke.PenWidth, w, h, scale);
             total.Lines += c.Lines;
             total.Work += c.Work;
         }
+    }
+    for (const TFillRecord& fill : doc.Fills)
+        total.Work += FillWork(doc, fill, w, h);
     return total;
 }
 
@@ -89,22 +117,40 @@ double RedrawSeconds(const TRedrawCost& cost) {
 bool TrimToBudget(TDrawingDocument& doc, int w, int h, const TRedrawCost& budget) {
     const long double scale = ScaleOf(doc, w, h);
     TRedrawCost used;
+    const auto over = [&] { return used.Lines > budget.Lines || used.Work > budget.Work; };
+    // The fills come in their place among the strokes: those before stroke s, then stroke s.
+    std::size_t f = 0;
+    const auto fillsBefore = [&](std::size_t s) {
+        for (; f < doc.Fills.size() && doc.Fills[f].StrokesBefore <= s; ++f) {
+            used.Work += FillWork(doc, doc.Fills[f], w, h);
+            if (over()) {
+                doc.Fills.resize(f);
+                doc.Strokes.resize(std::min(doc.Strokes.size(), s));
+                return true;
+            }
+        }
+        return false;
+    };
     for (std::size_t s = 0; s < doc.Strokes.size(); ++s) {
+        if (fillsBefore(s)) return true;
         TStrokeRecord& stroke = doc.Strokes[s];
+        const std::uint64_t lines = LinesPerSegment(doc, stroke);
         // A stroke's first point draws a dot, the rest a segment each.
         for (std::size_t k = 0; k < stroke.Points.size(); ++k) {
-            const TRedrawCost c = SegmentCost(doc, stroke.Points[k > 0 ? k - 1 : 0],
-                                              stroke.Points[k], stroke.PenWidth, w, h, scale);
+            const TRedrawCost c = LinesCost(lines, stroke.Points[k > 0 ? k - 1 : 0],
+                                            stroke.Points[k], stroke.PenWidth, w, h, scale);
             used.Lines += c.Lines;
             used.Work += c.Work;
-            if (used.Lines > budget.Lines || used.Work > budget.Work) {
+            if (over()) {
                 stroke.Points.resize(k);
                 doc.Strokes.resize(stroke.Points.empty() ? s : s + 1);
+                // Fills after the cut would land among strokes that are not drawn.
+                doc.Fills.resize(f);
                 return true;
             }
         }
     }
-    return false;
+    return fillsBefore(doc.Strokes.size());
 }
 
 } // namespace skrivel

@@ -185,6 +185,35 @@ INSTANTIATE_TEST_SUITE_P(
                       TBudgetCase{"Everything", {600000, 600000}, 5, 100000, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A drawing whose settings of now are plain can still be heavy to rebuild: kept as drawn, its
+// strokes keep their own rotation and mirrors, and every fill may flood the canvas. Both are
+// counted, so the budget holds whatever the file hides them in.
+TEST(RedrawBudget, CountsTheStrokesOwnSettingsAndTheFills) {
+    const TDrawingDocument hostile = HostileDrawing();
+    TDrawingDocument doc = hostile;
+    doc.Settings.Rotation.Active = false;
+    doc.Settings.Kaleidoscope.Active = false;
+    doc.Settings.Keep.AsDrawn = true;
+    for (TStrokeRecord& stroke : doc.Strokes)
+        stroke.Symmetry = hostile.OwnSymmetry();
+    EXPECT_EQ(RedrawCost(doc, 256, 256).Lines, RedrawCost(hostile, 256, 256).Lines);
+
+    TDrawingDocument fills = doc;
+    fills.Strokes.resize(1);
+    fills.Strokes[0].Points.resize(2);
+    fills.Strokes[0].Symmetry = TSymmetry{};
+    fills.Strokes[0].PenWidth = 1;
+    for (std::uint32_t i = 0; i < 100000; ++i)
+        fills.Fills.push_back({{0, 0}, TColor(i & 0xFFFFFF), 1, {}, false});
+    EXPECT_GE(RedrawCost(fills, 256, 256).Work, 100000ull * 256 * 256);
+    const TRedrawCost budget{1u << 30, 1000ull * 256 * 256};
+    EXPECT_TRUE(TrimToBudget(fills, 256, 256, budget));
+    EXPECT_EQ(fills.Strokes.size(), 1u) << "the stroke before the fills stays";
+    EXPECT_LT(fills.Fills.size(), 1000u);
+    EXPECT_GT(fills.Fills.size(), 900u);
+    EXPECT_LE(RedrawCost(fills, 256, 256).Work, budget.Work);
+}
+
 // What opening the drawing in a canvas of a given size costs.
 struct TOpenCostCase {
     const char* Name;
