@@ -115,6 +115,18 @@ double RedrawSeconds(const TRedrawCost& cost) {
 }
 
 bool TrimToBudget(TDrawingDocument& doc, int w, int h, const TRedrawCost& budget) {
+    // Every line painting the whole canvas bounds the cost from the counts alone: an ordinary
+    // drawing fits that way without a look at its points.
+    const long double canvasWork =
+        (long double)std::max(1, w) * (long double)std::max(1, h) + kLineOverhead;
+    long double boundLines = 0, boundWork = 0;
+    for (const TStrokeRecord& stroke : doc.Strokes)
+        boundLines += (long double)stroke.Points.size() * LinesPerSegment(doc, stroke);
+    boundWork = boundLines * canvasWork;
+    for (const TFillRecord& fill : doc.Fills)
+        boundWork += FillWork(doc, fill, w, h);
+    if (boundLines <= budget.Lines && boundWork <= budget.Work) return false;
+
     const long double scale = ScaleOf(doc, w, h);
     TRedrawCost used;
     const auto over = [&] { return used.Lines > budget.Lines || used.Work > budget.Work; };
