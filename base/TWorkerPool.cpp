@@ -61,6 +61,8 @@ int UsableCores() {
 // Threads left for the toolkit's own (its window-system reader, its bus connection, a writer
 // or two of ours) when the pool sizes itself under a process limit.
 constexpr int kThreadsForOthers = 6;
+// More than the pool and the toolkit could ever ask for.
+constexpr long long kPlentyOfThreads = 4096;
 
 } // namespace
 
@@ -70,6 +72,17 @@ int ThreadsLeft() {
     if (::getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
         ::geteuid() == 0)
         return std::numeric_limits<int>::max();
+    // The user has no more threads than the whole system: when even that leaves plenty, the
+    // walk over every process, which an ordinary user's finite default limit would otherwise
+    // cost each start, is not needed.
+    if (std::FILE* load = std::fopen("/proc/loadavg", "re")) {
+        long long running = 0, total = 0;
+        const bool read = std::fscanf(load, "%*s %*s %*s %lld/%lld", &running, &total) == 2;
+        std::fclose(load);
+        const long long atLeast = (long long)limit.rlim_cur - total;
+        if (read && atLeast >= kPlentyOfThreads)
+            return int(std::min<long long>(atLeast, std::numeric_limits<int>::max()));
+    }
     // The limit counts every thread of the user's, in every process.
     const uid_t user = ::getuid();
     long long used = 0;

@@ -14,7 +14,8 @@
 namespace skrivel {
 
 // How many more threads this process may start under the user's process limit, which counts
-// all of the user's threads; a very large number where there is no limit.
+// all of the user's threads; a very large number where there is no limit, and at least some
+// thousands, not exactly counted, where the limit is far above the whole system's threads.
 int ThreadsLeft();
 
 // One step of a spin wait: tells the processor the thread is waiting, or yields without one.
