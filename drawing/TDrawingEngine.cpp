@@ -294,9 +294,15 @@ void TDrawingEngine::Rebuild(bool replayFills) {
         DrawMirrors();
         const std::span<const TSegments> strokes(strokes_);
         std::size_t s = 0, f = 0;
+        TRedrawProgress* const progress = internals_->Progress;
         for (;;) {
-            for (; f < fills_.size() && (fills_[f].StrokesBefore <= s || s >= strokes.size()); ++f)
+            for (; f < fills_.size() && (fills_[f].StrokesBefore <= s || s >= strokes.size());
+                 ++f) {
+                // A fill may flood the whole canvas: a cancelled rebuild stops before the next.
+                if (progress && progress->Cancel.load(std::memory_order_acquire))
+                    throw ERedrawCancelled();
                 ReplayFill(fills_[f]);
+            }
             if (s >= strokes.size()) break;
             const std::size_t limit =
                 f < fills_.size() ? std::min<std::size_t>(fills_[f].StrokesBefore, strokes.size())
@@ -305,9 +311,11 @@ void TDrawingEngine::Rebuild(bool replayFills) {
             std::size_t end = s + 1;
             while (end < limit && StrokeContext(strokes[end]) == context)
                 ++end;
-            TBandedRedraw(GeometryFor(context), strokes.subspan(s, end - s), *pool_, threads,
-                          internals_->RedrawRoom.get())
-                .Draw(rows, {}, *canvas_, false);
+            // Each run reports its own share and stops between its batches when asked.
+            TBandedRedraw redraw(GeometryFor(context), strokes.subspan(s, end - s), *pool_, threads,
+                                 internals_->RedrawRoom.get());
+            redraw.Follow(progress);
+            redraw.Draw(rows, {}, *canvas_, false);
             s = end;
         }
     } else if (strokes_.empty() || rows.Height < 2) {

@@ -170,6 +170,32 @@ const TStopCase kStopCases[] = {{"Never", -1}, {"BeforeTheFirstBatch", 0}, {"Aft
 INSTANTIATE_TEST_SUITE_P(Requests, RedrawStop, ::testing::ValuesIn(kStopCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Kept as drawn, a rebuild goes run by run with the fills between: it stops when asked too,
+// before a fill as well as between a run's batches.
+TEST(RedrawStop, KeptAsDrawnStopsBeforeAFillAndBetweenRuns) {
+    for (const bool fillFirst : {true, false}) {
+        auto canvas = std::make_shared<TCanvas>();
+        TDrawingEngine engine(canvas);
+        engine.CanvasResized(201, 201);
+        TDrawSettings settings;
+        settings.Keep.AsDrawn = true;
+        engine.SetSettings(settings);
+        if (fillFirst) engine.FillAt(5, 5);
+        engine.BeginStroke(10, 10);
+        engine.AddPoint(190, 10);
+        engine.EndStroke();
+        if (!fillFirst) engine.FillAt(5, 5);
+        const QImage live = canvas->Image().copy();
+        TRedrawProgress progress;
+        progress.Cancel = true;
+        engine.FollowRedraws(&progress);
+        EXPECT_THROW(engine.RedrawAll(), ERedrawCancelled) << fillFirst;
+        engine.FollowRedraws(nullptr);
+        engine.RedrawAll();
+        EXPECT_EQ(DifferingPixels(canvas->Image(), live), 0) << "the drawing is all still there";
+    }
+}
+
 // As the window opens a slow drawing: an engine of its own builds it on another thread, on the
 // shared pool, while this one redraws another drawing there and then asks the build to stop.
 TEST(RedrawStopFromAnotherThread, TheBuildStopsAndTheOtherDrawingIsUnharmed) {
