@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <cerrno>
@@ -125,6 +126,24 @@ int CreateUnnamedTemporary(const QByteArray& folder, mode_t mode) {
 }
 
 // What open() says when the file system or the kernel has no unnamed files.
+// Gives an unnamed file a name nothing has yet, made by `nameFor` at each try; empty, with
+// errno set, when it cannot.
+QByteArray LinkUnderNewName(int fd, const std::function<QByteArray()>& nameFor) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = nameFor();
+        int linked =
+            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+        // Without /proc, the call that needs a privilege.
+        if (linked != 0 && errno == ENOENT)
+            linked = ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+        if (linked == 0) return name;
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
 bool NoUnnamedFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR;
 }
@@ -416,16 +435,9 @@ int TSafeReplace::CreateSpare() {
 }
 
 QByteArray TSafeReplace::KeepSpare(int fd) {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     const QByteArray base = QFile::encodeName(QFileInfo(fileName_).fileName());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = SpareFolder() + "/old-" + RandomName().mid(9) + '-' + base;
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
-            0)
-            return name;
-        if (errno != EEXIST) return {};
-    }
-    return {};
+    return LinkUnderNewName(
+        fd, [&] { return SpareFolder() + "/old-" + RandomName().mid(9) + '-' + base; });
 }
 
 TSafeReplace::~TSafeReplace() {
@@ -452,22 +464,8 @@ void TSafeReplace::Discard() {
 
 bool TSafeReplace::LinkTemporary() {
     NoteFolder();
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = folder_ + '/' + RandomName();
-        int linked =
-            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
-        // Without /proc, the call that needs a privilege.
-        if (linked != 0 && errno == ENOENT)
-            linked = ::linkat(fd_, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
-        if (linked == 0) {
-            temp_ = name;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    errno = EEXIST;
-    return false;
+    temp_ = LinkUnderNewName(fd_, [this] { return folder_ + '/' + RandomName(); });
+    return !temp_.isEmpty();
 }
 
 void TSafeReplace::CommitInPlace() {
