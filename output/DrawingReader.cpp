@@ -50,6 +50,30 @@ double Finite(double v, const char* what) {
     return v;
 }
 
+TRotationSettings ReadRotation(TSectionReader& r) {
+    TRotationSettings rotation;
+    rotation.Degrees = InRange(r.Value<std::int32_t>(), 0, 360,
+                               QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation angle"));
+    rotation.Times = InRange(r.Value<std::int32_t>(), 0, 100,
+                             QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation count"));
+    rotation.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "rotation"));
+    return rotation;
+}
+
+TMirrorFan ReadFan(TSectionReader& r) {
+    TMirrorFan fan;
+    fan.FirstMirrorAngle = Finite(
+        r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror's angle"));
+    fan.MirrorStep =
+        Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror step"));
+    fan.MirrorCount = InRange(r.Value<std::int32_t>(), 0, kMaxMirrors,
+                              QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror count"));
+    // Angles in radians of at most a turn, as the fan is derived.
+    if (std::fabs(fan.FirstMirrorAngle) > 7 || std::fabs(fan.MirrorStep) > 7)
+        Damaged(skrivel::DrawingFile::tr("a mirror angle is out of range"));
+    return fan;
+}
+
 void ReadHead(TSectionReader r, std::size_t length, std::uint32_t version, TDrawingDocument& doc) {
     // A later version may add fields at the end; they are not needed to draw.
     if (length < kHeadSize) Damaged(skrivel::DrawingFile::tr("the header is too short"));
@@ -68,11 +92,7 @@ void ReadHead(TSectionReader r, std::size_t length, std::uint32_t version, TDraw
                           QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pen width"));
     s.Pen.FillColor = Color(r.Value<std::uint32_t>(),
                             QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the fill colour"));
-    s.Rotation.Degrees = InRange(r.Value<std::int32_t>(), 0, 360,
-                                 QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation angle"));
-    s.Rotation.Times = InRange(r.Value<std::int32_t>(), 0, 100,
-                               QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation count"));
-    s.Rotation.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "rotation"));
+    s.Rotation = ReadRotation(r);
     s.Kaleidoscope.FirstMirror =
         InRange(r.Value<std::int32_t>(), 0, 360,
                 QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror"));
@@ -81,15 +101,7 @@ void ReadHead(TSectionReader r, std::size_t length, std::uint32_t version, TDraw
                 QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the angle between mirrors"));
     s.Kaleidoscope.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the kaleidoscope"));
     s.Guides.ShowMirrors = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "show mirrors"));
-    doc.Fan.FirstMirrorAngle = Finite(
-        r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror's angle"));
-    doc.Fan.MirrorStep =
-        Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror step"));
-    doc.Fan.MirrorCount = InRange(r.Value<std::int32_t>(), 0, kMaxMirrors,
-                                  QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror count"));
-    // Angles in radians of at most a turn, as the fan is derived.
-    if (std::fabs(doc.Fan.FirstMirrorAngle) > 7 || std::fabs(doc.Fan.MirrorStep) > 7)
-        Damaged(skrivel::DrawingFile::tr("a mirror angle is out of range"));
+    doc.Fan = ReadFan(r);
     // The switches, from version 2; a file of version 1 may hold anything after the fields.
     if (version >= 2 && length >= kHeadSize2) {
         s.Keep.AsDrawn = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "keep as drawn"));
@@ -99,19 +111,8 @@ void ReadHead(TSectionReader r, std::size_t length, std::uint32_t version, TDraw
 
 TSymmetry ReadSymmetry(TSectionReader& r) {
     TSymmetry s;
-    s.Rotation.Degrees = InRange(r.Value<std::int32_t>(), 0, 360,
-                                 QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation angle"));
-    s.Rotation.Times = InRange(r.Value<std::int32_t>(), 0, 100,
-                               QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the rotation count"));
-    s.Rotation.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "rotation"));
-    s.Fan.FirstMirrorAngle = Finite(
-        r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the first mirror's angle"));
-    s.Fan.MirrorStep =
-        Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror step"));
-    s.Fan.MirrorCount = InRange(r.Value<std::int32_t>(), 0, kMaxMirrors,
-                                QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the mirror count"));
-    if (std::fabs(s.Fan.FirstMirrorAngle) > 7 || std::fabs(s.Fan.MirrorStep) > 7)
-        Damaged(skrivel::DrawingFile::tr("a mirror angle is out of range"));
+    s.Rotation = ReadRotation(r);
+    s.Fan = ReadFan(r);
     s.Kaleidoscope = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the kaleidoscope"));
     return s;
 }
