@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWindow>
 
@@ -153,7 +154,9 @@ void TForm1::CreateControls() {
     TabSheet2 = PageControl1->AddPage(tr("Rotate draw"));
     TabSheet3 = PageControl1->AddPage(tr("Kaleidoscope"));
     TabSheet4 = PageControl1->AddPage(tr("Info"));
-    for (QWidget* sheet : {TabSheet1, TabSheet2, TabSheet3, TabSheet4})
+    // After the fixed layout's pages, which keep their places.
+    CentreSheet = PageControl1->AddPage(tr("Centre"));
+    for (QWidget* sheet : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, CentreSheet})
         sheet->setFont(font());
 
     Label7 = NewLabel(TabSheet1, tr("Color:  "), 12, 18, 33, 13);
@@ -200,6 +203,16 @@ void TForm1::CreateControls() {
     Memo1->setTabChangesFocus(true);
     SetFixedBackground(Memo1, QPalette::Base, QPalette::Text, ColorToQColor(clYellow));
 
+    CentreXLabel = NewLabel(CentreSheet, tr("Centre x:"), 13, 26, 60, 13);
+    CentreYLabel = NewLabel(CentreSheet, tr("Centre y:"), 13, 58, 60, 13);
+    CentreXUD = NewSpin(CentreSheet, QRect(90, 18, 45, 21), QRect(135, 18, 12, 21), 0,
+                        kDesignImage.width() - 1, kDesignImage.width() / 2);
+    CentreYUD = NewSpin(CentreSheet, QRect(90, 53, 45, 21), QRect(135, 53, 12, 21), 0,
+                        kDesignImage.height() - 1, kDesignImage.height() / 2);
+    CentreMiddleBtn = NewButton(CentreSheet, tr("Middle"), 13, 90, 81, 25);
+    for (const auto& [label, box] : {std::pair{CentreXLabel, CentreXUD}, {CentreYLabel, CentreYUD}})
+        box->move(std::max(box->x(), label->x() + TextWidth(label) + 1), box->y());
+
     // The fallback face is wider than the layout's own: each box moves right where its label's
     // text runs on under it, and widens until its longest value shows, within its page.
     const std::pair<TLabel*, QWidget*> rows[] = {{Label7, ColorRect},     {Label8, WidthUD},
@@ -243,6 +256,10 @@ void TForm1::WireEvents() {
     onClick(SaveBtn, &TForm1::SaveBtnClick);
     onClick(PrintBtn, &TForm1::PrintBtnClick);
     onClick(RefreshBtn, &TForm1::RefreshBtnClick);
+    onClick(CentreMiddleBtn, &TForm1::CentreMiddleBtnClick);
+    for (TSpinEdit* box : {CentreXUD, CentreYUD})
+        connect(box, &QSpinBox::valueChanged, this,
+                [this] { Guarded([&] { CentreBoxChange(); }); });
 
     // Leaving any rotation or kaleidoscope box, or ticking either Activate box, redraws.
     for (TSpinEdit* box : {RotateDegUD, RotateTimesUD, MirrorStartUD, MirrorAngleUD})
@@ -393,12 +410,21 @@ void TForm1::FormResize() {
     }
     failedCanvas_ = QSize();
     Image1->setGeometry(place);
+    ShowCentre();
     DescribeCanvas();
 }
 
 // ---- canvas pointer input ----
 
 void TForm1::ImageMouseDown(Qt::MouseButton button, int x, int y) {
+    if (button == Qt::LeftButton && (Image1->PressModifiers() & Qt::ControlModifier) &&
+        !engine_.Drawing()) {
+        movingCentre_ = true;
+        Image1->setCursor(Qt::CrossCursor);
+        engine_.SetSymmetryCentre({x, y});
+        ShowCentre();
+        return;
+    }
     if (button == Qt::LeftButton) {
         engine_.DeriveMirrorFan();
         // Leaving a rotation or kaleidoscope box redraws the drawing here, before the stroke.
@@ -413,12 +439,46 @@ void TForm1::ImageMouseDown(Qt::MouseButton button, int x, int y) {
 }
 
 void TForm1::ImageMouseMove(int x, int y) {
+    if (movingCentre_) {
+        engine_.SetSymmetryCentre({x, y});
+        ShowCentre();
+        return;
+    }
     engine_.AddPoint(x, y);
 }
 
-void TForm1::ImageMouseUp(Qt::MouseButton button, int, int) {
+void TForm1::ImageMouseUp(Qt::MouseButton button, int x, int y) {
+    if (button == Qt::LeftButton && movingCentre_) {
+        movingCentre_ = false;
+        Image1->unsetCursor();
+        engine_.SetSymmetryCentre({x, y});
+        ShowCentre();
+        return;
+    }
     if (button == Qt::LeftButton) engine_.EndStroke();
     DescribeCanvas();
+}
+
+// ---- the symmetry centre ----
+
+void TForm1::ShowCentre() {
+    const QPoint centre = engine_.SymmetryCentre();
+    const QSignalBlocker blockX(CentreXUD), blockY(CentreYUD);
+    CentreXUD->setRange(0, std::max(canvas_->Width() - 1, 0));
+    CentreYUD->setRange(0, std::max(canvas_->Height() - 1, 0));
+    CentreXUD->setValue(centre.x());
+    CentreYUD->setValue(centre.y());
+}
+
+void TForm1::CentreBoxChange() {
+    // Typed at the canvas centre, the centre is not moved: drawings stay as they were.
+    const QPoint at(CentreXUD->Position(), CentreYUD->Position());
+    if (at != engine_.SymmetryCentre()) engine_.SetSymmetryCentre(at);
+}
+
+void TForm1::CentreMiddleBtnClick() {
+    engine_.ResetSymmetryCentre();
+    ShowCentre();
 }
 
 // ---- commands ----

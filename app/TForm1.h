@@ -67,6 +67,13 @@ public:
     QWidget* TabSheet2;
     QWidget* TabSheet3;
     QWidget* TabSheet4;
+    // The symmetry centre: where it is in canvas pixels, and back to the canvas's middle.
+    QWidget* CentreSheet;
+    TLabel* CentreXLabel;
+    TSpinEdit* CentreXUD;
+    TLabel* CentreYLabel;
+    TSpinEdit* CentreYUD;
+    QPushButton* CentreMiddleBtn;
     TLabel* Label7;
     TLabel* Label8;
     TLabel* Label1;
@@ -108,6 +115,9 @@ public:
     void ImageMouseDown(Qt::MouseButton button, int x, int y);
     void ImageMouseMove(int x, int y);
     void ImageMouseUp(Qt::MouseButton button, int x, int y);
+    // The centre page's boxes and button move the symmetry centre; no redraw.
+    void CentreBoxChange();
+    void CentreMiddleBtnClick();
     void PenColorBtnClick(QObject* sender);
     void RefreshBtnClick();
     void UndoBtnClick();
@@ -189,6 +199,8 @@ private:
     void WireDocument();
     // Sets the controls to the settings without a redraw.
     void ShowSettings(const TDrawSettings& settings);
+    // The centre page's boxes show the engine's symmetry centre and the canvas's range.
+    void ShowCentre();
     // Names and roles for screen readers; the labels become their controls' buddies.
     void NameControls();
     // The canvas's description for screen readers: what is on it and which symmetry is on.
@@ -214,6 +226,8 @@ private:
     // The frame the fixed layout's window size was last fitted to.
     QMargins designFrame_;
     bool startedUp_ = false;
+    // A Ctrl + left drag on the canvas moves the symmetry centre and draws nothing.
+    bool movingCentre_ = false;
     std::unique_ptr<TDocumentController> document_;
     std::unique_ptr<TRecoveryKeeper> recovery_;
     // Whether the start-up's question about a left-over drawing has been settled.

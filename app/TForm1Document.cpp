@@ -84,6 +84,7 @@ void TForm1::OpenDrawing(const QString& fileName) {
     if (!document_->MayDiscard(TDocumentController::TLeaving::Opening)) return;
     THourGlass hourGlass;
     if (!document_->Open(fileName)) return;
+    ShowCentre();
     DescribeCanvas();
     OpenDialog1.FileName = fileName;
 }

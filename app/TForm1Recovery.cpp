@@ -28,6 +28,7 @@ void TForm1::EnableRecovery(const QString& folder) {
     host.Restore = [this](const TDrawingDocument& document) {
         THourGlass hourGlass;
         if (!document_->OpenRestored(document)) return false;
+        ShowCentre();
         DescribeCanvas();
         return true;
     };

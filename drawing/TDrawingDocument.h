@@ -39,6 +39,8 @@ struct TDrawingDocument {
     std::int32_t CentreY = 0;
     TDrawSettings Settings;
     TMirrorFan Fan;
+    // The symmetry centre now, an offset from the canvas centre; none: the canvas centre.
+    TOffset SymmetryCentre;
     std::vector<TStrokeRecord> Strokes;
     // The fills the canvas shows, in order among the strokes.
     std::vector<TFillRecord> Fills;
@@ -46,7 +48,9 @@ struct TDrawingDocument {
     QImage Picture;
 
     // The symmetry of the settings above, and the one a stroke was drawn under.
-    TSymmetry OwnSymmetry() const { return {Settings.Rotation, Fan, Settings.Kaleidoscope.Active}; }
+    TSymmetry OwnSymmetry() const {
+        return {Settings.Rotation, Fan, Settings.Kaleidoscope.Active, SymmetryCentre};
+    }
     TSymmetry SymmetryOf(const TStrokeRecord& stroke) const {
         return stroke.Symmetry.value_or(OwnSymmetry());
     }

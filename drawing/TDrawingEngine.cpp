@@ -37,6 +37,7 @@ TDrawingDocument TDrawingEngine::DocumentHeader() const {
     header.CentreY = centreY_;
     header.Settings = settings_;
     header.Fan = fan_;
+    header.SymmetryCentre = symmetryCentre_;
     return header;
 }
 
@@ -109,14 +110,26 @@ std::size_t TDrawingEngine::StoredBytes() const {
     return bytes + internals_->History.StoredBytes();
 }
 
+QPoint TDrawingEngine::SymmetryCentre() const {
+    return Centre() + CentreShift(symmetryCentre_);
+}
+
+void TDrawingEngine::SetSymmetryCentre(QPoint pixel) {
+    const int x = std::clamp(pixel.x(), 0, std::max(canvas_->Width() - 1, 0));
+    const int y = std::clamp(pixel.y(), 0, std::max(canvas_->Height() - 1, 0));
+    symmetryCentre_ = {double(x) - centreX_, double(y) - centreY_};
+}
+
 TSegmentContext TDrawingEngine::Context() const {
-    return {Centre(), settings_.Rotation, fan_, settings_.Kaleidoscope.Active};
+    const QPoint shift = CentreShift(symmetryCentre_);
+    return {Centre() + shift, settings_.Rotation, fan_, settings_.Kaleidoscope.Active, shift};
 }
 
 TSegmentContext TDrawingEngine::StrokeContext(const TSegments& stroke) const {
     if (!settings_.Keep.AsDrawn) return Context();
     const TSymmetry& own = stroke.Symmetry;
-    return {Centre(), own.Rotation, own.Fan, own.Kaleidoscope};
+    const QPoint shift = CentreShift(own.Centre);
+    return {Centre() + shift, own.Rotation, own.Fan, own.Kaleidoscope, shift};
 }
 
 const TFastGeometry& TDrawingEngine::Geometry() const {
@@ -169,7 +182,8 @@ void TDrawingEngine::BeginStroke(int x, int y) {
         TSegments& stroke = strokes_.emplace_back();
         stroke.Color = settings_.Pen.Color;
         stroke.PenWidth = settings_.Pen.Width;
-        stroke.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active};
+        stroke.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active,
+                           symmetryCentre_};
         stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
     } catch (const std::bad_alloc&) {
         // No stroke without its first point; the drag draws nothing.
@@ -212,7 +226,7 @@ void TDrawingEngine::FillAt(int x, int y) {
     // A fill during a drag comes before the stroke being drawn, which ends after it.
     fill.StrokesBefore =
         std::uint32_t(strokes_.size() - (drawing_ && !strokes_.empty() ? std::size_t(1) : 0));
-    fill.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active};
+    fill.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active, symmetryCentre_};
     fill.Mirrored = settings_.Keep.MirrorFills;
     // Kept as drawn, a fill is an action of its own: Redo no longer follows on.
     if (settings_.Keep.AsDrawn) internals_->History.StrokeBegun();
@@ -233,7 +247,8 @@ void TDrawingEngine::ReplayFill(const TFillRecord& fill) {
     // The seeds are where a segment of no length at the click would draw: the click and, when
     // mirrored, each of its copies and mirror images.
     std::vector<TLine> seeds;
-    TFastGeometry({Centre(), rotation, own.Fan, images && own.Kaleidoscope})
+    const QPoint shift = CentreShift(own.Centre);
+    TFastGeometry({Centre() + shift, rotation, own.Fan, images && own.Kaleidoscope, shift})
         .AppendSegmentLines(fill.Click, fill.Click, seeds);
     canvas_->SetBrushColor(fill.Color);
     // One after another, each skipping a seed that is already of the fill colour: the union of
@@ -376,7 +391,8 @@ bool TDrawingEngine::Clear() {
 
 TGuides TDrawingEngine::Guides() const {
     if (!settings_.Guides.ShowMirrors) return {};
-    return MirrorGuides(fan_, Centre(), QSize(canvas_->Width(), canvas_->Height()));
+    return MirrorGuides(fan_, SymmetryCentre(), QSize(canvas_->Width(), canvas_->Height()),
+                        CentreMoved());
 }
 
 void TDrawingEngine::DrawMirrors() {
@@ -405,7 +421,13 @@ void TDrawingEngine::CanvasResized(int w, int h) {
 void TDrawingEngine::ScaleStrokes(double sx, double sy) {
     QuietSnapshots();
     std::vector<std::span<TOffset>> chunks;
-    const auto add = [&chunks](TSegments& stroke) {
+    // The symmetry centres move with the points they turn.
+    const auto scaleCentre = [sx, sy](TOffset& centre) {
+        ScaleOffsets(std::span<TOffset>(&centre, 1), sx, sy);
+    };
+    scaleCentre(symmetryCentre_);
+    const auto add = [&chunks, &scaleCentre](TSegments& stroke) {
+        scaleCentre(stroke.Symmetry.Centre);
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
             chunks.push_back(stroke.Points.Chunk(c));
     };
@@ -415,8 +437,9 @@ void TDrawingEngine::ScaleStrokes(double sx, double sy) {
     internals_->History.ForEachStroke(add);
     internals_->History.ScaleStored(sx, sy);
     // A fill's click scales as a stroke's point does.
-    const auto scaleFill = [sx, sy](TFillRecord& fill) {
+    const auto scaleFill = [sx, sy, &scaleCentre](TFillRecord& fill) {
         ScaleOffsets(std::span<TOffset>(&fill.Click, 1), sx, sy);
+        scaleCentre(fill.Symmetry.Centre);
     };
     for (TFillRecord& fill : fills_)
         scaleFill(fill);

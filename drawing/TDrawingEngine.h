@@ -66,6 +66,17 @@ public:
     // True from a left press on the canvas to its release.
     bool Drawing() const { return drawing_; }
     QPoint Centre() const { return {centreX_, centreY_}; }
+    // The symmetry centre, which rotated copies turn about and mirrors pass through: the canvas
+    // centre until moved. Kept as an offset from the canvas centre, so a resize scales it as it
+    // scales the strokes. Taken at the left press for the stroke and at a fill, and at every
+    // rebuild and guide drawing; moving it redraws nothing.
+    QPoint SymmetryCentre() const;
+    const TOffset& SymmetryOffset() const { return symmetryCentre_; }
+    bool CentreMoved() const { return !(symmetryCentre_ == TOffset{}); }
+    // Moves it to the canvas pixel, kept on the canvas.
+    void SetSymmetryCentre(QPoint pixel);
+    // Back to the canvas centre.
+    void ResetSymmetryCentre() { symmetryCentre_ = {}; }
     const TMirrorFan& MirrorFan() const { return fan_; }
     // The finished strokes and the settings now, for another thread to read (TDrawingSnapshot):
     // cheap, nothing copied. A stroke being drawn is left out until it is finished.
@@ -196,6 +207,7 @@ private:
     std::int32_t centreX_ = 0;
     std::int32_t centreY_ = 0;
     TMirrorFan fan_;
+    TOffset symmetryCentre_;
     double leftRatio_ = 0.0;
     double topRatio_ = 0.0;
     double widthRatio_ = 0.0;

@@ -72,6 +72,7 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     drawing_ = false;
     settings_ = doc.Settings;
     fan_ = doc.Fan;
+    symmetryCentre_ = doc.SymmetryCentre;
     if (sameSize) {
         centreX_ = doc.CentreX;
         centreY_ = doc.CentreY;
@@ -125,6 +126,7 @@ void TDrawingEngine::AdoptDrawing(TDrawingEngine& built) {
     drawing_ = false;
     settings_ = built.settings_;
     fan_ = built.fan_;
+    symmetryCentre_ = built.symmetryCentre_;
     if (!sameSize) {
         // The canvas changed while the drawing was built: as CanvasResized would fit it.
         centreX_ = w / 2;
@@ -150,10 +152,11 @@ TDrawingEngine::TLineGroup TDrawingEngine::GuideLines() const {
 
 void TDrawingEngine::ForEachStrokeLines(
     const std::function<void(std::int32_t stroke, const TLineGroup& lines)>& sink) const {
-    const TFastGeometry& geometry = Geometry();
     TLineGroup group;
     for (std::int32_t i = 0; i < StrokeCount(); ++i) {
         const TSegments& stroke = strokes_[std::size_t(i)];
+        // Kept as drawn, each stroke under its own symmetry, as the rebuild draws it.
+        const TFastGeometry& geometry = GeometryFor(StrokeContext(stroke));
         group.Width = stroke.PenWidth;
         group.Color = stroke.Color;
         group.Lines.clear();

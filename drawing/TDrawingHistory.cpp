@@ -31,9 +31,11 @@ std::vector<TSegments> TDrawingHistory::TAside::Read() const {
     std::vector<TSegments> strokes = Stored->Read();
     // As ScaleStrokes did to the strokes in memory meanwhile, in the same order.
     for (const auto& [sx, sy] : Scales)
-        for (TSegments& stroke : strokes)
+        for (TSegments& stroke : strokes) {
+            ScaleOffsets(std::span<TOffset>(&stroke.Symmetry.Centre, 1), sx, sy);
             for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
                 ScaleOffsets(stroke.Points.Chunk(c), sx, sy);
+        }
     return strokes;
 }
 

@@ -43,10 +43,19 @@ std::int64_t LinesPerSegment(const TSegmentContext& context) {
     return lines;
 }
 
-TStrokePoint WholePoint(const TOffset& offset) {
+QPoint CentreShift(const TOffset& centre) {
+    // Far beyond any canvas is never needed: a centre stays on its canvas.
+    const auto whole = [](double v) {
+        return std::int32_t(std::clamp<std::int64_t>(RoundToCoord(v), -(1 << 20), 1 << 20));
+    };
+    return {whole(centre.X), whole(centre.Y)};
+}
+
+TStrokePoint WholePoint(const TOffset& offset, QPoint shift) {
     TStrokePoint p;
-    p.X = RoundToCoord(offset.X);
-    p.Y = RoundToCoord(offset.Y);
+    // Rounded about the canvas centre first, so the segment itself keeps its pixels.
+    p.X = RoundToCoord(offset.X) - shift.x();
+    p.Y = RoundToCoord(offset.Y) - shift.y();
     ComputePolar(p);
     return p;
 }
@@ -85,7 +94,7 @@ TSegmentImage TReferenceGeometry::ReflectSegment(std::int32_t J, const TStrokePo
 
 void TReferenceGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
                                             std::vector<TLine>& lines) const {
-    const TStrokePoint p0 = WholePoint(o0), p1 = WholePoint(o1);
+    const TStrokePoint p0 = WholePoint(o0, c_.Shift), p1 = WholePoint(o1, c_.Shift);
     lines.push_back({Pixel(p0.X, p0.Y), Pixel(p1.X, p1.Y)});
 
     const TRotationSettings& rotation = c_.Rotation;
@@ -150,7 +159,49 @@ QPoint RayEnd(double a, QPoint centre, QSize size) {
     return QPoint(SaturateToCoordRange(ex), SaturateToCoordRange(ey));
 }
 
-TGuides MirrorGuides(const TMirrorFan& fan, QPoint centre, QSize size) {
+namespace {
+
+// Guides about a centre away from the canvas's middle: the axes through it, or a ray along each
+// mirror long enough to leave the canvas from anywhere on it (the lines are clipped), and a
+// ring round the centre.
+TGuides MovedCentreGuides(const TMirrorFan& fan, QPoint centre, QSize size) {
+    TGuides guides;
+    const int w = size.width(), h = size.height();
+    const long double cx = centre.x(), cy = centre.y();
+    const auto line = [&guides](long double x0, long double y0, long double x1, long double y1) {
+        guides.Lines.push_back({QPoint(SaturateToCoordRange(x0), SaturateToCoordRange(y0)),
+                                QPoint(SaturateToCoordRange(x1), SaturateToCoordRange(y1))});
+    };
+    if (fan.MirrorCount == 0) {
+        guides.Pen = {1, clBlack};
+        line(0, cy, w, cy);
+        line(cx, 0, cx, h);
+    } else {
+        guides.Pen = {4, clGray};
+        const long double reach = 2.0L * (std::int64_t(w) + h) + 2;
+        double a = fan.FirstMirrorAngle;
+        for (std::int32_t i = 0; i < fan.MirrorCount; ++i) {
+            line(cx, cy, std::trunc(cx + std::cos(LongDouble(a)) * reach),
+                 std::trunc(cy - std::sin(LongDouble(a)) * reach));
+            a = double(a + LongDouble(fan.MirrorStep));
+            if (a > 2 * Pi) a = double(a - 2 * Pi);
+        }
+    }
+    constexpr int kRingSides = 16;
+    constexpr long double kRingRadius = 9;
+    for (int i = 0; i < kRingSides; ++i) {
+        const long double a0 = 2 * Pi * i / kRingSides, a1 = 2 * Pi * (i + 1) / kRingSides;
+        line(std::rint(cx + kRingRadius * std::cos(a0)), std::rint(cy - kRingRadius * std::sin(a0)),
+             std::rint(cx + kRingRadius * std::cos(a1)),
+             std::rint(cy - kRingRadius * std::sin(a1)));
+    }
+    return guides;
+}
+
+} // namespace
+
+TGuides MirrorGuides(const TMirrorFan& fan, QPoint centre, QSize size, bool markCentre) {
+    if (markCentre) return MovedCentreGuides(fan, centre, size);
     TGuides guides;
     const int w = size.width(), h = size.height();
     const auto line = [&guides](long double x0, long double y0, long double x1, long double y1) {
@@ -252,8 +303,9 @@ void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
     const std::size_t first = lines.size();
     lines.resize(first + std::size_t(linesPerSegment_));
     TLine* out = lines.data() + first;
-    const std::int64_t x0 = RoundToCoord(o0.X), y0 = RoundToCoord(o0.Y);
-    const std::int64_t x1 = RoundToCoord(o1.X), y1 = RoundToCoord(o1.Y);
+    const QPoint shift = reference_.Context().Shift;
+    const std::int64_t x0 = RoundToCoord(o0.X) - shift.x(), y0 = RoundToCoord(o0.Y) - shift.y();
+    const std::int64_t x1 = RoundToCoord(o1.X) - shift.x(), y1 = RoundToCoord(o1.Y) - shift.y();
     *out++ = {reference_.Pixel(x0, y0), reference_.Pixel(x1, y1)};
     const TFastPoint f0 = FastPoint(x0, y0), f1 = FastPoint(x1, y1);
     if (!rotationCos_.empty()) out = WriteRotatedCopies(f0, f1, out);

@@ -28,14 +28,26 @@ struct TSegmentImage {
     TStrokePoint A, B;
 };
 
-// Everything the lines of a segment depend on besides its two points.
+// Everything the lines of a segment depend on besides its two points. Centre is the symmetry
+// centre in canvas pixels, the point copies turn about and mirrors pass through; Shift is how
+// far it lies from the canvas centre, which the points are offsets from.
 struct TSegmentContext {
+    // Built from its parts, the shift last and left out for a centre that has not moved.
+    TSegmentContext() = default;
+    TSegmentContext(QPoint centre, const TRotationSettings& rotation, const TMirrorFan& fan,
+                    bool kaleidoscope, QPoint shift = {})
+        : Centre(centre), Rotation(rotation), Fan(fan), Kaleidoscope(kaleidoscope), Shift(shift) {}
+
     QPoint Centre;
     TRotationSettings Rotation;
     TMirrorFan Fan;
     bool Kaleidoscope = false;
+    QPoint Shift;
     bool operator==(const TSegmentContext&) const = default;
 };
+
+// The symmetry centre's whole-pixel offset from the canvas centre.
+[[nodiscard]] QPoint CentreShift(const TOffset& centre);
 
 // The mirror fan of the kaleidoscope settings: what the window's left press fixes.
 [[nodiscard]] TMirrorFan MirrorFanOf(const TKaleidoscopeSettings& kaleidoscope);
@@ -43,8 +55,9 @@ struct TSegmentContext {
 // The lines one segment draws in the context: itself, its rotated copies, its mirror images.
 [[nodiscard]] std::int64_t LinesPerSegment(const TSegmentContext& context);
 
-// The point as drawn: its offsets rounded to whole pixels, and their polar form.
-[[nodiscard]] TStrokePoint WholePoint(const TOffset& offset);
+// The point as drawn: its offsets rounded to whole pixels, less the shift of the symmetry
+// centre, and their polar form about that centre.
+[[nodiscard]] TStrokePoint WholePoint(const TOffset& offset, QPoint shift = {});
 
 // ---- the guides: the mirror lines, or the axes when there are no mirrors ----
 
@@ -56,7 +69,10 @@ struct TGuides {
     TPen Pen;
     std::vector<TLine> Lines;
 };
-[[nodiscard]] TGuides MirrorGuides(const TMirrorFan& fan, QPoint centre, QSize size);
+// A moved centre (markCentre) gets its cross or rays through it to the canvas border, and a
+// small ring round it.
+[[nodiscard]] TGuides MirrorGuides(const TMirrorFan& fan, QPoint centre, QSize size,
+                                   bool markCentre = false);
 
 // The lines of one segment, in drawing order: the segment itself, then its rotated copies (when
 // rotation is active), then its mirror images (when the kaleidoscope is active and there are

@@ -29,12 +29,20 @@ struct TStrokePoint {
     double Angle = 0.0;
 };
 
-// The copies and mirrors a stroke or fill was made under: the rotation, the mirror fan and
-// whether the kaleidoscope was active. The centre is the canvas's, moved and scaled with it.
+// The copies and mirrors a stroke or fill was made under: the rotation, the mirror fan,
+// whether the kaleidoscope was active, and the symmetry centre they turn about, an offset from
+// the canvas centre scaled with the strokes (none: the canvas centre itself).
 struct TSymmetry {
+    // Built from its parts, the centre last and left out for the canvas centre.
+    TSymmetry() = default;
+    TSymmetry(const TRotationSettings& rotation, const TMirrorFan& fan, bool kaleidoscope,
+              const TOffset& centre = {})
+        : Rotation(rotation), Fan(fan), Kaleidoscope(kaleidoscope), Centre(centre) {}
+
     TRotationSettings Rotation;
     TMirrorFan Fan;
     bool Kaleidoscope = false;
+    TOffset Centre = {};
     bool operator==(const TSymmetry&) const = default;
 };
 

@@ -146,6 +146,22 @@
         <translation>der Schritt zwischen den Spiegeln</translation>
     </message>
     <message>
+        <source>a symmetry centre</source>
+        <translation>ein Symmetriezentrum</translation>
+    </message>
+    <message>
+        <source>a symmetry centre is out of range</source>
+        <translation>ein Symmetriezentrum liegt außerhalb des Bereichs</translation>
+    </message>
+    <message>
+        <source>the symmetry centres do not match the strokes</source>
+        <translation>die Symmetriezentren passen nicht zu den Strichen</translation>
+    </message>
+    <message>
+        <source>the symmetry centres are out of place</source>
+        <translation>die Symmetriezentren stehen an der falschen Stelle</translation>
+    </message>
+    <message>
         <source>the mirror count</source>
         <translation>die Anzahl der Spiegel</translation>
     </message>
@@ -772,6 +788,22 @@ Viel Spaß!</translation>
     <message>
         <source>Mirror fills</source>
         <translation>Füllungen spiegeln</translation>
+    </message>
+    <message>
+        <source>Centre</source>
+        <translation>Zentrum</translation>
+    </message>
+    <message>
+        <source>Centre x:</source>
+        <translation>Zentrum x:</translation>
+    </message>
+    <message>
+        <source>Centre y:</source>
+        <translation>Zentrum y:</translation>
+    </message>
+    <message>
+        <source>Middle</source>
+        <translation>Mitte</translation>
     </message>
 </context>
 </TS>

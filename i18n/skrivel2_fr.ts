@@ -146,6 +146,22 @@
         <translation>le pas entre les miroirs</translation>
     </message>
     <message>
+        <source>a symmetry centre</source>
+        <translation>un centre de symétrie</translation>
+    </message>
+    <message>
+        <source>a symmetry centre is out of range</source>
+        <translation>un centre de symétrie est hors limites</translation>
+    </message>
+    <message>
+        <source>the symmetry centres do not match the strokes</source>
+        <translation>les centres de symétrie ne correspondent pas aux traits</translation>
+    </message>
+    <message>
+        <source>the symmetry centres are out of place</source>
+        <translation>les centres de symétrie ne sont pas à leur place</translation>
+    </message>
+    <message>
         <source>the mirror count</source>
         <translation>le nombre de miroirs</translation>
     </message>
@@ -772,6 +788,22 @@ Amusez-vous bien&#xa0;!</translation>
     <message>
         <source>Mirror fills</source>
         <translation>Refléter les remplissages</translation>
+    </message>
+    <message>
+        <source>Centre</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>Centre x:</source>
+        <translation>Centre x :</translation>
+    </message>
+    <message>
+        <source>Centre y:</source>
+        <translation>Centre y :</translation>
+    </message>
+    <message>
+        <source>Middle</source>
+        <translation>Milieu</translation>
     </message>
 </context>
 </TS>

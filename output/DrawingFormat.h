@@ -21,6 +21,8 @@ inline constexpr char kPicture[4] = {'P', 'I', 'C', 'T'};
 // Each stroke's symmetry, and the fills (from version 2).
 inline constexpr char kSymmetries[4] = {'S', 'Y', 'M', 'M'};
 inline constexpr char kFills[4] = {'F', 'I', 'L', 'L'};
+// The symmetry centres, once one has been moved off the canvas centre.
+inline constexpr char kCentres[4] = {'C', 'N', 'T', 'R'};
 inline constexpr char kEnd[4] = {'E', 'N', 'D', ' '};
 
 // A section: its tag, its payload's length (8 bytes), the payload, then the CRC-32 of the tag
@@ -44,6 +46,8 @@ inline constexpr std::uint8_t kRawDoubles = 1;  // any offsets: two doubles a po
 // two, then their low bytes.
 inline constexpr std::uint8_t kXorDoubles = 2;
 inline constexpr std::int32_t kMaxPenWidth = 100;
+// A symmetry centre's offset from the canvas centre, either way: it lies on a canvas.
+inline constexpr double kMaxCentreOffset = 65536;
 inline constexpr std::int32_t kMaxMirrors = 360;
 
 inline bool TagIs(const unsigned char* tag, const char (&name)[4]) {

@@ -157,6 +157,37 @@ void ReadFills(TSectionReader r, TDrawingDocument& doc) {
     }
 }
 
+TOffset ReadCentre(TSectionReader& r) {
+    TOffset c;
+    c.X = Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a symmetry centre"));
+    c.Y = Finite(r.Value<double>(), QT_TRANSLATE_NOOP("skrivel::DrawingFile", "a symmetry centre"));
+    if (std::fabs(c.X) > kMaxCentreOffset || std::fabs(c.Y) > kMaxCentreOffset)
+        Damaged(skrivel::DrawingFile::tr("a symmetry centre is out of range"));
+    return c;
+}
+
+// The centres after the strokes' own settings and the fills are in: none for the strokes when
+// they have no settings of their own, one for each fill.
+void ReadCentres(TSectionReader r, TDrawingDocument& doc) {
+    const auto mismatch = [] {
+        Damaged(skrivel::DrawingFile::tr("the symmetry centres do not match the strokes"));
+    };
+    doc.SymmetryCentre = ReadCentre(r);
+    const std::uint32_t strokes = r.Value<std::uint32_t>();
+    if (strokes > r.Left() / sizeof(TOffset)) CutShort();
+    if (strokes != 0 &&
+        (strokes != doc.Strokes.size() || !doc.Strokes.front().Symmetry.has_value()))
+        mismatch();
+    for (std::uint32_t i = 0; i < strokes; ++i)
+        doc.Strokes[i].Symmetry->Centre = ReadCentre(r);
+    const std::uint32_t fills = r.Value<std::uint32_t>();
+    if (fills > r.Left() / sizeof(TOffset)) CutShort();
+    if (fills != doc.Fills.size()) mismatch();
+    for (TFillRecord& fill : doc.Fills)
+        fill.Symmetry.Centre = ReadCentre(r);
+    if (r.Left() != 0) Damaged(skrivel::DrawingFile::tr("a section has bytes left over"));
+}
+
 // Smaller drawings are not worth a mapping of their own.
 constexpr std::uint64_t kArenaFrom = std::uint64_t(4) << 20;
 
@@ -317,8 +348,8 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
     std::memcpy(&version, bytes.data() + kDrawingMagicSize, sizeof version);
     TDrawingDocument doc;
     bool haveHead = false, haveStrokes = false, havePicture = false;
-    bool haveSymmetries = false, haveFills = false;
-    TSectionReader symmetries(nullptr, 0), fills(nullptr, 0);
+    bool haveSymmetries = false, haveFills = false, haveCentres = false;
+    TSectionReader symmetries(nullptr, 0), fills(nullptr, 0), centres(nullptr, 0);
     for (;;) {
         const TSection section = NextSection(r, checkSums);
         const uchar* tag = section.Tag;
@@ -343,15 +374,21 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
             haveStrokes = true;
         } else if (TagIs(tag, kSymmetries)) {
             // Read once the strokes are known to be there.
-            if (haveSymmetries || haveFills || havePicture)
+            if (haveSymmetries || haveFills || havePicture || haveCentres)
                 Damaged(skrivel::DrawingFile::tr("the strokes' settings are out of place"));
             symmetries = section.Payload;
             haveSymmetries = true;
         } else if (TagIs(tag, kFills)) {
-            if (haveFills || havePicture)
+            if (haveFills || havePicture || haveCentres)
                 Damaged(skrivel::DrawingFile::tr("the fills are out of place"));
             fills = section.Payload;
             haveFills = true;
+        } else if (TagIs(tag, kCentres)) {
+            // Read once the strokes and fills are known.
+            if (haveCentres || havePicture || !haveStrokes)
+                Damaged(skrivel::DrawingFile::tr("the symmetry centres are out of place"));
+            centres = section.Payload;
+            haveCentres = true;
         } else if (TagIs(tag, kPicture)) {
             if (havePicture) Damaged(skrivel::DrawingFile::tr("it has two pictures"));
             if (withPicture) ReadPicture(section.Payload, doc);
@@ -366,6 +403,7 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
     if (!haveStrokes) Damaged(skrivel::DrawingFile::tr("the strokes are missing"));
     if (haveSymmetries) ReadSymmetries(symmetries, doc);
     if (haveFills) ReadFills(fills, doc);
+    if (haveCentres) ReadCentres(centres, doc);
     // Without the section every stroke was drawn under the header's symmetry (no value).
     return doc;
 }

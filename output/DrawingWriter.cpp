@@ -86,6 +86,38 @@ void WriteFills(TSectionWriter& w, const std::vector<TFillRecord>& fills) {
     w.EndSection();
 }
 
+// Written only once a symmetry centre is off the canvas centre, so that other drawings stay
+// open to readers that do not know the section.
+bool HasMovedCentre(const TDrawingDocument& doc, const std::vector<TStrokeSource>& strokes) {
+    const auto moved = [](const TOffset& c) { return !(c == TOffset{}); };
+    return moved(doc.SymmetryCentre) ||
+           std::any_of(strokes.begin(), strokes.end(),
+                       [&](const TStrokeSource& s) { return moved(s.Symmetry.Centre); }) ||
+           std::any_of(doc.Fills.begin(), doc.Fills.end(),
+                       [&](const TFillRecord& f) { return moved(f.Symmetry.Centre); });
+}
+
+// The document's centre, then each stroke's (when the strokes have settings of their own) and
+// each fill's.
+void WriteCentres(TSectionWriter& w, const TDrawingDocument& doc,
+                  const std::vector<TStrokeSource>& strokes, bool version2) {
+    const auto put = [&w](const TOffset& c) {
+        w.Value<double>(c.X);
+        w.Value<double>(c.Y);
+    };
+    w.BeginSection(kCentres);
+    put(doc.SymmetryCentre);
+    w.Value<std::uint32_t>(version2 ? std::uint32_t(strokes.size()) : 0);
+    if (version2)
+        for (const TStrokeSource& stroke : strokes)
+            put(stroke.Symmetry.Centre);
+    w.Value<std::uint32_t>(version2 ? std::uint32_t(doc.Fills.size()) : 0);
+    if (version2)
+        for (const TFillRecord& fill : doc.Fills)
+            put(fill.Symmetry.Centre);
+    w.EndSection();
+}
+
 // Strokes from first on, their points encoded already, handed to the writer in order.
 void PutStrokes(TSectionWriter& w, const std::vector<TStrokeSource>& strokes, std::size_t first,
                 const std::vector<TEncodedPoints>& encoded) {
@@ -192,6 +224,7 @@ void WriteFile(QIODevice& device, const TDrawingDocument& doc,
         WriteSymmetries(w, strokes);
         WriteFills(w, doc.Fills);
     }
+    if (HasMovedCentre(doc, strokes)) WriteCentres(w, doc, strokes, version2);
     if (!doc.Picture.isNull() && doc.Picture.width() == doc.Width &&
         doc.Picture.height() == doc.Height &&
         std::int64_t(doc.Width) * doc.Height <= kDrawingMaxPicturePixels)
@@ -210,6 +243,7 @@ TDrawingDocument EngineHeader(const TDrawingEngine& engine) {
     doc.CentreY = engine.Centre().y();
     doc.Settings = engine.Settings();
     doc.Fan = engine.MirrorFan();
+    doc.SymmetryCentre = engine.SymmetryOffset();
     doc.Fills = engine.Fills();
     if (!engine.Canvas().Image().isNull()) doc.Picture = engine.Canvas().Image();
     return doc;

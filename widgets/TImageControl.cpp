@@ -87,6 +87,7 @@ bool TImageControl::CopyRows(QPainter& painter, const QImage& image, const QRegi
 
 void TImageControl::mousePressEvent(QMouseEvent* event) {
     const QPoint p = PixelOf(event);
+    pressModifiers_ = event->modifiers();
     emit MouseDown(event->button(), p.x(), p.y());
 }
 

@@ -27,6 +27,8 @@ public:
 
     // A canvas.
     QAccessibleInterface* MakeAccessible() override;
+    // The keyboard modifiers held at the last press, for the press's handlers to read.
+    Qt::KeyboardModifiers PressModifiers() const { return pressModifiers_; }
 
 signals:
     void MouseDown(Qt::MouseButton button, int x, int y);
@@ -48,6 +50,7 @@ private:
 
     std::shared_ptr<TCanvas> canvas_;
     bool showPending_ = false;
+    Qt::KeyboardModifiers pressModifiers_;
     // Null where the platform shows changes by the usual repaint only.
     const std::unique_ptr<TDirectShow> direct_;
 };

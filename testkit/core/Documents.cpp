@@ -11,6 +11,7 @@ std::string DocumentDifference(const TDrawingDocument& got, const TDrawingDocume
     if (got.CentreX != want.CentreX || got.CentreY != want.CentreY) return "the centre";
     if (!(got.Settings == want.Settings)) return "the settings";
     if (!(got.Fan == want.Fan)) return "the mirror fan";
+    if (!(got.SymmetryCentre == want.SymmetryCentre)) return "the symmetry centre";
     if (got.Strokes.size() != want.Strokes.size())
         return "the stroke count, " + std::to_string(got.Strokes.size()) + " against " +
                std::to_string(want.Strokes.size());

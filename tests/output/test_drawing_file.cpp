@@ -78,6 +78,40 @@ TEST(DrawingFile, FillsStrokeSymmetriesAndSwitchesReadBackBitForBit) {
     }
 }
 
+// The filled sample with its symmetry centres moved: the drawing's, a stroke's and a fill's.
+TDrawingDocument CentredDocument() {
+    TDrawingDocument doc = FilledDocument();
+    doc.SymmetryCentre = {12.5, -3};
+    doc.Strokes[0].Symmetry->Centre = {-40, 7.25};
+    doc.Fills[1].Symmetry.Centre = {65536, -65536};
+    return doc;
+}
+
+TEST(DrawingFile, SymmetryCentresReadBackAndOnlyAMovedOneWritesTheirSection) {
+    EXPECT_FALSE(EncodeDrawing(FilledDocument()).contains("CNTR"));
+    EXPECT_FALSE(EncodeDrawing(SampleDocument()).contains("CNTR"));
+    const TDrawingDocument doc = CentredDocument();
+    const QByteArray bytes = EncodeDrawing(doc);
+    EXPECT_TRUE(bytes.contains("CNTR"));
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(bytes), doc), "");
+    // Each alone; a drawing otherwise of version 1 stays so, the section telling older readers
+    // that it needs a newer program.
+    for (int part = 0; part < 3; ++part) {
+        TDrawingDocument one = part == 0 ? SampleDocument() : FilledDocument();
+        if (part == 0) one.SymmetryCentre = doc.SymmetryCentre;
+        if (part == 1) one.Strokes[1].Symmetry->Centre = {0.5, 0};
+        if (part == 2) one.Fills[0].Symmetry.Centre = {0, -1};
+        const QByteArray b = EncodeDrawing(one);
+        EXPECT_EQ(b[12], part == 0 ? 1 : 2) << part;
+        EXPECT_TRUE(b.contains("CNTR")) << part;
+        const TDrawingDocument read = DecodeDrawing(b);
+        EXPECT_EQ(DocumentDifference(read, one), "") << part;
+        if (part == 0) {
+            EXPECT_EQ(read.SymmetryOf(read.Strokes[1]).Centre, doc.SymmetryCentre);
+        }
+    }
+}
+
 TEST(DrawingFile, ADrawingWithNothingNewStaysAVersionOneFile) {
     TDrawingDocument doc = SampleDocument();
     // Strokes drawn under the header's own symmetry need no settings of their own.
@@ -197,6 +231,11 @@ QByteArray Document(const std::function<void(TDrawingDocument&)>& change) {
 }
 QByteArray FilledParts(const std::function<void(TFileParts&)>& change) {
     TFileParts parts(EncodeDrawing(FilledDocument()));
+    change(parts);
+    return parts.Bytes();
+}
+QByteArray CentredParts(const std::function<void(TFileParts&)>& change) {
+    TFileParts parts(EncodeDrawing(CentredDocument()));
     change(parts);
     return parts.Bytes();
 }
@@ -399,6 +438,53 @@ const TDamagedCase kDamaged[] = {
     {"SwitchNeitherYesNorNo",
      [] { return FilledParts([](TFileParts& p) { p.Payload("HEAD")[kHeadSize] = 7; }); },
      "the file is damaged (keep as drawn is neither yes nor no)"},
+    {"SymmetryCentreOutOfRange",
+     [] { return Document([](TDrawingDocument& d) {
+              d.SymmetryCentre = {0, 65536.5};
+          }); },
+     "the file is damaged (a symmetry centre is out of range)"},
+    {"SymmetryCentreNotANumber",
+     [] {
+         return CentredParts([](TFileParts& p) {
+             Put<double>(p.Payload("CNTR"), 8, std::numeric_limits<double>::quiet_NaN());
+         });
+     },
+     "the file is damaged (a symmetry centre is not a finite number)"},
+    {"SymmetryCentresForFewerStrokes",
+     [] {
+         return CentredParts([](TFileParts& p) {
+             QByteArray& centres = p.Payload("CNTR");
+             Put<std::uint32_t>(centres, 16, 2);
+             centres.remove(20, 16);
+         });
+     },
+     "the file is damaged (the symmetry centres do not match the strokes)"},
+    {"SymmetryCentresForFewerFills",
+     [] {
+         return CentredParts([](TFileParts& p) {
+             QByteArray& centres = p.Payload("CNTR");
+             const qsizetype fills = 20 + 3 * 16;
+             Put<std::uint32_t>(centres, fills, 2);
+             centres.chop(16);
+         });
+     },
+     "the file is damaged (the symmetry centres do not match the strokes)"},
+    {"SymmetryCentresCutShort",
+     [] { return CentredParts([](TFileParts& p) { p.Payload("CNTR").chop(8); }); },
+     "the file is cut short"},
+    {"SymmetryCentresBeforeTheStrokes",
+     [] {
+         return CentredParts([](TFileParts& p) {
+             for (std::size_t i = 0; i < p.Sections.size(); ++i)
+                 if (p.Sections[i].Tag == "CNTR") {
+                     const TFileParts::TSection centres = p.Sections[i];
+                     p.Sections.erase(p.Sections.begin() + qsizetype(i));
+                     p.Sections.insert(p.Sections.begin() + 1, centres);
+                     break;
+                 }
+         });
+     },
+     "the file is damaged (the symmetry centres are out of place)"},
     {"BytesAfterTheEnd", [] { return Sample() + "more"; },
      "the file is damaged (there are bytes after its end)"},
 };

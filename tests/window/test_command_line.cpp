@@ -144,6 +144,42 @@ TEST_F(Export, FillsAreReplayedAtTheirScaledClicksAtEverySize) {
     }
 }
 
+// A moved symmetry centre is scaled with the drawing: twice the size is the drawing made there
+// at twice the offsets, centres and pens.
+TEST(ExportCentre, AMovedCentreIsScaledWithTheDrawing) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const auto draw = [](TDrawingEngine& engine, int w, int h, int k) {
+        engine.CanvasResized(w, h);
+        TDrawSettings s = RosetteKaleidoscopeSettings();
+        s.Pen.Width = 2 * k;
+        s.Keep.AsDrawn = true;
+        engine.SetSettings(s);
+        engine.DeriveMirrorFan();
+        engine.SetSymmetryCentre({70 * k, 60 * k});
+        engine.BeginStroke(90 * k, 40 * k);
+        engine.AddPoint(120 * k, 70 * k);
+        engine.AddPoint(100 * k, 110 * k);
+        engine.EndStroke();
+        engine.SetSymmetryCentre({220 * k, 150 * k});
+        engine.BeginStroke(200 * k, 120 * k);
+        engine.AddPoint(250 * k, 160 * k);
+        engine.EndStroke();
+        engine.RedrawAll();
+    };
+    auto small = std::make_shared<TCanvas>(300, 200), big = std::make_shared<TCanvas>(600, 400);
+    TDrawingEngine smallEngine(small), bigEngine(big);
+    draw(smallEngine, 300, 200, 1);
+    draw(bigEngine, 600, 400, 2);
+    const QString drawing = temp.filePath("centred.skrivel");
+    SaveDrawingToFile(drawing, smallEngine.Document());
+    const TRun run =
+        RunProgram({"--export", temp.filePath("big.png"), "--size", "600x400", drawing});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    const QImage got = QImage(temp.filePath("big.png")).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(got, big->Image()) << FirstDifference(got, big->Image());
+}
+
 TEST_F(Export, AThumbnailIsAPngWhateverItsNameFittedIntoTheSize) {
     const TRun run = RunProgram({"--thumbnail", "64", drawing, folder + "/preview.tmp"});
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
