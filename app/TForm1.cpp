@@ -155,7 +155,7 @@ void TForm1::CreateControls() {
     TabSheet3 = PageControl1->AddPage(tr("Kaleidoscope"));
     TabSheet4 = PageControl1->AddPage(tr("Info"));
     // After the fixed layout's pages, which keep their places.
-    CentreSheet = PageControl1->AddPage(tr("Centre"));
+    CentreSheet = PageControl1->AddPage(tr("Centre"), true);
     for (QWidget* sheet : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, CentreSheet})
         sheet->setFont(font());
 

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace skrivel {
 
@@ -26,9 +27,9 @@ void TForm1::NameControls() {
     setAccessibleName(tr("%1 - %2").arg(kApplicationTitle, Attribution()));
 
     const std::pair<TLabel*, QWidget*> buddies[] = {
-        {Label7, ColorRect},    {Label8, WidthUD},       {Label1, FillColorRect},
-        {Label4, RotateDegUD},  {Label3, RotateTimesUD}, {Label5, MirrorStartUD},
-        {Label6, MirrorAngleUD}};
+        {Label7, ColorRect},     {Label8, WidthUD},         {Label1, FillColorRect},
+        {Label4, RotateDegUD},   {Label3, RotateTimesUD},   {Label5, MirrorStartUD},
+        {Label6, MirrorAngleUD}, {CentreXLabel, CentreXUD}, {CentreYLabel, CentreYUD}};
     for (const auto& [label, control] : buddies) {
         label->setBuddy(control);
         control->setAccessibleName(NameFrom(label));
@@ -49,6 +50,8 @@ void TForm1::NameControls() {
     Image1->setAccessibleName(tr("Canvas"));
     DescribeCanvas();
     Memo1->setAccessibleName(tr("Info text"));
+    CentreMiddleBtn->setAccessibleDescription(
+        tr("Puts the centre of rotation and mirrors back in the middle of the canvas"));
 }
 
 void TForm1::DescribeCanvas() {

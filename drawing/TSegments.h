@@ -37,11 +37,12 @@ struct TSymmetry {
     TSymmetry() = default;
     TSymmetry(const TRotationSettings& rotation, const TMirrorFan& fan, bool kaleidoscope,
               const TOffset& centre = {})
-        : Rotation(rotation), Fan(fan), Kaleidoscope(kaleidoscope), Centre(centre) {}
+        : Rotation(rotation), Kaleidoscope(kaleidoscope), Fan(fan), Centre(centre) {}
 
     TRotationSettings Rotation;
-    TMirrorFan Fan;
+    // Beside the rotation, in the room its alignment leaves: strokes and history stay small.
     bool Kaleidoscope = false;
+    TMirrorFan Fan;
     TOffset Centre = {};
     bool operator==(const TSymmetry&) const = default;
 };

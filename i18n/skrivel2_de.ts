@@ -791,7 +791,7 @@ Viel Spaß!</translation>
     </message>
     <message>
         <source>Centre</source>
-        <translation>Zentrum</translation>
+        <translation>Mitte</translation>
     </message>
     <message>
         <source>Centre x:</source>
@@ -803,7 +803,11 @@ Viel Spaß!</translation>
     </message>
     <message>
         <source>Middle</source>
-        <translation>Mitte</translation>
+        <translation>In die Mitte</translation>
+    </message>
+    <message>
+        <source>Puts the centre of rotation and mirrors back in the middle of the canvas</source>
+        <translation>Setzt das Zentrum der Drehung und der Spiegel zurück in die Mitte der Leinwand</translation>
     </message>
 </context>
 </TS>

@@ -803,7 +803,11 @@ Amusez-vous bien&#xa0;!</translation>
     </message>
     <message>
         <source>Middle</source>
-        <translation>Milieu</translation>
+        <translation>Au milieu</translation>
+    </message>
+    <message>
+        <source>Puts the centre of rotation and mirrors back in the middle of the canvas</source>
+        <translation>Remet le centre de rotation et des miroirs au milieu du canevas</translation>
     </message>
 </context>
 </TS>

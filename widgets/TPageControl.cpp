@@ -140,12 +140,13 @@ QAccessibleInterface* TPageControl::MakeAccessible() {
     return new TPageControlAccessible(this);
 }
 
-QWidget* TPageControl::AddPage(const QString& caption) {
+QWidget* TPageControl::AddPage(const QString& caption, bool extra) {
     auto* page = new TTabSheet();
     page->setAutoFillBackground(true);
     page->setAccessibleName(caption);
     stack_->addWidget(page);
     captions_.push_back(caption);
+    extra_.push_back(extra);
     if (active_ < 0) SetActivePage(0);
     Relayout();
     return page;
@@ -183,9 +184,27 @@ void TPageControl::Relayout() {
     tabRects_.clear();
     tabRows_.clear();
     int x = 2, row = 0;
-    for (const QString& caption : captions_) {
-        const int w = fm.horizontalAdvance(caption) + 2 * kTabPadding;
+    // Where each row ends so far.
+    QVector<int> rowEnds;
+    for (qsizetype i = 0; i < captions_.size(); ++i) {
+        const int w = fm.horizontalAdvance(captions_[i]) + 2 * kTabPadding;
+        if (extra_[i]) {
+            rowEnds.resize(row + 1);
+            rowEnds[row] = x;
+            int fits = 0;
+            while (fits < rowEnds.size() && rowEnds[fits] + w > width())
+                ++fits;
+            if (fits < rowEnds.size()) {
+                tabRects_.push_back(QRect(rowEnds[fits], 0, w, tabHeight));
+                tabRows_.push_back(fits);
+                rowEnds[fits] += w;
+                if (fits == row) x += w;
+                continue;
+            }
+        }
         if (x > 2 && x + w > available + 2) {
+            rowEnds.resize(row + 1);
+            rowEnds[row] = x;
             x = 2;
             ++row;
         }

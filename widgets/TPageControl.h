@@ -31,8 +31,9 @@ public:
     // A list of page tabs with the selected one marked, then the page that shows.
     QAccessibleInterface* MakeAccessible() override;
 
-    // Adds a page; its caption is the tab's text.
-    QWidget* AddPage(const QString& caption);
+    // Adds a page; its caption is the tab's text. An extra page's tab goes into the first row
+    // with room for it, up to the frame's edge, so that the rows before it stay as they were.
+    QWidget* AddPage(const QString& caption, bool extra = false);
     int PageCount() const { return captions_.size(); }
     QWidget* Page(int index) const;
     QWidget* ActivePage() const { return Page(active_); }
@@ -58,6 +59,7 @@ private:
 
     QStackedWidget* stack_;
     QVector<QString> captions_;
+    QVector<bool> extra_;
     QVector<QRect> tabRects_;
     QVector<int> tabRows_; // the row each tab wraps onto, counted from the first
     int rows_ = 1;

@@ -62,9 +62,11 @@ std::vector<TextPlace> TextsOnPage(TForm1& form, int page) {
     for (int i = 0; i < form.PageControl1->PageCount(); ++i)
         places.push_back({"tab " + form.PageControl1->Caption(i).toStdString(),
                           InWindow(form.PageControl1, form.PageControl1->TabRect(i))});
+    // A button on a page that is not shown has no text on the screen.
     for (QPushButton* button : form.findChildren<QPushButton*>())
-        places.push_back({"button " + button->text().toStdString(),
-                          InWindow(button, button->rect().adjusted(4, 4, -4, -4))});
+        if (button->isVisibleTo(&form))
+            places.push_back({"button " + button->text().toStdString(),
+                              InWindow(button, button->rect().adjusted(4, 4, -4, -4))});
     QWidget* sheet = form.PageControl1->Page(page);
     for (TLabel* label : sheet->findChildren<TLabel*>())
         places.push_back(

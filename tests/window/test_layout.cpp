@@ -331,7 +331,8 @@ TEST(TabRows, TheSelectedTabsRowSitsNextToThePage) {
     TWindowFixture form;
     ASSERT_TRUE(form.Show());
     TPageControl* pages = form->PageControl1;
-    const std::vector<std::vector<int>> penRow{{2, 3}, {0, 1}}, infoRow{{0, 1}, {2, 3}};
+    // The centre's page, added after the fixed layout's, has its tab in the first row.
+    const std::vector<std::vector<int>> penRow{{2, 3}, {0, 1, 4}}, infoRow{{0, 1, 4}, {2, 3}};
     // By clicks, then by the arrow keys; each tab is selected from a tab of the other row.
     enum class By { StartUp, Click, Right, Left };
     const struct {
@@ -344,6 +345,7 @@ TEST(TabRows, TheSelectedTabsRowSitsNextToThePage) {
                  {"click Kaleidoscope", By::Click, 2, infoRow},
                  {"click Rotate draw", By::Click, 1, penRow},
                  {"click Info", By::Click, 3, infoRow},
+                 {"Right to Centre", By::Right, 4, penRow},
                  {"Right to Pen", By::Right, 0, penRow},
                  {"Right to Rotate draw", By::Right, 1, penRow},
                  {"Right to Kaleidoscope", By::Right, 2, infoRow},
