@@ -137,6 +137,35 @@ TEST_F(Document, StrokeLinesAreTheLinesARedrawDraws) {
     EXPECT_TRUE(listed == drawn) << listed.size() << " listed, " << drawn.size() << " drawn";
 }
 
+// Kept as drawn, with the centre moved between the strokes: each stroke's lines turn about its
+// own centre, as the rebuild draws them, and the guides mark the centre of now.
+TEST(DocumentCentres, StrokeLinesKeptAsDrawnAreTheLinesARedrawDraws) {
+    auto canvas = std::make_shared<TCanvas>();
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(300, 200);
+    TDrawSettings s = RosetteKaleidoscopeSettings();
+    s.Keep.AsDrawn = true;
+    s.Guides.ShowMirrors = true;
+    for (const QPoint centre : {QPoint(80, 60), QPoint(220, 150), QPoint(150, 30)}) {
+        engine.SetSettings(s);
+        engine.SetSymmetryCentre(centre);
+        engine.DeriveMirrorFan();
+        engine.BeginStroke(centre.x() + 10, centre.y() + 5);
+        engine.AddPoint(centre.x() + 30, centre.y() - 12);
+        engine.AddPoint(centre.x() + 45, centre.y() + 20);
+        engine.EndStroke();
+    }
+    std::vector<TLine> drawn;
+    canvas->SetLineObserver([&](const TLine& line, const TPen&) { drawn.push_back(line); });
+    engine.RedrawAll();
+    canvas->SetLineObserver({});
+    std::vector<TLine> listed = engine.GuideLines().Lines;
+    engine.ForEachStrokeLines([&](std::int32_t, const TDrawingEngine::TLineGroup& group) {
+        listed.insert(listed.end(), group.Lines.begin(), group.Lines.end());
+    });
+    EXPECT_TRUE(listed == drawn) << listed.size() << " listed, " << drawn.size() << " drawn";
+}
+
 // The budget keeps the strokes in order up to the segment that would pass it, so that what a
 // thumbnail shows is the start of the drawing, and costs scale with the copies and mirrors.
 struct TBudgetCase {

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TDrawingSnapshot.h"
 #include "testkit/core/Pixels.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,34 @@ TEST(MovedCentre, ResizeAndOpeningAtAnotherSizeScaleTheCentres) {
     opened.engine.OpenDocument(shown);
     EXPECT_EQ(opened.engine.SymmetryCentre(), QPoint(260, 80));
     EXPECT_EQ(opened.Picture(), big.Picture());
+}
+
+// What recovery writes is a snapshot's document: it holds every centre, and opening it gives
+// the drawing back, Undo and Redo included.
+TEST(MovedCentre, SnapshotsAndHistoryKeepEachCentre) {
+    TCentreEngine e(200, 200);
+    TDrawSettings s;
+    s.Rotation = {120, 2, true};
+    s.Keep.AsDrawn = true;
+    e.Set(s);
+    e.engine.SetSymmetryCentre({40, 50});
+    e.Stroke({40, 50}, {{5, 5}, {30, 10}, {20, 40}});
+    e.engine.SetSymmetryCentre({150, 130});
+    e.Stroke({150, 130}, {{-5, 5}, {-30, 10}, {-20, 40}});
+    const QImage drawn = e.Picture();
+    TDrawingDocument doc;
+    ASSERT_TRUE(e.engine.Snapshot().TakeDocument(doc));
+    EXPECT_EQ(doc.SymmetryCentre, (TOffset{50, 30}));
+    ASSERT_EQ(doc.Strokes.size(), 2u);
+    EXPECT_EQ(doc.SymmetryOf(doc.Strokes[0]).Centre, (TOffset{-60, -50}));
+
+    TCentreEngine restored(200, 200);
+    doc.Picture = QImage();
+    restored.engine.OpenDocument(doc);
+    EXPECT_EQ(restored.Picture(), drawn);
+    e.engine.Undo();
+    e.engine.Redo();
+    EXPECT_EQ(e.Picture(), drawn);
 }
 
 TEST(MovedCentre, TheGuidesMarkItAndRunThroughIt) {
