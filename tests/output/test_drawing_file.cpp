@@ -489,6 +489,10 @@ const TDroppedTimesCase kDroppedTimes[] = {
      }},
 };
 
+void PrintTo(const TDroppedTimesCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class DroppedTimes : public ::testing::TestWithParam<TDroppedTimesCase> {};
 
 TEST_P(DroppedTimes, TheDrawingOpensWithoutThem) {
