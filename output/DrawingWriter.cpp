@@ -214,12 +214,17 @@ std::vector<TStrokeSource> StrokeSources(const TDrawingEngine& engine) {
         source.PenWidth = stroke.PenWidth;
         source.Count = stroke.Points.size();
         source.Symmetry = stroke.Symmetry.Get();
-        if (!stroke.Times.empty())
-            source.Times = std::make_shared<TPointTimes>(TimesOf(stroke.Times, source.Count));
         source.Pieces.reserve(stroke.Points.ChunkCount());
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
             source.Pieces.push_back(stroke.Points.Chunk(c));
     }
+    // The times in the file's form, a stroke a piece of work.
+    TWorkerPool::Shared().Run(strokes.size(), [&](std::size_t i) {
+        const TSegments& stroke = engine.Stroke(std::int32_t(i));
+        if (!stroke.Times.empty())
+            strokes[i].Times =
+                std::make_shared<TPointTimes>(TimesOf(stroke.Times, strokes[i].Count));
+    });
     return strokes;
 }
 
