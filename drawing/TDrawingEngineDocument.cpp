@@ -31,6 +31,7 @@ TDrawingDocument TDrawingEngine::Document() const {
         }
     });
     doc.Fills = fills_;
+    KeepTimesWhole(doc);
     // Shared with the canvas until either changes.
     if (!canvas_->Image().isNull()) doc.Picture = canvas_->Image();
     return doc;

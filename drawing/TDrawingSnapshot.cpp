@@ -38,6 +38,7 @@ bool TDrawingSnapshot::TakeDocument(TDrawingDocument& document) {
         }
         strokes_.clear();
     }
+    KeepTimesWhole(document);
     // Released only after the last read: the engine sees the count drop and may free.
     guard_.reset();
     return complete;

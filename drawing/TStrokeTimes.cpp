@@ -18,28 +18,42 @@ std::uint64_t EvenStart(const TDrawingDocument& doc, std::int32_t stroke) {
     return ticks;
 }
 
+bool Timed(const TStrokeRecord& s) {
+    return !s.Times.empty() && s.Times.size() == s.Points.size();
+}
+
 } // namespace
 
 bool HasDrawingTimes(const TDrawingDocument& doc) {
     if (doc.Strokes.empty() && doc.Fills.empty()) return false;
-    return std::all_of(doc.Strokes.begin(), doc.Strokes.end(), [](const TStrokeRecord& s) {
-        return !s.Times.empty() && s.Times.size() == s.Points.size();
-    });
+    return std::all_of(doc.Strokes.begin(), doc.Strokes.end(), Timed);
+}
+
+void KeepTimesWhole(TDrawingDocument& doc) {
+    if (HasDrawingTimes(doc)) return;
+    for (TStrokeRecord& stroke : doc.Strokes)
+        stroke.Times.clear();
+    for (TFillRecord& fill : doc.Fills)
+        fill.Ms = 0;
 }
 
 std::uint64_t StrokeStartMs(const TDrawingDocument& doc, std::int32_t stroke) {
-    if (!HasDrawingTimes(doc)) return EvenStart(doc, stroke);
-    return doc.Strokes[std::size_t(stroke)].Times.StartMs();
+    const TStrokeRecord& record = doc.Strokes[std::size_t(stroke)];
+    if (!Timed(record)) return EvenStart(doc, stroke);
+    return record.Times.StartMs();
 }
 
 std::uint32_t PointMs(const TDrawingDocument& doc, std::int32_t stroke, std::int32_t point) {
-    if (!HasDrawingTimes(doc)) return std::uint32_t(point);
-    return doc.Strokes[std::size_t(stroke)].Times.At(std::size_t(point));
+    const TStrokeRecord& record = doc.Strokes[std::size_t(stroke)];
+    if (!Timed(record)) return std::uint32_t(point);
+    return record.Times.At(std::size_t(point));
 }
 
 std::uint64_t FillMs(const TDrawingDocument& doc, std::int32_t fill) {
     const TFillRecord& record = doc.Fills[std::size_t(fill)];
-    if (!HasDrawingTimes(doc)) return EvenStart(doc, std::int32_t(record.StrokesBefore));
+    // A fill is timed when the drawing is: its strokes tell (the first one, as any would).
+    if (!doc.Strokes.empty() && !Timed(doc.Strokes.front()))
+        return EvenStart(doc, std::int32_t(record.StrokesBefore));
     return record.Ms;
 }
 

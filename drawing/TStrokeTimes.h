@@ -16,6 +16,8 @@ namespace skrivel {
 // tick, strokes and fills one after another.
 
 // Whether the drawing keeps real times; false means the answers below are the even pace.
+// Every document the program makes keeps times for all its strokes or for none; the answers
+// below look at their own stroke or fill only, so that each takes no longer than a look-up.
 bool HasDrawingTimes(const TDrawingDocument& doc);
 
 // Milliseconds from the start of the drawing to the left press of stroke `stroke`.
@@ -27,6 +29,10 @@ std::uint32_t PointMs(const TDrawingDocument& doc, std::int32_t stroke, std::int
 
 // Milliseconds from the start of the drawing to fill `fill`.
 std::uint64_t FillMs(const TDrawingDocument& doc, std::int32_t fill);
+
+// Drops every time unless every stroke keeps its times: a drawing of an older file drawn on
+// further replays at the even pace as a whole.
+void KeepTimesWhole(TDrawingDocument& doc);
 
 // The latest moment the drawing holds: its last point or fill. A drawing drawn on further
 // continues from here.

@@ -185,6 +185,15 @@ TEST_F(StrokeTimes, ADrawingWithoutTimesAnswersTheEvenPace) {
         EXPECT_EQ(PointMs(d, 1, 1), 1u);
         EXPECT_EQ(FillMs(d, 0), 3u);
     }
+    // Drawn on further, the whole replays at the even pace, the new stroke after the old ones.
+    Stroke(500, {40});
+    const TDrawingDocument more = engine.Document();
+    EXPECT_FALSE(HasDrawingTimes(more));
+    EXPECT_EQ(StrokeStartMs(more, 2), 5u);
+    EXPECT_EQ(PointMs(more, 2, 1), 1u);
+    TDrawingDocument fromSnapshot;
+    ASSERT_TRUE(engine.Snapshot().TakeDocument(fromSnapshot));
+    EXPECT_EQ(StrokeStartMs(fromSnapshot, 2), 5u);
 }
 
 } // namespace
