@@ -446,6 +446,13 @@ TEST(DrawingFile, TimesReadBackAndNeedNoNewerVersion) {
     EXPECT_EQ(DocumentDifference(DecodeDrawing(v1), plain), "");
     // Without times, no section: the bytes are those of before.
     EXPECT_EQ(TFileParts(EncodeDrawing(FilledDocument())).Sections.size(), 6u);
+    // The seed corpus holds a drawing with its times, long pauses among them.
+    const TDrawingDocument seed =
+        LoadDrawingFromFile(QDir(SKRIVEL_DRAWING_SEEDS).filePath(QStringLiteral("timed.skrivel")));
+    ASSERT_TRUE(HasDrawingTimes(seed));
+    EXPECT_EQ(PointMs(seed, 0, 3), 600'008u);
+    EXPECT_EQ(StrokeStartMs(seed, 1), 71'000u);
+    EXPECT_EQ(FillMs(seed, 1), 1'500u);
 }
 
 // A time section that does not fit the drawing loses the times only: the drawing opens as one
