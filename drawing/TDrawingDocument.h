@@ -5,6 +5,7 @@
 #include "base/TMappedArena.h"
 #include "drawing/TDrawSettings.h"
 #include "drawing/TMirrorFan.h"
+#include "drawing/TPointTimes.h"
 #include "drawing/TSegments.h"
 #include "raster/TColor.h"
 
@@ -19,12 +20,14 @@ namespace skrivel {
 // A stroke's points; those of a drawing read from a file share one arena.
 using TPointList = std::vector<TOffset, TArenaAllocator<TOffset>>;
 
-// One stroke as plain values: the pen and symmetry it was begun with and its offsets from the
-// centre.
+// One stroke as plain values: the pen and symmetry it was begun with, its offsets from the
+// centre and their times.
 struct TStrokeRecord {
     TColor Color = 0;
     std::int32_t PenWidth = 0;
     TPointList Points;
+    // When the stroke was begun and each point drawn; empty when the drawing keeps no times.
+    TPointTimes Times = {};
     // None: drawn under the document's own rotation, fan and kaleidoscope switch.
     std::optional<TSymmetry> Symmetry = {};
     bool operator==(const TStrokeRecord&) const = default;

@@ -15,6 +15,7 @@
 #include "raster/TLineRasteriser.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -55,6 +56,8 @@ TDrawingSnapshot TDrawingEngine::Snapshot() const {
         view.Chunks.reserve(stroke.Points.ChunkCount());
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
             view.Chunks.push_back(stroke.Points.Chunk(c));
+        stroke.Times.ForEachChunk(
+            [&view](std::span<const std::uint8_t> chunk) { view.TimeChunks.push_back(chunk); });
     }
     // Fills are few and small: copied now.
     header.Fills = fills_;
@@ -105,7 +108,7 @@ void TDrawingEngine::SetStrokeStore(std::shared_ptr<TStrokeStore> store) {
 std::size_t TDrawingEngine::StoredBytes() const {
     std::size_t bytes = strokes_.capacity() * sizeof(TSegments);
     for (const TSegments& stroke : strokes_)
-        bytes += stroke.Points.AllocatedBytes();
+        bytes += stroke.Points.AllocatedBytes() + stroke.Times.AllocatedBytes();
     bytes += fills_.capacity() * sizeof(TFillRecord);
     return bytes + internals_->History.StoredBytes();
 }
@@ -127,7 +130,7 @@ TSegmentContext TDrawingEngine::Context() const {
 
 TSegmentContext TDrawingEngine::StrokeContext(const TSegments& stroke) const {
     if (!settings_.Keep.AsDrawn) return Context();
-    const TSymmetry& own = stroke.Symmetry;
+    const TSymmetry& own = stroke.Symmetry.Get();
     const QPoint shift = CentreShift(own.Centre);
     return {Centre() + shift, own.Rotation, own.Fan, own.Kaleidoscope, shift};
 }
@@ -169,6 +172,7 @@ void TDrawingEngine::InitStrokes() {
     fills_.clear();
     internals_->History.Forget();
     internals_->RedrawRoom = std::make_unique<TBandedRedraw::TRoom>();
+    ResumeTimeAt(0);
     // What a drawing held sits in the allocator's heaps, among other memory.
     ReturnFreedMemory();
 }
@@ -179,11 +183,21 @@ void TDrawingEngine::BeginStroke(int x, int y) {
     internals_->History.StrokeBegun();
     FreeDiscarded();
     try {
+        const TSymmetry symmetry{settings_.Rotation, fan_, settings_.Kaleidoscope.Active,
+                                 symmetryCentre_};
         TSegments& stroke = strokes_.emplace_back();
         stroke.Color = settings_.Pen.Color;
         stroke.PenWidth = settings_.Pen.Width;
-        stroke.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active,
-                           symmetryCentre_};
+        // Almost always the symmetry of the stroke before: shared without a look-up.
+        if (strokes_.size() >= 2 && strokes_[strokes_.size() - 2].Symmetry.Get() == symmetry)
+            stroke.Symmetry = strokes_[strokes_.size() - 2].Symmetry;
+        else
+            stroke.Symmetry = symmetry;
+        strokeStart_ = Moment();
+        pointMs_ = 0;
+        // The press, then the first point's step from it.
+        stroke.Times.Add(strokeStart_);
+        stroke.Times.Add(0);
         stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
     } catch (const std::bad_alloc&) {
         // No stroke without its first point; the drag draws nothing.
@@ -199,6 +213,11 @@ void TDrawingEngine::AddPoint(int x, int y) {
     if (!drawing_ || strokes_.empty()) return;
     TSegments& stroke = strokes_.back();
     try {
+        const std::uint64_t since = Moment() - strokeStart_;
+        const std::uint32_t ms = since > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(since);
+        // The time first: should the point not fit, a time left over is dropped when read.
+        stroke.Times.Add(ms - pointMs_);
+        pointMs_ = ms;
         stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
         DrawSegment(StrokeCount() - 1, stroke.LastIndex());
     } catch (const std::bad_alloc&) {
@@ -214,7 +233,10 @@ void TDrawingEngine::EndStroke() {
     // The stroke's points count from here as a whole.
     if (drawing_) ++revision_;
     // A short stroke keeps only what it holds.
-    if (drawing_ && !strokes_.empty()) strokes_.back().Points.Trim();
+    if (drawing_ && !strokes_.empty()) {
+        strokes_.back().Points.Trim();
+        strokes_.back().Times.Trim();
+    }
     drawing_ = false;
 }
 
@@ -228,6 +250,7 @@ void TDrawingEngine::FillAt(int x, int y) {
         std::uint32_t(strokes_.size() - (drawing_ && !strokes_.empty() ? std::size_t(1) : 0));
     fill.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active, symmetryCentre_};
     fill.Mirrored = settings_.Keep.MirrorFills;
+    fill.Ms = Moment();
     // Kept as drawn, a fill is an action of its own: Redo no longer follows on.
     if (settings_.Keep.AsDrawn) internals_->History.StrokeBegun();
     fills_.push_back(fill);
@@ -237,6 +260,27 @@ void TDrawingEngine::FillAt(int x, int y) {
     }
     canvas_->SetBrushColor(fill.Color);
     canvas_->FloodFill(x, y, canvas_->Pixel(x, y));
+}
+
+std::uint64_t TDrawingEngine::Moment() {
+    const std::uint64_t now =
+        clock_ ? clock_()
+               : std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+    if (!sessionBegun_) {
+        sessionBegun_ = true;
+        sessionFrom_ = now;
+    }
+    // Never back, whatever the clock does.
+    lastMoment_ = std::max(lastMoment_, resumeAt_ + (now > sessionFrom_ ? now - sessionFrom_ : 0));
+    return lastMoment_;
+}
+
+void TDrawingEngine::ResumeTimeAt(std::uint64_t at) {
+    resumeAt_ = at;
+    lastMoment_ = at;
+    sessionBegun_ = false;
 }
 
 void TDrawingEngine::ReplayFill(const TFillRecord& fill) {
@@ -426,8 +470,8 @@ void TDrawingEngine::ScaleStrokes(double sx, double sy) {
         ScaleOffsets(std::span<TOffset>(&centre, 1), sx, sy);
     };
     scaleCentre(symmetryCentre_);
-    const auto add = [&chunks, &scaleCentre](TSegments& stroke) {
-        scaleCentre(stroke.Symmetry.Centre);
+    const auto add = [&chunks, sx, sy](TSegments& stroke) {
+        ScaleSymmetryCentre(stroke.Symmetry, sx, sy);
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
             chunks.push_back(stroke.Points.Chunk(c));
     };

@@ -59,6 +59,11 @@ public:
     const TDrawSettings& Settings() const { return settings_; }
     // Threads a full redraw may use, the calling one included; 0 for all the pool has.
     void SetRedrawThreads(int threads) { redrawThreads_ = threads; }
+    // Where the moments of presses, points and fills come from: milliseconds on a clock that
+    // never goes back (the steady clock when none is given). The drawing's own time runs from
+    // its first action on, and a drawing opened goes on from its last kept moment.
+    using TClock = std::function<std::uint64_t()>;
+    void SetClock(TClock clock) { clock_ = std::move(clock); }
 
     // ---- the drawing, read-only ----
     std::int32_t StrokeCount() const { return std::int32_t(strokes_.size()); }
@@ -202,6 +207,19 @@ private:
     // Frees what Redo can no longer bring back, unless a snapshot may be reading it.
     void FreeDiscarded();
     std::uint64_t revision_ = 0;
+    // The drawing's time now, in milliseconds since it began: resumeAt_ plus the clock's run
+    // since the first action of this session.
+    std::uint64_t Moment();
+    // The drawing's time starts again at `at` with the next action.
+    void ResumeTimeAt(std::uint64_t at);
+    TClock clock_;
+    std::uint64_t resumeAt_ = 0;
+    std::uint64_t sessionFrom_ = 0;
+    bool sessionBegun_ = false;
+    std::uint64_t lastMoment_ = 0;
+    // The press and last point of the stroke being drawn, for the next point's step.
+    std::uint64_t strokeStart_ = 0;
+    std::uint32_t pointMs_ = 0;
     std::vector<TFillRecord> fills_;
     bool drawing_ = false;
     std::int32_t centreX_ = 0;

@@ -6,6 +6,7 @@
 #include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingEngineInternals.h"
 #include "drawing/TGeometry.h"
+#include "drawing/TStrokeTimes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +22,8 @@ TDrawingDocument TDrawingEngine::Document() const {
         TStrokeRecord& record = doc.Strokes[i];
         record.Color = stroke.Color;
         record.PenWidth = stroke.PenWidth;
-        record.Symmetry = stroke.Symmetry;
+        record.Symmetry = stroke.Symmetry.Get();
+        record.Times = TimesOf(stroke.Times, stroke.Points.size());
         record.Points.reserve(stroke.Points.size());
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c) {
             const std::span<const TOffset> chunk = stroke.Points.Chunk(c);
@@ -29,6 +31,7 @@ TDrawingDocument TDrawingEngine::Document() const {
         }
     });
     doc.Fills = fills_;
+    KeepTimesWhole(doc);
     // Shared with the canvas until either changes.
     if (!canvas_->Image().isNull()) doc.Picture = canvas_->Image();
     return doc;
@@ -41,13 +44,20 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     // How many of the strokes before each record are kept, for the fills' places.
     std::vector<std::uint32_t> keptBefore;
     keptBefore.reserve(doc.Strokes.size() + 1);
+    const bool timed = HasDrawingTimes(doc);
     for (const TStrokeRecord& record : doc.Strokes) {
         keptBefore.push_back(std::uint32_t(strokes.size()));
         if (record.Points.empty()) continue;
         TSegments& stroke = strokes.emplace_back();
         stroke.Color = record.Color;
         stroke.PenWidth = record.PenWidth;
-        stroke.Symmetry = doc.SymmetryOf(record);
+        const TSymmetry symmetry = doc.SymmetryOf(record);
+        if (strokes.size() >= 2 && strokes[strokes.size() - 2].Symmetry.Get() == symmetry)
+            stroke.Symmetry = strokes[strokes.size() - 2].Symmetry;
+        else
+            stroke.Symmetry = symmetry;
+        // A drawing whose times do not cover every stroke is replayed at the even pace.
+        if (timed) stroke.Times = StepsOf(record.Times);
         stroke.Points.Append(record.Points);
     }
     keptBefore.push_back(std::uint32_t(strokes.size()));
@@ -70,6 +80,8 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     internals_->History.Forget();
     ++revision_;
     drawing_ = false;
+    // Drawn on further, the drawing goes on from its last moment, not after the time it lay.
+    ResumeTimeAt(LastMomentMs(doc));
     settings_ = doc.Settings;
     fan_ = doc.Fan;
     symmetryCentre_ = doc.SymmetryCentre;
@@ -124,6 +136,10 @@ void TDrawingEngine::AdoptDrawing(TDrawingEngine& built) {
     internals_->History.Forget();
     ++revision_;
     drawing_ = false;
+    resumeAt_ = built.resumeAt_;
+    sessionFrom_ = built.sessionFrom_;
+    sessionBegun_ = built.sessionBegun_;
+    lastMoment_ = built.lastMoment_;
     settings_ = built.settings_;
     fan_ = built.fan_;
     symmetryCentre_ = built.symmetryCentre_;

@@ -14,7 +14,7 @@ namespace {
 std::size_t StrokesBytes(const std::vector<TSegments>& strokes) {
     std::size_t bytes = strokes.capacity() * sizeof(TSegments);
     for (const TSegments& stroke : strokes)
-        bytes += stroke.Points.AllocatedBytes();
+        bytes += stroke.Points.AllocatedBytes() + stroke.Times.AllocatedBytes();
     return bytes;
 }
 
@@ -32,7 +32,7 @@ std::vector<TSegments> TDrawingHistory::TAside::Read() const {
     // As ScaleStrokes did to the strokes in memory meanwhile, in the same order.
     for (const auto& [sx, sy] : Scales)
         for (TSegments& stroke : strokes) {
-            ScaleOffsets(std::span<TOffset>(&stroke.Symmetry.Centre, 1), sx, sy);
+            ScaleSymmetryCentre(stroke.Symmetry, sx, sy);
             for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
                 ScaleOffsets(stroke.Points.Chunk(c), sx, sy);
         }
@@ -133,7 +133,7 @@ void TDrawingHistory::DiscardRedo() {
 std::size_t TDrawingHistory::FreeDiscarded() {
     std::size_t bytes = 0;
     for (const TRedoStep& step : discarded_)
-        bytes += step.Stroke.Points.AllocatedBytes();
+        bytes += step.Stroke.Points.AllocatedBytes() + step.Stroke.Times.AllocatedBytes();
     discarded_.clear();
     discarded_.shrink_to_fit();
     return bytes;
@@ -179,9 +179,9 @@ std::size_t TDrawingHistory::StoredBytes() const {
     for (const TCleared& drawing : cleared_)
         bytes += StrokesBytes(drawing.Strokes);
     for (const TRedoStep& step : redo_)
-        bytes += step.Stroke.Points.AllocatedBytes();
+        bytes += step.Stroke.Points.AllocatedBytes() + step.Stroke.Times.AllocatedBytes();
     for (const TRedoStep& step : discarded_)
-        bytes += step.Stroke.Points.AllocatedBytes();
+        bytes += step.Stroke.Points.AllocatedBytes() + step.Stroke.Times.AllocatedBytes();
     return bytes;
 }
 

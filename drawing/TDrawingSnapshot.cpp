@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/TDrawingSnapshot.h"
 
+#include "drawing/TStrokeTimes.h"
+
 namespace skrivel {
 
 bool TDrawingSnapshot::TakeDocument(TDrawingDocument& document) {
@@ -32,9 +34,11 @@ bool TDrawingSnapshot::TakeDocument(TDrawingDocument& document) {
                 }
                 record.Points.insert(record.Points.end(), chunk.begin(), chunk.end());
             }
+            record.Times = TimesOfChunks(view.TimeChunks, points);
         }
         strokes_.clear();
     }
+    KeepTimesWhole(document);
     // Released only after the last read: the engine sees the count drop and may free.
     guard_.reset();
     return complete;

@@ -31,6 +31,7 @@ public:
         TColor Color = 0;
         std::int32_t PenWidth = 0;
         std::vector<std::span<const TOffset>> Chunks;
+        std::vector<std::span<const std::uint8_t>> TimeChunks;
         TSymmetry Symmetry = {};
     };
 

@@ -182,4 +182,11 @@ void ScaleOffsets(std::span<TOffset> offsets, double sx, double sy) {
     ScaleWith(best, offsets, sx, sy);
 }
 
+void ScaleSymmetryCentre(TSymmetryRef& symmetry, double sx, double sy) {
+    if (symmetry.Get().Centre == TOffset{}) return;
+    TSymmetry scaled = symmetry.Get();
+    ScaleOffsets(std::span<TOffset>(&scaled.Centre, 1), sx, sy);
+    symmetry = scaled;
+}
+
 } // namespace skrivel

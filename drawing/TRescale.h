@@ -13,6 +13,10 @@ namespace skrivel {
 // redone in long double only where rounding twice could give another double.
 void ScaleOffsets(std::span<TOffset> offsets, double sx, double sy);
 
+// Scales a stroke's symmetry centre as ScaleOffsets scales its points. The symmetry is shared
+// among strokes, so a moved centre gets a symmetry of its own; the canvas centre stays put.
+void ScaleSymmetryCentre(TSymmetryRef& symmetry, double sx, double sy);
+
 // The ways ScaleOffsets can work, for the tests to hold each against the rule: plain double
 // arithmetic on any processor, and four at a time with a fused multiply-add where the
 // processor has AVX2 and FMA. ScaleOffsets takes the best the processor has.

@@ -5,6 +5,7 @@
 #include "drawing/TChunkedArray.h"
 #include "drawing/TDrawSettings.h"
 #include "drawing/TMirrorFan.h"
+#include "drawing/TTimeSteps.h"
 #include "raster/TColor.h"
 
 #include <cstdint>
@@ -47,26 +48,57 @@ struct TSymmetry {
     bool operator==(const TSymmetry&) const = default;
 };
 
+// A symmetry kept once for every stroke drawn under it, in a table the whole program shares:
+// a stroke holds only its number, as almost every stroke has the symmetry of the one before.
+// Entries no stroke holds any more are given back. Reading one needs no lock.
+class TSymmetryRef {
+public:
+    TSymmetryRef() = default;
+    TSymmetryRef(const TSymmetry& symmetry);
+    TSymmetryRef(const TSymmetryRef& other);
+    TSymmetryRef(TSymmetryRef&& other) noexcept : index_(other.index_) { other.index_ = kNone; }
+    TSymmetryRef& operator=(const TSymmetryRef& other);
+    TSymmetryRef& operator=(TSymmetryRef&& other) noexcept;
+    ~TSymmetryRef() { Release(); }
+
+    const TSymmetry& Get() const;
+    operator const TSymmetry&() const { return Get(); }
+    bool operator==(const TSymmetryRef& other) const { return Get() == other.Get(); }
+    // Symmetries the table holds now, for tests.
+    static std::size_t TableSize();
+
+private:
+    // The default symmetry, held by no table entry.
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    void Release() noexcept;
+    std::uint32_t index_ = kNone;
+};
+
 // One stroke: the pen and symmetry it was begun with and its points, at least one.
 struct TSegments {
     TColor Color = 0;
     std::int32_t PenWidth = 0;
     TChunkedArray<TOffset> Points;
-    TSymmetry Symmetry = {};
+    // The press since the drawing began, then each point's step from the one before, in
+    // milliseconds; empty for a stroke that keeps no times (one of an older file).
+    TTimeSteps Times;
+    TSymmetryRef Symmetry;
 
     // Index of the last point; segment k joins point k - 1 to point k.
     std::int32_t LastIndex() const { return std::int32_t(Points.size()) - 1; }
 };
 
 // One fill: where it was clicked (an offset from the centre, scaled with the strokes), its colour,
-// how many strokes came before it, and the symmetry it was made under. Mirrored, it also filled
-// at every image of the click, all seeds taken on the picture before it.
+// how many strokes came before it, the symmetry it was made under and its moment. Mirrored, it also
+// filled at every image of the click, all seeds taken on the picture before it.
 struct TFillRecord {
     TOffset Click;
     TColor Color = 0;
     std::uint32_t StrokesBefore = 0;
     TSymmetry Symmetry;
     bool Mirrored = false;
+    // Milliseconds from the start of the drawing to the fill; 0 when the drawing keeps no times.
+    std::uint64_t Ms = 0;
     bool operator==(const TFillRecord&) const = default;
 };
 

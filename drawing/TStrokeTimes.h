@@ -4,7 +4,10 @@
 
 #include "drawing/TDrawingDocument.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <span>
 
 namespace skrivel {
 
@@ -13,6 +16,8 @@ namespace skrivel {
 // tick, strokes and fills one after another.
 
 // Whether the drawing keeps real times; false means the answers below are the even pace.
+// Every document the program makes keeps times for all its strokes or for none; the answers
+// below look at their own stroke or fill only, so that each takes no longer than a look-up.
 bool HasDrawingTimes(const TDrawingDocument& doc);
 
 // Milliseconds from the start of the drawing to the left press of stroke `stroke`.
@@ -24,5 +29,26 @@ std::uint32_t PointMs(const TDrawingDocument& doc, std::int32_t stroke, std::int
 
 // Milliseconds from the start of the drawing to fill `fill`.
 std::uint64_t FillMs(const TDrawingDocument& doc, std::int32_t fill);
+
+// Drops every time unless every stroke keeps its times: a drawing of an older file drawn on
+// further replays at the even pace as a whole.
+void KeepTimesWhole(TDrawingDocument& doc);
+
+// The latest moment the drawing holds: its last point or fill. A drawing drawn on further
+// continues from here.
+std::uint64_t LastMomentMs(const TDrawingDocument& doc);
+
+// The times a stroke keeps as it is drawn, as a plain value for its `points` points, from point
+// `from` on for `take` of them (the press then moved to point `from`'s moment). Entries missing
+// for points at the end repeat the last; entries beyond the points are left out. Empty when
+// `steps` is.
+TPointTimes TimesOf(const TTimeSteps& steps, std::size_t points, std::size_t from = 0,
+                    std::size_t take = std::numeric_limits<std::size_t>::max());
+// The same from the chunks of a TTimeSteps.
+TPointTimes TimesOfChunks(std::span<const std::span<const std::uint8_t>> chunks, std::size_t points,
+                          std::size_t from = 0,
+                          std::size_t take = std::numeric_limits<std::size_t>::max());
+// The plain value back in the form a stroke keeps (empty times give empty steps).
+TTimeSteps StepsOf(const TPointTimes& times);
 
 } // namespace skrivel

@@ -24,6 +24,8 @@ inline constexpr char kFills[4] = {'F', 'I', 'L', 'L'};
 // The symmetry centres, once one has been moved off the canvas centre.
 inline constexpr char kCentres[4] = {'C', 'N', 'T', 'R'};
 inline constexpr char kEnd[4] = {'E', 'N', 'D', ' '};
+// When each stroke, point and fill was made: optional, so older readers skip it.
+inline constexpr char kTimes[4] = {'t', 'i', 'm', 'e'};
 
 // A section: its tag, its payload's length (8 bytes), the payload, then the CRC-32 of the tag
 // and the payload.

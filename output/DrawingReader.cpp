@@ -188,6 +188,48 @@ void ReadCentres(TSectionReader r, TDrawingDocument& doc) {
     if (r.Left() != 0) Damaged(skrivel::DrawingFile::tr("a section has bytes left over"));
 }
 
+std::uint64_t AddZigZag(std::uint64_t before, std::uint64_t z) {
+    return before + (std::uint64_t(z >> 1) ^ (~(z & 1) + 1));
+}
+
+// The times of the strokes and fills. They are not needed to draw: a section that does not fit
+// the drawing is left out whole, and the drawing opens as if it kept no times.
+bool ReadTimesInto(TSectionReader r, TDrawingDocument& doc) {
+    if (r.Left() < 8) return false;
+    const std::uint32_t strokes = r.Value<std::uint32_t>();
+    const std::uint32_t fills = r.Value<std::uint32_t>();
+    if (strokes != doc.Strokes.size() || fills != doc.Fills.size()) return false;
+    std::uint64_t start = 0;
+    for (TStrokeRecord& stroke : doc.Strokes) {
+        start = AddZigZag(start, r.Varint());
+        const std::uint64_t bytes = r.Varint();
+        if (bytes > r.Left()) return false;
+        if (!stroke.Times.SetSteps(start, {r.Here(), std::size_t(bytes)}, stroke.Points.size()))
+            return false;
+        r.Skip(std::size_t(bytes));
+    }
+    std::uint64_t moment = 0;
+    for (TFillRecord& fill : doc.Fills) {
+        moment = AddZigZag(moment, r.Varint());
+        fill.Ms = moment;
+    }
+    return r.Left() == 0;
+}
+
+void ReadTimes(TSectionReader r, TDrawingDocument& doc) {
+    bool read = false;
+    try {
+        read = ReadTimesInto(r, doc);
+    } catch (const EDrawingFileError&) {
+        read = false;
+    }
+    if (read) return;
+    for (TStrokeRecord& stroke : doc.Strokes)
+        stroke.Times.clear();
+    for (TFillRecord& fill : doc.Fills)
+        fill.Ms = 0;
+}
+
 // Smaller drawings are not worth a mapping of their own.
 constexpr std::uint64_t kArenaFrom = std::uint64_t(4) << 20;
 
@@ -310,6 +352,8 @@ struct TSection {
     TSectionReader Payload;
     // The tag as text, for the messages.
     QString Name;
+    // A section that may be left out failed its checksum: it is left out.
+    bool Failed = false;
 };
 
 // The next section, whole, with a name of printable letters and, when sums are checked, the
@@ -329,8 +373,12 @@ TSection NextSection(TSectionReader& r, bool checkSums) {
     const QString name = QString::fromLatin1(reinterpret_cast<const char*>(tag), 4).trimmed();
     if (checkSums) {
         const uLong crc = ParallelCrc(crc32(0, tag, 4), payload, std::size_t(length));
-        if (std::uint32_t(crc) != stored)
+        if (std::uint32_t(crc) != stored) {
+            // The times are not needed to draw: a damaged time section loses only them.
+            if (TagIs(tag, kTimes))
+                return {tag, std::size_t(length), TSectionReader(payload, 0), name, true};
             Damaged(skrivel::DrawingFile::tr("the %1 section fails its checksum").arg(name));
+        }
     }
     return {tag, std::size_t(length), TSectionReader(payload, std::size_t(length)), name};
 }
@@ -349,7 +397,10 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
     TDrawingDocument doc;
     bool haveHead = false, haveStrokes = false, havePicture = false;
     bool haveSymmetries = false, haveFills = false, haveCentres = false;
+    // Times: none yet, read; or left out (twice, or damaged).
+    int times = 0;
     TSectionReader symmetries(nullptr, 0), fills(nullptr, 0), centres(nullptr, 0);
+    TSectionReader timeSection(nullptr, 0);
     for (;;) {
         const TSection section = NextSection(r, checkSums);
         const uchar* tag = section.Tag;
@@ -393,6 +444,10 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
             if (havePicture) Damaged(skrivel::DrawingFile::tr("it has two pictures"));
             if (withPicture) ReadPicture(section.Payload, doc);
             havePicture = true;
+        } else if (TagIs(tag, kTimes)) {
+            // Read once the strokes and fills are known.
+            times = times == 0 && !section.Failed ? 1 : 2;
+            timeSection = section.Payload;
         } else if (tag[0] < 'a' || tag[0] > 'z') {
             FailReading(
                 skrivel::DrawingFile::tr("it needs a newer version of the program (section %1)")
@@ -404,6 +459,7 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
     if (haveSymmetries) ReadSymmetries(symmetries, doc);
     if (haveFills) ReadFills(fills, doc);
     if (haveCentres) ReadCentres(centres, doc);
+    if (times == 1) ReadTimes(timeSection, doc);
     // Without the section every stroke was drawn under the header's symmetry (no value).
     return doc;
 }

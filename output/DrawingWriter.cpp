@@ -5,6 +5,7 @@
 #include "base/TEncodeRoom.h"
 #include "base/TWorkerPool.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TStrokeTimes.h"
 #include "output/DrawingFormat.h"
 #include "output/PictureCodec.h"
 #include "output/PointCodec.h"
@@ -118,6 +119,42 @@ void WriteCentres(TSectionWriter& w, const TDrawingDocument& doc,
     w.EndSection();
 }
 
+// Every stroke keeps its times: the file can hold them (a drawing of fills alone has nothing
+// else to time).
+bool HasTimes(const TDrawingDocument& doc, const std::vector<TStrokeSource>& strokes) {
+    if (strokes.empty() && doc.Fills.empty()) return false;
+    return std::all_of(strokes.begin(), strokes.end(), [](const TStrokeSource& s) {
+        return s.Times && s.Times->size() == s.Count;
+    });
+}
+
+std::uint64_t ZigZagOf(std::uint64_t now, std::uint64_t before) {
+    const std::int64_t v = std::int64_t(now - before);
+    return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63);
+}
+
+void WriteTimes(TSectionWriter& w, const TDrawingDocument& doc,
+                const std::vector<TStrokeSource>& strokes) {
+    w.BeginSection(kTimes);
+    w.Value<std::uint32_t>(std::uint32_t(strokes.size()));
+    w.Value<std::uint32_t>(std::uint32_t(doc.Fills.size()));
+    std::uint64_t before = 0;
+    for (const TStrokeSource& stroke : strokes) {
+        const TPointTimes& times = *stroke.Times;
+        w.Varint(ZigZagOf(times.StartMs(), before));
+        before = times.StartMs();
+        w.Varint(times.Steps().size());
+        w.Bytes(times.Steps().data(), times.Steps().size());
+        w.MaybeFlush();
+    }
+    before = 0;
+    for (const TFillRecord& fill : doc.Fills) {
+        w.Varint(ZigZagOf(fill.Ms, before));
+        before = fill.Ms;
+    }
+    w.EndSection();
+}
+
 // Strokes from first on, their points encoded already, handed to the writer in order.
 void PutStrokes(TSectionWriter& w, const std::vector<TStrokeSource>& strokes, std::size_t first,
                 const std::vector<TEncodedPoints>& encoded) {
@@ -191,7 +228,11 @@ std::vector<TStrokeSource> StrokeSources(const TDrawingDocument& doc) {
                       record.PenWidth,
                       record.Points.size(),
                       {record.Points},
-                      doc.SymmetryOf(record)};
+                      doc.SymmetryOf(record),
+                      // The document's own, not copied.
+                      record.Times.empty() ? nullptr
+                                           : std::shared_ptr<const TPointTimes>(
+                                                 std::shared_ptr<void>(), &record.Times)};
     }
     return strokes;
 }
@@ -204,11 +245,18 @@ std::vector<TStrokeSource> StrokeSources(const TDrawingEngine& engine) {
         source.Color = stroke.Color;
         source.PenWidth = stroke.PenWidth;
         source.Count = stroke.Points.size();
-        source.Symmetry = stroke.Symmetry;
+        source.Symmetry = stroke.Symmetry.Get();
         source.Pieces.reserve(stroke.Points.ChunkCount());
         for (std::size_t c = 0; c < stroke.Points.ChunkCount(); ++c)
             source.Pieces.push_back(stroke.Points.Chunk(c));
     }
+    // The times in the file's form, a stroke a piece of work.
+    TWorkerPool::Shared().Run(strokes.size(), [&](std::size_t i) {
+        const TSegments& stroke = engine.Stroke(std::int32_t(i));
+        if (!stroke.Times.empty())
+            strokes[i].Times =
+                std::make_shared<TPointTimes>(TimesOf(stroke.Times, strokes[i].Count));
+    });
     return strokes;
 }
 
@@ -225,6 +273,7 @@ void WriteFile(QIODevice& device, const TDrawingDocument& doc,
         WriteFills(w, doc.Fills);
     }
     if (HasMovedCentre(doc, strokes)) WriteCentres(w, doc, strokes, version2);
+    if (HasTimes(doc, strokes)) WriteTimes(w, doc, strokes);
     if (!doc.Picture.isNull() && doc.Picture.width() == doc.Width &&
         doc.Picture.height() == doc.Height &&
         std::int64_t(doc.Width) * doc.Height <= kDrawingMaxPicturePixels)

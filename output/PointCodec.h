@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct TStrokeSource {
     std::size_t Count = 0;
     std::vector<std::span<const TOffset>> Pieces;
     TSymmetry Symmetry = {};
+    // Its times (a document's, or made from the engine's); none when the stroke keeps none.
+    std::shared_ptr<const TPointTimes> Times;
 };
 
 // Encoded bytes (one stroke's points, or a band of the picture's rows) with their checksum.

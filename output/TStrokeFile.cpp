@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "base/TWorkerPool.h"
+#include "drawing/TStrokeTimes.h"
 #include "output/DrawingFile.h"
 #include "output/StateFolder.h"
 
@@ -91,7 +92,8 @@ TDrawingDocument PieceDocument(const std::vector<TSegments>& strokes, const TPie
         TStrokeRecord& record = doc.Strokes.emplace_back();
         record.Color = stroke.Color;
         record.PenWidth = stroke.PenWidth;
-        record.Symmetry = stroke.Symmetry;
+        record.Symmetry = stroke.Symmetry.Get();
+        record.Times = TimesOf(stroke.Times, stroke.Points.size(), from, take);
         record.Points.reserve(take);
         // Chunk by chunk: the part of each chunk within [from, from + take).
         std::size_t start = 0;
@@ -174,14 +176,34 @@ private:
         };
         std::vector<std::vector<TPlace>> places(docs.size());
         std::vector<TSegments> strokes;
+        // The times of the stroke being joined: its press and its last point's moment.
+        TPointTimes times;
+        const auto finishTimes = [&] {
+            if (!strokes.empty() && !times.empty()) strokes.back().Times = StepsOf(times);
+            times.clear();
+        };
+        bool timed = true;
         for (std::size_t i = 0; i < docs.size(); ++i) {
             for (std::size_t r = 0; r < docs[i].Strokes.size(); ++r) {
                 const TStrokeRecord& record = docs[i].Strokes[r];
                 if (r > 0 || !pieces_[i].ContinuesStroke || strokes.empty()) {
+                    finishTimes();
                     TSegments& stroke = strokes.emplace_back();
                     stroke.Color = record.Color;
                     stroke.PenWidth = record.PenWidth;
                     stroke.Symmetry = docs[i].SymmetryOf(record);
+                    timed = !record.Times.empty();
+                    if (timed) times.Start(record.Times.StartMs());
+                } else if (record.Times.empty()) {
+                    timed = false;
+                    times.clear();
+                }
+                // A piece that goes on with a stroke begins at its own first point's moment.
+                if (timed && !record.Times.empty()) {
+                    const std::uint64_t offset = record.Times.StartMs() - times.StartMs();
+                    for (std::size_t p = r == 0 && pieces_[i].ContinuesStroke ? 0 : 1;
+                         p < record.Points.size(); ++p)
+                        times.Add(std::uint32_t(offset + record.Times.At(p)));
                 }
                 TChunkedArray<TOffset>& points = strokes.back().Points;
                 places[i].push_back({strokes.size() - 1, points.size()});
@@ -195,6 +217,7 @@ private:
                 TPointList().swap(docs[i].Strokes[r].Points);
             }
         });
+        finishTimes();
         docs.clear();
         for (TSegments& stroke : strokes)
             stroke.Points.Trim();

@@ -25,6 +25,7 @@ std::string DocumentDifference(const TDrawingDocument& got, const TDrawingDocume
             (!a.Points.empty() &&
              std::memcmp(a.Points.data(), b.Points.data(), a.Points.size() * sizeof(TOffset)) != 0))
             return "the points of " + stroke;
+        if (!(a.Times == b.Times)) return "the times of " + stroke;
     }
     if (got.Fills.size() != want.Fills.size())
         return "the fill count, " + std::to_string(got.Fills.size()) + " against " +
@@ -33,7 +34,7 @@ std::string DocumentDifference(const TDrawingDocument& got, const TDrawingDocume
         const TFillRecord &a = got.Fills[i], &b = want.Fills[i];
         if (std::memcmp(&a.Click, &b.Click, sizeof(TOffset)) != 0 || a.Color != b.Color ||
             a.StrokesBefore != b.StrokesBefore || a.Mirrored != b.Mirrored ||
-            !(a.Symmetry == b.Symmetry))
+            !(a.Symmetry == b.Symmetry) || a.Ms != b.Ms)
             return "fill " + std::to_string(i);
     }
     if (got.Picture.isNull() != want.Picture.isNull()) return "whether there is a picture";

@@ -3,6 +3,8 @@
 #include "output/DrawingFile.h"
 #include "output/DrawingFormat.h"
 
+#include "drawing/TStrokeTimes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -488,6 +490,116 @@ const TDamagedCase kDamaged[] = {
     {"BytesAfterTheEnd", [] { return Sample() + "more"; },
      "the file is damaged (there are bytes after its end)"},
 };
+
+// The filled sample with times: a long pause, a step at the escape, a stroke of one point.
+TDrawingDocument TimedDocument() {
+    TDrawingDocument doc = FilledDocument();
+    const std::uint32_t steps[] = {0, 300'000, 254, 255};
+    std::uint64_t start = 100;
+    for (TStrokeRecord& stroke : doc.Strokes) {
+        stroke.Times.Start(start);
+        std::uint32_t ms = 0;
+        for (std::size_t p = 1; p < stroke.Points.size(); ++p)
+            stroke.Times.Add(ms += steps[p % 4]);
+        start += 700'000;
+    }
+    // A fill before the first stroke's press, as a fill during a drag comes.
+    const std::uint64_t moments[] = {50, 1'000'000'000'000ull, 1'000'000'000'001ull};
+    for (std::size_t i = 0; i < doc.Fills.size(); ++i)
+        doc.Fills[i].Ms = moments[i];
+    return doc;
+}
+
+TEST(DrawingFile, TimesReadBackAndNeedNoNewerVersion) {
+    const TDrawingDocument timed = TimedDocument();
+    const QByteArray bytes = EncodeDrawing(timed);
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(bytes), timed), "");
+    // Between the fills and the picture.
+    const TFileParts parts(bytes);
+    ASSERT_EQ(parts.Sections.size(), 7u);
+    EXPECT_EQ(parts.Sections[4].Tag, "time");
+    EXPECT_EQ(parts.Sections[5].Tag, "PICT");
+    // A drawing of nothing new stays version 1 with its times.
+    TDrawingDocument plain = SampleDocument();
+    plain.Strokes[0].Symmetry = plain.OwnSymmetry();
+    for (TStrokeRecord& stroke : plain.Strokes) {
+        stroke.Times.Start(3);
+        for (std::size_t p = 1; p < stroke.Points.size(); ++p)
+            stroke.Times.Add(std::uint32_t(10 * p));
+    }
+    const QByteArray v1 = EncodeDrawing(plain);
+    EXPECT_EQ(v1[12], 1);
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(v1), plain), "");
+    // Without times, no section: the bytes are those of before.
+    EXPECT_EQ(TFileParts(EncodeDrawing(FilledDocument())).Sections.size(), 6u);
+    // The seed corpus holds a drawing with its times, long pauses among them.
+    const TDrawingDocument seed =
+        LoadDrawingFromFile(QDir(SKRIVEL_DRAWING_SEEDS).filePath(QStringLiteral("timed.skrivel")));
+    ASSERT_TRUE(HasDrawingTimes(seed));
+    EXPECT_EQ(PointMs(seed, 0, 3), 600'008u);
+    EXPECT_EQ(StrokeStartMs(seed, 1), 71'000u);
+    EXPECT_EQ(FillMs(seed, 1), 1'500u);
+}
+
+// A time section that does not fit the drawing loses the times only: the drawing opens as one
+// that keeps none.
+struct TDroppedTimesCase {
+    const char* Name;
+    // The timed sample's bytes, damaged.
+    std::function<QByteArray(TFileParts&)> Damage;
+};
+
+// The time section's payload of the timed sample: the two counts, then the first stroke's
+// start (two bytes) and its steps' byte count at 10: a long pause (4 bytes), 254, 255 (2).
+QByteArray& TimePayload(TFileParts& p) {
+    return p.Payload("time");
+}
+
+template <typename F> std::function<QByteArray(TFileParts&)> Changed(F change) {
+    return [change](TFileParts& p) {
+        change(p);
+        return p.Bytes();
+    };
+}
+
+const TDroppedTimesCase kDroppedTimes[] = {
+    {"AnotherStrokeCount",
+     Changed([](TFileParts& p) { Put<std::uint32_t>(TimePayload(p), 0, 2); })},
+    {"AnotherFillCount", Changed([](TFileParts& p) { Put<std::uint32_t>(TimePayload(p), 4, 4); })},
+    {"BytesLeftOver", Changed([](TFileParts& p) { TimePayload(p).append('\0'); })},
+    {"CutShort", Changed([](TFileParts& p) { TimePayload(p).chop(2); })},
+    {"StepsForAnotherNumberOfPoints",
+     Changed([](TFileParts& p) { TimePayload(p)[10] = char(TimePayload(p)[10] + 1); })},
+    {"AHugeStepByteCount", Changed([](TFileParts& p) { TimePayload(p)[10] = char(0xFF); })},
+    {"Twice",
+     Changed([](TFileParts& p) { p.Sections.insert(p.Sections.begin() + 4, p.Sections[4]); })},
+    {"FailsItsChecksum",
+     [](TFileParts& p) {
+         QByteArray bytes = p.Bytes();
+         const qsizetype at = bytes.indexOf("time") + 12 + 3;
+         bytes[at] = char(bytes[at] ^ 0x40);
+         return bytes;
+     }},
+};
+
+void PrintTo(const TDroppedTimesCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class DroppedTimes : public ::testing::TestWithParam<TDroppedTimesCase> {};
+
+TEST_P(DroppedTimes, TheDrawingOpensWithoutThem) {
+    TFileParts parts(EncodeDrawing(TimedDocument()));
+    ASSERT_EQ(TimePayload(parts)[10], 7) << "the first stroke's steps take seven bytes";
+    const QByteArray bytes = GetParam().Damage(parts);
+    TDrawingDocument read;
+    ASSERT_NO_THROW(read = DecodeDrawing(bytes));
+    EXPECT_EQ(DocumentDifference(read, FilledDocument()), "");
+    EXPECT_FALSE(HasDrawingTimes(read));
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingFile, DroppedTimes, ::testing::ValuesIn(kDroppedTimes),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 void PrintTo(const TDamagedCase& c, std::ostream* os) {
     *os << c.Name;

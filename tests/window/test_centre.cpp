@@ -63,7 +63,7 @@ TEST_F(CentreWindow, CtrlDragMovesItAndTheCanvasKeptAsDrawnEqualsARebuild) {
 
     form.Drag({{200, 40}, {230, 70}, {260, 65}, {240, 30}});
     EXPECT_EQ(
-        form->Engine().Stroke(1).Symmetry.Centre,
+        form->Engine().Stroke(1).Symmetry.Get().Centre,
         (TOffset{double(target.x() - form.Centre().x()), double(target.y() - form.Centre().y())}));
     const QImage live = form.Picture();
     form->RefreshBtn->click();

@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TDrawingSnapshot.h"
+#include "drawing/TStrokeTimes.h"
 #include "output/DrawingFile.h"
 #include "output/TStrokeFile.h"
 #include "testkit/core/ChildOutput.h"
@@ -31,7 +32,7 @@ namespace skrivel {
 namespace {
 
 // A drawing of `strokes` strokes of `points` points each, in colours and widths of their own;
-// whole pixels, or with fractions as a resize leaves them.
+// whole pixels, or with fractions as a resize leaves them; with times, now and then a long pause.
 TDrawingDocument Drawing(int strokes, int points, bool fractions, std::uint32_t seed = 1) {
     TDrawingDocument doc;
     doc.Width = doc.Height = 64;
@@ -43,20 +44,24 @@ TDrawingDocument Drawing(int strokes, int points, bool fractions, std::uint32_t 
         stroke.PenWidth = int(random() % 10) + 1;
         stroke.Points.reserve(std::size_t(points));
         double x = 0, y = 0;
+        stroke.Times.Start(std::uint64_t(s) * 1000);
+        std::uint32_t ms = 0;
         for (int i = 0; i < points; ++i) {
             x += int(random() % 7) - 3;
             y += int(random() % 5) - 2;
             stroke.Points.push_back(fractions ? TOffset{x / 3, y * 0.7} : TOffset{x, y});
+            if (i > 0) stroke.Times.Add(ms += random() % 1000 == 0 ? 1000 : random() % 20);
         }
     }
     return doc;
 }
 
-// The strokes as they stand, their points as bits.
+// The strokes as they stand, their points as bits, and their times.
 struct TStrokeBits {
     TColor Color;
     std::int32_t PenWidth;
     std::vector<std::uint64_t> Bits;
+    TPointTimes Times = {};
     bool operator==(const TStrokeBits&) const = default;
 };
 std::vector<TStrokeBits> Strokes(const TDrawingEngine& engine) {
@@ -70,6 +75,7 @@ std::vector<TStrokeBits> Strokes(const TDrawingEngine& engine) {
                 bits.Bits.push_back(std::bit_cast<std::uint64_t>(p.X));
                 bits.Bits.push_back(std::bit_cast<std::uint64_t>(p.Y));
             }
+        bits.Times = TimesOf(stroke.Times, stroke.Points.size());
     }
     return strokes;
 }
@@ -140,6 +146,8 @@ TEST_P(ClearedDrawingSteps, BringBackExactlyWhatWasCleared) {
         const TDrawingDocument doc = c.drawing();
         kept.engine.OpenDocument(doc);
         inMemory.engine.OpenDocument(doc);
+        ASSERT_EQ(TimesOf(kept.engine.Stroke(0).Times, doc.Strokes[0].Points.size()),
+                  doc.Strokes[0].Times);
     }
     int resizes = 0;
     for (const char* step = c.steps; *step; ++step) {

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
+#include "drawing/TStrokeTimes.h"
 #include "output/DrawingFile.h"
 #include "output/TRecovery.h"
 #include "testkit/core/ChildOutput.h"
@@ -253,6 +254,8 @@ TEST_F(Recovery, RestoreBringsBackTheFillsAndTheStrokesAsDrawn) {
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     const QByteArray left = own.readAll();
     own.close();
+    const TDrawingDocument made = (*form)->Engine().Document();
+    ASSERT_TRUE(HasDrawingTimes(made));
     {
         TModalWatch watch;
         watch.Next([](QWidget* modal) {
@@ -275,6 +278,12 @@ TEST_F(Recovery, RestoreBringsBackTheFillsAndTheStrokesAsDrawn) {
     EXPECT_EQ(form->Picture(), drawn);
     QTest::mouseClick((*form)->RefreshBtn, Qt::LeftButton);
     EXPECT_EQ(form->Picture(), drawn) << "each stroke redrawn with its own settings, the fill too";
+    // When each piece was made, for a replay of the making.
+    const TDrawingDocument restored = (*form)->Engine().Document();
+    ASSERT_TRUE(HasDrawingTimes(restored));
+    for (std::size_t i = 0; i < made.Strokes.size(); ++i)
+        EXPECT_EQ(restored.Strokes[i].Times, made.Strokes[i].Times) << "stroke " << i;
+    EXPECT_EQ(restored.Fills[0].Ms, made.Fills[0].Ms);
 }
 
 class RecoveryOffer : public Recovery, public ::testing::WithParamInterface<OfferCase> {};
