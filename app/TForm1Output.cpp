@@ -19,7 +19,7 @@ bool TForm1::SaveDrawing() {
 
 void TForm1::PrintBtnClick() {
     if (!PrintDialog1.Execute(this)) return;
-    PrintBitmap(Printer(), canvas_->Image());
+    PrintDrawing(Printer(), engine_);
 }
 
 } // namespace skrivel

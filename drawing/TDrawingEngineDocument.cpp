@@ -107,6 +107,10 @@ void TDrawingEngine::FollowRedraws(TRedrawProgress* progress) {
     internals_->Progress = progress;
 }
 
+void TDrawingEngine::WatchFillReplays(std::function<void(std::size_t fill, bool done)> watch) {
+    internals_->FillWatch = std::move(watch);
+}
+
 void TDrawingEngine::AdoptDrawing(TDrawingEngine& built) {
     const int bw = built.canvas_->Width(), bh = built.canvas_->Height();
     QuietSnapshots();
@@ -150,10 +154,11 @@ TDrawingEngine::TLineGroup TDrawingEngine::GuideLines() const {
 
 void TDrawingEngine::ForEachStrokeLines(
     const std::function<void(std::int32_t stroke, const TLineGroup& lines)>& sink) const {
-    const TFastGeometry& geometry = Geometry();
     TLineGroup group;
     for (std::int32_t i = 0; i < StrokeCount(); ++i) {
         const TSegments& stroke = strokes_[std::size_t(i)];
+        // Kept as drawn, each stroke with the symmetry it was drawn with, as a rebuild draws it.
+        const TFastGeometry& geometry = GeometryFor(StrokeContext(stroke));
         group.Width = stroke.PenWidth;
         group.Color = stroke.Color;
         group.Lines.clear();
