@@ -222,5 +222,41 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SvgFills, testing::Values(QSize(200, 140), QSize
                                     std::to_string(info.param.height());
                          });
 
+// Kept as drawn, a stroke drawn under Rotate draw keeps its rotated copies in the SVG after
+// the rotation is turned off, as the canvas keeps them; not kept, the SVG follows the settings
+// of now, as a redraw does.
+TEST(SvgStrokes, KeptAsDrawnEachStrokeHasTheLinesOfItsOwnSymmetry) {
+    for (const bool kept : {true, false}) {
+        TDrawingDocument doc;
+        doc.Width = doc.Height = 120;
+        doc.CentreX = doc.CentreY = 60;
+        doc.Settings.Keep.AsDrawn = kept;
+        TStrokeRecord stroke;
+        stroke.Color = clBlack;
+        stroke.PenWidth = 1;
+        for (TOffset p : {TOffset{10, 5}, TOffset{30, 8}, TOffset{40, 20}})
+            stroke.Points.push_back(p);
+        TSymmetry rotated = doc.OwnSymmetry();
+        rotated.Rotation.Active = true;
+        rotated.Rotation.Times = 4;
+        rotated.Rotation.Degrees = 90;
+        stroke.Symmetry = rotated;
+        doc.Strokes.push_back(stroke);
+        auto canvas = std::make_shared<TCanvas>();
+        canvas->SetSize(120, 120);
+        TDrawingEngine engine(canvas);
+        engine.OpenDocument(doc);
+        const QByteArray svg = EncodeSvg(engine);
+        const int start = svg.indexOf("<g id=\"stroke-1\"");
+        ASSERT_GE(start, 0);
+        const QByteArray group = svg.mid(start, svg.indexOf("</g>", start) - start);
+        const int lines = int(group.count('M'));
+        if (kept)
+            EXPECT_GE(lines, 4 * 2) << "two segments, each in four places";
+        else
+            EXPECT_EQ(lines, 2) << "two segments, no rotation now";
+    }
+}
+
 } // namespace
 } // namespace skrivel

@@ -43,6 +43,16 @@ protected:
     static inline QString setupError;
     static inline QProcess* cupsd = nullptr;
 
+    // The queue's own call of the PDF writer, as shipped but keeping every image as the job
+    // has it: neither resampled nor turned into JPEG, so that the PDF shows what was printed.
+    static inline const QString kGsCall = QStringLiteral(
+        "GSCall %s -q -dCompatibilityLevel=%s -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite "
+        "-sOutputFile=\"%s\" -dAutoRotatePages=/PageByPage -dPDFSETTINGS=/prepress "
+        "-dAutoFilterColorImages=false -dColorImageFilter=/FlateEncode "
+        "-dAutoFilterGrayImages=false -dGrayImageFilter=/FlateEncode "
+        "-dDownsampleColorImages=false -dDownsampleGrayImages=false "
+        "-dDownsampleMonoImages=false -c -f %s\n");
+
     static QString OutDir() { return PrintServiceDir() + QStringLiteral("/out"); }
     static QString QueueConf() {
         return QStringLiteral("/etc/cups/cups-pdf-") + kQueue + QStringLiteral(".conf");
@@ -123,7 +133,8 @@ protected:
                           "/log/error_log\nPageLog " + d + "/log/page_log\nPrintcap " + d +
                           "/printcap\nSystemGroup root\n") &&
             WriteText(QueueConf(), "Out " + OutDir() + "\nAnonDirName " + OutDir() + "\nSpool " +
-                                       d + "/spool/cups-pdf\nLog " + d + "/log\nGrp root\n");
+                                       d + "/spool/cups-pdf\nLog " + d + "/log\nGrp root\n" +
+                                       kGsCall);
         if (!written) return "cannot write the configuration";
 
         cupsd = new QProcess();
