@@ -31,6 +31,8 @@
 // - print_page: the drawing of export_4x_with_fills printed on a 600 dpi A4 page to a PDF
 //   through the toolkit's printer, rendered at the printer's resolution, against the canvas
 //   stretched onto the same page as before; the process's peak memory reported;
+//   print_page_floor: the same page against the toolkit's floor for it, the finished picture
+//   drawn whole (what the PDF writer's own encoding of so many pixels costs);
 // - svg_with_fills: that drawing's SVG with its fills traced against the SVG of its strokes
 //   alone: time and bytes, for the record.
 // The files go to a folder beside the program, on the build folder's disk.
@@ -57,6 +59,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -617,6 +620,32 @@ void PrintPageBench(benchmark::State& state) {
     printPeakMegabytes = PeakMegabytes();
 }
 
+// The same page against the toolkit's own floor for it: the finished picture at the printer's
+// resolution, made beforehand, drawn in one piece, losslessly.
+void PrintPageFloor(benchmark::State& state) {
+    TDrawn& d = FilledInWindow();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(600);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    const int side = PrintSquareSide(printer.width(), printer.height());
+    const QImage picture = RenderPrintPicture(d.Engine.Document(), side);
+    const QString ours = Folder().filePath("page.pdf"), theirs = Folder().filePath("floor.pdf");
+    RunPairs(
+        state, "print_page_floor",
+        [&] {
+            printer.setOutputFileName(ours);
+            PrintDrawing(printer, d.Engine);
+        },
+        [&] {
+            printer.setOutputFileName(theirs);
+            QPainter painter(&printer);
+            painter.setRenderHint(QPainter::LosslessImageRendering);
+            painter.drawImage(QPoint(0, 0), picture);
+        });
+}
+
 qint64 svgFillBytes = 0, svgNoFillBytes = 0;
 void SvgWithFills(benchmark::State& state) {
     TDrawn& d = FilledInWindow();
@@ -680,6 +709,7 @@ int main(int argc, char** argv) {
     RegisterPaired("Thumbnail/plain-vs-unbudgeted", kPairs, ThumbnailPlain);
     RegisterPaired("Export/4x-with-fills-vs-redraw-fills-and-png", kPairs, Export4xWithFills);
     RegisterPaired("Print/600dpi-A4-vs-stretched-canvas", kPairs, PrintPageBench);
+    RegisterPaired("Print/600dpi-A4-vs-the-finished-picture", kPairs, PrintPageFloor);
     RegisterPaired("Svg/with-fills-vs-strokes-alone", kPairs, SvgWithFills);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -713,6 +743,10 @@ int main(int argc, char** argv) {
     AddPairedRow("export_4x_with_fills", 1.5, failures);
     PrintPairedLine("print_page", "600 dpi A4 page rendered vs the stretched canvas");
     AddPairedRow("print_page", 2.0, failures);
+    PrintPairedLine("print_page_floor", "600 dpi A4 page vs its finished picture drawn whole");
+    if (const auto it = PairedResults().find("print_page_floor"); it != PairedResults().end())
+        AddSummaryRow(
+            {"print_page_floor", it->second.MedianBaseline() * 1e3, 0, 0, "ms", "reported", true});
     if (PairedResults().count("print_page")) {
         std::printf("  print_page: peak memory of the process %.0f MB\n", printPeakMegabytes);
         AddSummaryRow({"print_page_peak_memory", printPeakMegabytes, 0, 0, "MB", "reported", true});
