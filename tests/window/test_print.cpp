@@ -6,8 +6,11 @@
 #include "output/DrawingFile.h"
 #include "output/PrintCanvas.h"
 #include "testkit/window/TModalWatch.h"
+#include "testkit/window/TWindowFixture.h"
 #include "tests/window/PrintPages.h"
+#include "widgets/TControls.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace skrivel {
@@ -125,6 +129,63 @@ TEST(PdfPrintDrawing, RendersTheDrawingAtThePrintersResolutionLosslessly) {
     // The fill is in it, at this size.
     EXPECT_EQ(got.pixel(side / 2 + side / 20, side / 2 + side / 20), ColorToRgb(clBlue));
 }
+
+// What the window shows decides how the page is made: a canvas its drawing rebuilds exactly
+// (strokes drawn with the mouse under any settings, a fill) is rendered at the printer's
+// resolution; pixels no drawing can make again are printed stretched, as they always were.
+struct TWindowPrint {
+    const char* name;
+    std::function<void(TWindowFixture&)> make;
+    bool rendered;
+};
+
+void PrintTo(const TWindowPrint& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowPrint : public testing::TestWithParam<TWindowPrint> {};
+
+TEST_P(WindowPrint, RendersWhatTheDrawingRebuildsAndStretchesTheRest) {
+    TWindowFixture form;
+    ASSERT_TRUE(form.Show());
+    GetParam().make(form);
+    QTemporaryDir temp;
+    const QString pdf = temp.filePath(QStringLiteral("page.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setResolution(150);
+    const int side = PrintSquareSide(printer.width(), printer.height());
+    PrintDrawing(printer, form->Engine());
+    const std::vector<PdfImage> images = PdfImages(pdf);
+    ASSERT_FALSE(images.empty());
+    if (GetParam().rendered)
+        EXPECT_EQ(images.front().width, side);
+    else
+        EXPECT_EQ(images.front().width, form.Picture().width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowPrint,
+    testing::Values(TWindowPrint{"DrawnAndFilled",
+                                 [](TWindowFixture& form) {
+                                     form->WidthUD->setValue(5);
+                                     form.Drag({{40, 40}, {200, 60}, {120, 200}, {40, 40}});
+                                     form.Click(Qt::RightButton, {110, 90});
+                                 },
+                                 true},
+                    TWindowPrint{"DrawnUnderRotationAndKaleidoscope",
+                                 [](TWindowFixture& form) {
+                                     form->RotateCheck->setChecked(true);
+                                     form->KaleidoscopeCheck->setChecked(true);
+                                     form.Drag({{100, 80}, {160, 90}, {190, 170}});
+                                     form.Click(Qt::RightButton, {5, 5});
+                                 },
+                                 true},
+                    TWindowPrint{"PixelsOfNoDrawing",
+                                 [](TWindowFixture& form) { FillQuarters(form->Canvas()); },
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PdfPrintFailure, APageThatFailsToDrawLeavesNoJobAndPassesTheErrorOn) {
     QTemporaryDir temp;
