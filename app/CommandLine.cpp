@@ -198,6 +198,16 @@ void ExportDrawing(const QString& drawing, const QString& output, std::optional<
                             .arg(doc.Height)
                             .arg(kExportMaxPixels / 1000000));
     const QSize canvasSize = size.value_or(QSize(doc.Width, doc.Height));
+    const std::uint64_t canvasPixels = std::uint64_t(canvasSize.width()) * canvasSize.height();
+    if (!alwaysPng && !doc.Fills.empty() &&
+        doc.Fills.size() > kExportMaxFillPixels / std::max<std::uint64_t>(canvasPixels, 1))
+        throw Exception(QStringLiteral("Cannot export %1: its %2 fills could each flood the whole "
+                                       "%3 x %4 picture, more than an export takes on; give a "
+                                       "smaller --size")
+                            .arg(drawing)
+                            .arg(doc.Fills.size())
+                            .arg(canvasSize.width())
+                            .arg(canvasSize.height()));
     if (alwaysPng && canvasSize == QSize(doc.Width, doc.Height))
         doc.Picture = LoadDrawingFromFile(drawing).Picture;
     if (canvasSize != QSize(doc.Width, doc.Height)) {
@@ -207,9 +217,7 @@ void ExportDrawing(const QString& drawing, const QString& output, std::optional<
         // A thumbnail's pens are never wider than the thumbnail.
         const int widest = alwaysPng ? std::max(canvasSize.width(), canvasSize.height())
                                      : std::numeric_limits<int>::max();
-        for (TStrokeRecord& stroke : doc.Strokes)
-            stroke.PenWidth =
-                int(std::clamp<long double>(std::lrint(stroke.PenWidth * s), 1, widest));
+        ScalePenWidths(doc, s, widest);
     }
     // A thumbnail draws what fits in its budget, estimated before any of it is drawn.
     if (alwaysPng)

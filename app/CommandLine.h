@@ -31,6 +31,9 @@ struct TCommandLine {
 
 // An export at the drawing's own canvas size larger than this many pixels needs a --size.
 inline constexpr std::int64_t kExportMaxPixels = 100'000'000;
+// Pixels an export's fills may flood in all, each fill counted as the whole canvas: a file of
+// very many fills is refused rather than worked on for hours.
+inline constexpr std::uint64_t kExportMaxFillPixels = 1'000'000'000'000;
 // A thumbnail reads no file larger than this, and draws what fits in about 2 s of one core and
 // well under 256 MB: so many lines, so much painted.
 inline constexpr std::int64_t kThumbnailMaxFileBytes = std::int64_t(64) << 20;

@@ -4,6 +4,7 @@
 
 #include "output/PrintCanvas.h"
 #include "widgets/TPrinter.h"
+#include "widgets/TScreenCursor.h"
 
 namespace skrivel {
 
@@ -19,7 +20,9 @@ bool TForm1::SaveDrawing() {
 
 void TForm1::PrintBtnClick() {
     if (!PrintDialog1.Execute(this)) return;
-    PrintBitmap(Printer(), canvas_->Image());
+    // Rebuilding the drawing at the printer's resolution takes a moment on a large page.
+    const THourGlass wait;
+    PrintDrawing(Printer(), engine_);
 }
 
 } // namespace skrivel

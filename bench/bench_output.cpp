@@ -28,6 +28,13 @@
 // - thumbnail_worst: the real program's --thumbnail 256 of the hostile 1 MB drawing (a 1 x 1
 //   canvas, 100 rotations, 360 mirrors, pens of width 10), its processor time and peak memory
 //   against the budget of 2 s and 256 MB.
+// - print_page: the drawing of export_4x_with_fills printed on a 600 dpi A4 page to a PDF
+//   through the toolkit's printer, rendered at the printer's resolution, against the canvas
+//   stretched onto the same page as before; the process's peak memory reported;
+//   print_page_floor: the same page against the toolkit's floor for it, the finished picture
+//   drawn whole (what the PDF writer's own encoding of so many pixels costs);
+// - svg_with_fills: that drawing's SVG with its fills traced against the SVG of its strokes
+//   alone: time and bytes, for the record.
 // The files go to a folder beside the program, on the build folder's disk.
 // With --checks_only the PNG cases check their files decode to the picture (and the 8K one its
 // bytes against libpng's) and nothing is timed.
@@ -40,6 +47,7 @@
 #include "drawing/TDrawingEngine.h"
 #include "output/DrawingFile.h"
 #include "output/PngFile.h"
+#include "output/PrintCanvas.h"
 #include "output/SvgFile.h"
 #include "testkit/core/Paths.h"
 #include "testkit/core/Presets.h"
@@ -50,6 +58,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #ifdef SKRIVEL_HAVE_LIBPNG
@@ -571,6 +582,87 @@ void Export4xWithFills(benchmark::State& state) {
         });
 }
 
+// The filled drawing in the window's engine at its own canvas.
+TDrawn& FilledInWindow() {
+    static TDrawn* d = [] {
+        auto* drawn = new TDrawn({425, 425}, TDrawSettings(), 0, 0);
+        drawn->Engine.OpenDocument(FilledDefaultDrawing());
+        return drawn;
+    }();
+    return *d;
+}
+
+double PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+double printPeakMegabytes = 0;
+void PrintPageBench(benchmark::State& state) {
+    TDrawn& d = FilledInWindow();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(600);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    const QString ours = Folder().filePath("page.pdf"), theirs = Folder().filePath("stretched.pdf");
+    RunPairs(
+        state, "print_page",
+        [&] {
+            printer.setOutputFileName(ours);
+            PrintDrawing(printer, d.Engine);
+        },
+        [&] {
+            printer.setOutputFileName(theirs);
+            PrintBitmap(printer, d.Canvas->Image());
+        });
+    printPeakMegabytes = PeakMegabytes();
+}
+
+// The same page against the toolkit's own floor for it: the finished picture at the printer's
+// resolution, made beforehand, drawn in one piece, losslessly.
+void PrintPageFloor(benchmark::State& state) {
+    TDrawn& d = FilledInWindow();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(600);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    const int side = PrintSquareSide(printer.width(), printer.height());
+    const QImage picture = RenderPrintPicture(d.Engine.Document(), side);
+    const QString ours = Folder().filePath("page.pdf"), theirs = Folder().filePath("floor.pdf");
+    RunPairs(
+        state, "print_page_floor",
+        [&] {
+            printer.setOutputFileName(ours);
+            PrintDrawing(printer, d.Engine);
+        },
+        [&] {
+            printer.setOutputFileName(theirs);
+            QPainter painter(&printer);
+            painter.setRenderHint(QPainter::LosslessImageRendering);
+            painter.drawImage(QPoint(0, 0), picture);
+        });
+}
+
+qint64 svgFillBytes = 0, svgNoFillBytes = 0;
+void SvgWithFills(benchmark::State& state) {
+    TDrawn& d = FilledInWindow();
+    static TDrawn* plain = [] {
+        auto* drawn = new TDrawn({425, 425}, TDrawSettings(), 0, 0);
+        TDrawingDocument doc = FilledDefaultDrawing();
+        doc.Fills.clear();
+        drawn->Engine.OpenDocument(doc);
+        return drawn;
+    }();
+    svgFillBytes = EncodeSvg(d.Engine).size();
+    svgNoFillBytes = EncodeSvg(plain->Engine).size();
+    RunPairs(
+        state, "svg_with_fills", [&] { benchmark::DoNotOptimize(EncodeSvg(d.Engine).size()); },
+        [&] { benchmark::DoNotOptimize(EncodeSvg(plain->Engine).size()); });
+}
+
 } // namespace
 } // namespace skrivel
 
@@ -616,6 +708,9 @@ int main(int argc, char** argv) {
     RegisterPaired("Export/4x-vs-redraw-and-png", kPairs, Export4x);
     RegisterPaired("Thumbnail/plain-vs-unbudgeted", kPairs, ThumbnailPlain);
     RegisterPaired("Export/4x-with-fills-vs-redraw-fills-and-png", kPairs, Export4xWithFills);
+    RegisterPaired("Print/600dpi-A4-vs-stretched-canvas", kPairs, PrintPageBench);
+    RegisterPaired("Print/600dpi-A4-vs-the-finished-picture", kPairs, PrintPageFloor);
+    RegisterPaired("Svg/with-fills-vs-strokes-alone", kPairs, SvgWithFills);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -646,6 +741,28 @@ int main(int argc, char** argv) {
         AddBoundRow("thumbnail_worst_memory", megabytes < 0 ? 1e9 : megabytes, 256, "MB", 256);
     }
     AddPairedRow("export_4x_with_fills", 1.5, failures);
+    PrintPairedLine("print_page", "600 dpi A4 page rendered vs the stretched canvas");
+    AddPairedRow("print_page", 2.0, failures);
+    PrintPairedLine("print_page_floor", "600 dpi A4 page vs its finished picture drawn whole");
+    if (const auto it = PairedResults().find("print_page_floor"); it != PairedResults().end())
+        AddSummaryRow(
+            {"print_page_floor", it->second.MedianBaseline() * 1e3, 0, 0, "ms", "reported", true});
+    if (PairedResults().count("print_page")) {
+        std::printf("  print_page: peak memory of the process %.0f MB\n", printPeakMegabytes);
+        AddSummaryRow({"print_page_peak_memory", printPeakMegabytes, 0, 0, "MB", "reported", true});
+    }
+    if (const auto it = PairedResults().find("svg_with_fills"); it != PairedResults().end()) {
+        PrintPairedLine("svg_with_fills", "SVG with fills vs strokes alone");
+        std::printf("  SVG bytes: %lld with fills, %lld without\n",
+                    static_cast<long long>(svgFillBytes), static_cast<long long>(svgNoFillBytes));
+        AddSummaryRow(
+            {"svg_with_fills", it->second.MedianOurs() * 1e3, 0, 0, "ms", "reported", true});
+        AddSummaryRow(
+            {"svg_without_fills", it->second.MedianBaseline() * 1e3, 0, 0, "ms", "reported", true});
+        AddSummaryRow({"svg_with_fills_bytes", double(svgFillBytes), 0, 0, "B", "reported", true});
+        AddSummaryRow(
+            {"svg_without_fills_bytes", double(svgNoFillBytes), 0, 0, "B", "reported", true});
+    }
     if (PairedResults().count("png_save") && pngSizes.second > 0) {
         std::printf("  PNG bytes: ours %lld, toolkit %lld\n",
                     static_cast<long long>(pngSizes.first),

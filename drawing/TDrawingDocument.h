@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -58,5 +60,12 @@ struct TDrawingDocument {
         return stroke.Symmetry.value_or(OwnSymmetry());
     }
 };
+
+// Pens grow and shrink with the picture when a drawing is rendered s times its size, so that it
+// looks the same, only sharper; never thinner than a pixel nor wider than `widest`.
+inline void ScalePenWidths(TDrawingDocument& doc, long double s, int widest) {
+    for (TStrokeRecord& stroke : doc.Strokes)
+        stroke.PenWidth = int(std::clamp<long double>(std::lrint(stroke.PenWidth * s), 1, widest));
+}
 
 } // namespace skrivel

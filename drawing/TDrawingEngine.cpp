@@ -360,7 +360,10 @@ void TDrawingEngine::Rebuild(bool replayFills) {
                 // A fill may flood the whole canvas: a cancelled rebuild stops before the next.
                 if (progress && progress->Cancel.load(std::memory_order_acquire))
                     throw ERedrawCancelled();
+                const auto& watch = internals_->FillWatch;
+                if (watch) watch(f, false);
                 ReplayFill(fills_[f]);
+                if (watch) watch(f, true);
             }
             if (s >= strokes.size()) break;
             const std::size_t limit =

@@ -159,6 +159,9 @@ public:
     // Full redraws report to `progress` and stop when it asks, throwing ERedrawCancelled;
     // nullptr for none. For an engine that builds a drawing aside on another thread.
     void FollowRedraws(TRedrawProgress* progress);
+    // Rebuilds tell `watch` before (done false) and after (done true) replaying fill number
+    // `fill` of Fills(), for a writer that wants each fill's region; empty for none.
+    void WatchFillReplays(std::function<void(std::size_t fill, bool done)> watch);
     // Takes over what `built` opened with OpenDocument, its strokes, settings, fan and centre,
     // as OpenDocument would have, and shows its canvas's picture without drawing again; at
     // another canvas size the strokes are fitted as a resize would fit them, and redrawn.

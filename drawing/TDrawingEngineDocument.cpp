@@ -120,6 +120,10 @@ void TDrawingEngine::FollowRedraws(TRedrawProgress* progress) {
     internals_->Progress = progress;
 }
 
+void TDrawingEngine::WatchFillReplays(std::function<void(std::size_t fill, bool done)> watch) {
+    internals_->FillWatch = std::move(watch);
+}
+
 void TDrawingEngine::AdoptDrawing(TDrawingEngine& built) {
     const int bw = built.canvas_->Width(), bh = built.canvas_->Height();
     QuietSnapshots();

@@ -6,6 +6,7 @@
 #include "drawing/TDrawingHistory.h"
 #include "drawing/TDrawingSnapshot.h"
 
+#include <functional>
 #include <memory>
 
 namespace skrivel {
@@ -20,6 +21,8 @@ struct TDrawingEngineInternals {
         std::make_shared<TDrawingSnapshot::TGuard>();
     // Where full redraws report and are asked to stop, if anywhere.
     TRedrawProgress* Progress = nullptr;
+    // Told before and after each fill a rebuild replays, if anyone asks.
+    std::function<void(std::size_t fill, bool done)> FillWatch;
 };
 
 } // namespace skrivel

@@ -100,8 +100,13 @@ TRedrawCost OpenCost(const TDrawingDocument& doc, int w, int h) {
     const auto drawn = std::uint64_t(LinesPerSegment(
         TSegmentContext{{}, doc.Settings.Rotation, doc.Fan, doc.Settings.Kaleidoscope.Active}));
     if (counted > drawn) {
+        // The fills' share is not the segments': each fill floods as often however many
+        // copies a segment gets.
+        std::uint64_t fills = 0;
+        for (const TFillRecord& fill : doc.Fills)
+            fills += FillWork(doc, fill, w, h);
         cost.Lines = cost.Lines / counted * drawn;
-        cost.Work = cost.Work / counted * drawn;
+        cost.Work = (cost.Work - fills) / counted * drawn + fills;
     }
     return cost;
 }

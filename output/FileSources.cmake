@@ -19,6 +19,7 @@ set(SKRIVEL_FILES_SOURCES
   output/DrawingReader.cpp
   output/SaveFormat.h output/SaveFormat.cpp
   output/PngFile.h output/PngFile.cpp
+  output/PixelOutline.h output/PixelOutline.cpp
   output/SvgFile.h output/SvgFile.cpp
   output/TRecovery.h output/TRecovery.cpp
   output/TStrokeFile.h output/TStrokeFile.cpp

@@ -3,12 +3,18 @@
 #include "output/PrintCanvas.h"
 
 #include "base/Exceptions.h"
+#include "drawing/TDrawingDocument.h"
+#include "drawing/TDrawingEngine.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace skrivel {
 
@@ -45,6 +51,95 @@ void PrintBitmap(QPrinter& printer, const QImage& image) {
     PrintPage(printer, [&image](QPainter& painter, const QRect& square) {
         painter.drawImage(square, image);
     });
+}
+
+int PrintBandRows(int width) {
+    return std::max(1, kPrintBandBytes / (4 * std::max(width, 1)));
+}
+
+namespace {
+
+QImage Rebuilt(const TDrawingDocument& doc, int w, int h) {
+    auto canvas = std::make_shared<TCanvas>();
+    canvas->SetSize(w, h);
+    TDrawingEngine engine(canvas);
+    engine.OpenDocument(doc);
+    return canvas->Image();
+}
+
+// The document without its picture, so that opening it rebuilds rather than shows the picture.
+TDrawingDocument WithoutPicture(const TDrawingDocument& doc) {
+    TDrawingDocument d;
+    d.Width = doc.Width;
+    d.Height = doc.Height;
+    d.CentreX = doc.CentreX;
+    d.CentreY = doc.CentreY;
+    d.Settings = doc.Settings;
+    d.Fan = doc.Fan;
+    d.Strokes = doc.Strokes;
+    d.Fills = doc.Fills;
+    return d;
+}
+
+} // namespace
+
+QImage RenderPrintPicture(const TDrawingDocument& doc, int side) {
+    TDrawingDocument scaled = WithoutPicture(doc);
+    if (doc.Width > 0 && doc.Height > 0)
+        ScalePenWidths(scaled,
+                       std::min((long double)side / doc.Width, (long double)side / doc.Height),
+                       std::numeric_limits<int>::max());
+    return Rebuilt(scaled, side, side);
+}
+
+bool DrawingShowsCanvas(const TDrawingDocument& doc, const QImage& canvas) {
+    if (canvas.isNull() || canvas.width() != doc.Width || canvas.height() != doc.Height)
+        return false;
+    const QImage rebuilt = Rebuilt(WithoutPicture(doc), doc.Width, doc.Height);
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(rebuilt.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            if ((a[x] ^ b[x]) & 0xFFFFFFu) return false;
+    }
+    return true;
+}
+
+void PrintDrawing(QPrinter& printer, const TDrawingEngine& engine) {
+    const QImage& canvas = engine.Canvas().Image();
+    const TDrawingDocument doc = engine.Document();
+    if (!DrawingShowsCanvas(doc, canvas)) {
+        PrintBitmap(printer, canvas);
+        return;
+    }
+    const int side = PrintSquareSide(printer.width(), printer.height());
+    if (side <= 0) return PrintBitmap(printer, canvas);
+    const int rendered = std::min(side, kPrintMaxSide);
+    const QImage picture = RenderPrintPicture(doc, rendered);
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EPrinter(
+            QCoreApplication::translate("skrivel::Errors", "The print job could not be started"));
+    // The job's own images would otherwise be JPEG: the picture goes in exactly as rendered.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    try {
+        // Each band a view of the picture's rows, not a copy: the job's memory stays a band's.
+        const int rows = PrintBandRows(rendered);
+        const qreal scale = qreal(side) / rendered;
+        for (int y = 0; y < rendered; y += rows) {
+            const int n = std::min(rows, rendered - y);
+            const QImage band(picture.constScanLine(y), rendered, n, picture.bytesPerLine(),
+                              QImage::Format_RGB32);
+            painter.drawImage(QRectF(0, y * scale, rendered * scale, n * scale), band);
+        }
+    } catch (...) {
+        printer.abort();
+        throw;
+    }
+    painter.end();
+    if (printer.printerState() == QPrinter::Error)
+        throw EPrinter(QCoreApplication::translate("skrivel::Errors", "The print job failed"));
 }
 
 } // namespace skrivel

@@ -12,6 +12,9 @@ class QRect;
 
 namespace skrivel {
 
+class TDrawingEngine;
+struct TDrawingDocument;
+
 // Side of the square a picture is printed in, for a printable area of the given size in printer
 // pixels: with A the shorter side, (9 * A) div 10 - A div 10, the two divisions taken apart.
 constexpr int PrintSquareSide(int pageWidth, int pageHeight) {
@@ -31,5 +34,27 @@ void PrintPage(QPrinter& printer, const TDrawPage& drawPage);
 // Prints the image on one page, stretched into the print square at the top-left corner of the
 // printable area whatever its own proportions.
 void PrintBitmap(QPrinter& printer, const QImage& image);
+
+// The widest square the page's picture is rendered at; a larger square gets this picture
+// enlarged, so that a very fine printer cannot ask for an unbounded canvas.
+constexpr int kPrintMaxSide = 8192;
+// Rows of the page's picture handed to the printer at a time.
+constexpr int kPrintBandBytes = 4 << 20;
+int PrintBandRows(int width);
+
+// The drawing rebuilt on a side x side canvas as a resize would fit it (stretched to the square
+// whatever its own proportions), pens scaled with the picture, fills replayed, guides drawn
+// when they are shown.
+QImage RenderPrintPicture(const TDrawingDocument& doc, int side);
+
+// Whether rebuilding the drawing at its own size gives exactly the canvas: only then can the
+// page be rendered from the drawing and show what the canvas shows.
+bool DrawingShowsCanvas(const TDrawingDocument& doc, const QImage& canvas);
+
+// Prints the window's drawing into the print square, rendered at the printer's resolution
+// (up to kPrintMaxSide) and handed over in bands of rows, lossless. Where the drawing cannot
+// reproduce the canvas, the canvas is printed stretched as PrintBitmap prints it. The picture
+// is ready before the job starts, so a failure while rendering leaves no job behind.
+void PrintDrawing(QPrinter& printer, const TDrawingEngine& engine);
 
 } // namespace skrivel

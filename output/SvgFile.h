@@ -14,7 +14,8 @@ class TDrawingEngine;
 // The drawing as vectors: exactly the lines the canvas draws for it (every rotated copy and
 // mirror image, the same end points, the stroke's width and colour, round caps), one group per
 // stroke so that an editor can pick a stroke, and the guides when they are shown, all on the
-// white canvas. Fills are pixels only and are not in it.
+// white canvas. Each fill is a filled path along the edges of the pixels it filled on a canvas
+// of this size, in its place among the strokes.
 void WriteSvg(QIODevice& device, const TDrawingEngine& engine);
 QByteArray EncodeSvg(const TDrawingEngine& engine);
 

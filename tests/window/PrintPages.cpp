@@ -7,6 +7,7 @@
 #include "testkit/core/Pixels.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 
@@ -125,6 +126,76 @@ QRectF ExpectedSquare(QPrinter& printer) {
     const double side =
         PrintSquareSide(printer.width(), printer.height()) * 72.0 / printer.resolution();
     return QRectF(printable.topLeft() - paper.topLeft(), QSizeF(side, side));
+}
+
+TDrawingDocument RingDrawing() {
+    TDrawingDocument doc;
+    doc.Width = 160;
+    doc.Height = 100;
+    doc.CentreX = 80;
+    doc.CentreY = 50;
+    TStrokeRecord ring;
+    ring.Color = clRed;
+    ring.PenWidth = 3;
+    for (TOffset p : {TOffset{-50, -30}, TOffset{50, -30}, TOffset{50, 30}, TOffset{-50, 30},
+                      TOffset{-50, -30}})
+        ring.Points.push_back(p);
+    doc.Strokes.push_back(ring);
+    TFillRecord fill;
+    fill.Click = {10, 10};
+    fill.Color = clBlue;
+    fill.StrokesBefore = 1;
+    doc.Fills.push_back(fill);
+    TStrokeRecord across;
+    across.Color = clGreen;
+    across.PenWidth = 1;
+    for (TOffset p : {TOffset{-70, 0}, TOffset{70, 5}})
+        across.Points.push_back(p);
+    doc.Strokes.push_back(across);
+    return doc;
+}
+
+std::vector<PdfImage> PdfImages(const QString& pdf) {
+    const ToolRun run = RunTool(QStringLiteral("pdfimages"), {"-f", "1", "-l", "1", "-list", pdf});
+    EXPECT_TRUE(run.ok) << "pdfimages (poppler-utils): " << run.output.toStdString();
+    std::vector<PdfImage> images;
+    bool table = false;
+    for (const QString& line : run.output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("---"))) {
+            table = true;
+            continue;
+        }
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (!table || f.size() < 9) continue;
+        images.push_back({f[3].toInt(), f[4].toInt(), f[8]});
+    }
+    return images;
+}
+
+QImage StackedImages(const QString& pdf) {
+    const QString prefix = pdf + QStringLiteral(".img");
+    const ToolRun run =
+        RunTool(QStringLiteral("pdfimages"), {"-f", "1", "-l", "1", "-png", pdf, prefix});
+    EXPECT_TRUE(run.ok) << "pdfimages -png: " << run.output.toStdString();
+    std::vector<QImage> parts;
+    int width = 0, height = 0;
+    for (int i = 0;; ++i) {
+        QImage part(prefix + QStringLiteral("-%1.png").arg(i, 3, 10, QLatin1Char('0')));
+        if (part.isNull()) break;
+        parts.push_back(part.convertToFormat(QImage::Format_RGB32));
+        width = std::max(width, part.width());
+        height += part.height();
+    }
+    if (parts.empty()) return {};
+    QImage stacked(width, height, QImage::Format_RGB32);
+    stacked.fill(Qt::white);
+    QPainter painter(&stacked);
+    int y = 0;
+    for (const QImage& part : parts) {
+        painter.drawImage(0, y, part);
+        y += part.height();
+    }
+    return stacked;
 }
 
 void ExpectSquareOnPage(const QString& pdf, const QRectF& expected) {

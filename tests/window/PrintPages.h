@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "drawing/TDrawingDocument.h"
 #include "raster/TCanvas.h"
 
 #include <QImage>
@@ -39,5 +40,18 @@ QRectF ExpectedSquare(QPrinter& printer);
 
 // The page holds the quartered picture as a square at `expected` (points) and nothing else.
 void ExpectSquareOnPage(const QString& pdf, const QRectF& expected);
+
+// A drawing wider than high: a red ring of pen width 3 with a blue fill inside and a green
+// stroke of pen width 1 across it, on a 160 x 100 canvas.
+TDrawingDocument RingDrawing();
+
+// The images of a PDF's first page as `pdfimages -list` lists them.
+struct PdfImage {
+    int width = 0, height = 0;
+    QString encoding;
+};
+std::vector<PdfImage> PdfImages(const QString& pdf);
+// The page's images extracted losslessly and stacked top to bottom in the order they are drawn.
+QImage StackedImages(const QString& pdf);
 
 } // namespace skrivel

@@ -314,6 +314,28 @@ TEST_F(Export, AHugeCanvasNeedsAnExplicitSize) {
     EXPECT_EQ(sized.Code, 0) << sized.Err.toStdString();
 }
 
+// Each fill may flood the whole picture: an export of very many fills at a large size is refused
+// before anything is drawn, and the same file at a small size goes ahead.
+TEST_F(Export, VeryManyFillsAtALargeSizeAreRefused) {
+    TDrawingDocument doc = engine.Document();
+    doc.Picture = QImage();
+    const TFillRecord fill = doc.Fills.at(0);
+    doc.Fills.assign(20000, fill);
+    for (std::size_t i = 0; i < doc.Fills.size(); ++i)
+        doc.Fills[i].Color = i % 2 ? clWhite : clRed;
+    const QString many = folder + "/many.skrivel";
+    SaveDrawingToFile(many, doc);
+    const TRun refused =
+        RunProgram({"--export", folder + "/many.png", "--size", "10000x10000", many});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_EQ(refused.Err, "skrivel2: Cannot export " + many +
+                               ": its 20000 fills could each flood the whole 10000 x 10000 "
+                               "picture, more than an export takes on; give a smaller --size\n");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/many.png"));
+    const TRun small = RunProgram({"--export", folder + "/small.png", "--size", "100x100", many});
+    EXPECT_EQ(small.Code, 0) << small.Err.toStdString();
+}
+
 struct TBadRun {
     const char* Name;
     QStringList Arguments; // %d the drawing, %f the folder

@@ -157,6 +157,39 @@ INSTANTIATE_TEST_SUITE_P(Answers, SlowOpening, ::testing::Values(TAnswer::Cancel
                              return info.param == TAnswer::Cancel ? "Cancel" : "Wait";
                          });
 
+// A file of very many fills, each of which may flood the whole canvas, is estimated with its
+// fills: the progress shows at the usual threshold, and Cancel stops between two fills,
+// leaving the drawing in the window as it was.
+TEST_F(SlowOpening, AFileOfVeryManyFillsShowsProgressAndCancelStopsIt) {
+    TDrawingDocument doc = LoadDrawingFromFile(newName(), false);
+    ASSERT_FALSE(doc.Fills.empty());
+    const TFillRecord fill = doc.Fills.front();
+    doc.Fills.assign(20000, fill);
+    for (std::size_t i = 0; i < doc.Fills.size(); ++i)
+        doc.Fills[i].Color = i % 2 ? clWhite : clYellow;
+    SaveDrawingToFile(newName(), doc);
+    const TWindowState before(form);
+    ASSERT_GT(form->OpenProgressSeconds, 0.1);
+    watch.Next([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Discard)->click();
+    });
+    bool seen = false;
+    watch.Next([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QProgressDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "a progress dialog opens";
+        seen = true;
+        auto* cancel = dialog->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    form->OpenDrawing(newName());
+    TWindowFixture::Settle();
+    EXPECT_TRUE(seen);
+    ExpectSame(TWindowState(form), before);
+}
+
 TEST_F(SlowOpening, AnOpeningEstimatedBelowTheThresholdShowsNoProgress) {
     form->OpenProgressSeconds = std::numeric_limits<double>::infinity();
     watch.Next([](QWidget* modal) {

@@ -1,10 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/CommandLine.h"
 #include "app/TForm1.h"
+#include "drawing/TDrawingEngine.h"
+#include "output/DrawingFile.h"
 #include "output/PrintCanvas.h"
 #include "testkit/window/TModalWatch.h"
+#include "testkit/window/TWindowFixture.h"
 #include "tests/window/PrintPages.h"
+#include "widgets/TControls.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
@@ -15,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace skrivel {
@@ -80,6 +87,105 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PdfPrint,
                                          Layout{"A5Landscape", QPageSize::A5,
                                                 QPageLayout::Landscape, QMarginsF(15, 12, 25, 9)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The drawing printed through Qt's PDF output: the page's picture is the drawing rebuilt at the
+// printer's resolution, exactly what --export makes at the square's size, in lossless bands.
+TEST(PdfPrintDrawing, RendersTheDrawingAtThePrintersResolutionLosslessly) {
+    QTemporaryDir temp;
+    const QString pdf = temp.filePath(QStringLiteral("page.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setResolution(300);
+    ASSERT_TRUE(
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                          QMarginsF(20, 30, 10, 15), QPageLayout::Millimeter)));
+    const int side = PrintSquareSide(printer.width(), printer.height());
+    ASSERT_GT(side, 2 * PrintBandRows(side)) << "the page comes in several bands";
+
+    auto canvas = std::make_shared<TCanvas>();
+    canvas->SetSize(160, 100);
+    TDrawingEngine engine(canvas);
+    engine.OpenDocument(RingDrawing());
+    ASSERT_EQ(engine.FillsShown(), 1);
+    PrintDrawing(printer, engine);
+
+    int height = 0;
+    for (const PdfImage& image : PdfImages(pdf)) {
+        EXPECT_EQ(image.width, side);
+        EXPECT_NE(image.encoding.toStdString(), "jpeg") << "stored lossily";
+        height += image.height;
+    }
+    EXPECT_EQ(height, side);
+
+    const QString drawing = temp.filePath(QStringLiteral("ring.skrivel"));
+    const QString exported = temp.filePath(QStringLiteral("ring.png"));
+    SaveDrawingToFile(drawing, RingDrawing());
+    ExportDrawing(drawing, exported, QSize(side, side), 0, false);
+    const QImage want = QImage(exported).convertToFormat(QImage::Format_RGB32);
+    const QImage got = StackedImages(pdf);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(got, want) << "the page is the drawing exported at the square's size";
+    // The fill is in it, at this size.
+    EXPECT_EQ(got.pixel(side / 2 + side / 20, side / 2 + side / 20), ColorToRgb(clBlue));
+}
+
+// What the window shows decides how the page is made: a canvas its drawing rebuilds exactly
+// (strokes drawn with the mouse under any settings, a fill) is rendered at the printer's
+// resolution; pixels no drawing can make again are printed stretched, as they always were.
+struct TWindowPrint {
+    const char* name;
+    std::function<void(TWindowFixture&)> make;
+    bool rendered;
+};
+
+void PrintTo(const TWindowPrint& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowPrint : public testing::TestWithParam<TWindowPrint> {};
+
+TEST_P(WindowPrint, RendersWhatTheDrawingRebuildsAndStretchesTheRest) {
+    TWindowFixture form;
+    ASSERT_TRUE(form.Show());
+    GetParam().make(form);
+    QTemporaryDir temp;
+    const QString pdf = temp.filePath(QStringLiteral("page.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setResolution(150);
+    const int side = PrintSquareSide(printer.width(), printer.height());
+    PrintDrawing(printer, form->Engine());
+    const std::vector<PdfImage> images = PdfImages(pdf);
+    ASSERT_FALSE(images.empty());
+    if (GetParam().rendered)
+        EXPECT_EQ(images.front().width, side);
+    else
+        EXPECT_EQ(images.front().width, form.Picture().width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowPrint,
+    testing::Values(TWindowPrint{"DrawnAndFilled",
+                                 [](TWindowFixture& form) {
+                                     form->WidthUD->setValue(5);
+                                     form.Drag({{40, 40}, {200, 60}, {120, 200}, {40, 40}});
+                                     form.Click(Qt::RightButton, {110, 90});
+                                 },
+                                 true},
+                    TWindowPrint{"DrawnUnderRotationAndKaleidoscope",
+                                 [](TWindowFixture& form) {
+                                     form->RotateCheck->setChecked(true);
+                                     form->KaleidoscopeCheck->setChecked(true);
+                                     form.Drag({{100, 80}, {160, 90}, {190, 170}});
+                                     form.Click(Qt::RightButton, {5, 5});
+                                 },
+                                 true},
+                    TWindowPrint{"PixelsOfNoDrawing",
+                                 [](TWindowFixture& form) { FillQuarters(form->Canvas()); },
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PdfPrintFailure, APageThatFailsToDrawLeavesNoJobAndPassesTheErrorOn) {
     QTemporaryDir temp;

@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
+#include "output/DrawingFile.h"
+#include "output/PrintCanvas.h"
 #include "testkit/window/TModalWatch.h"
 #include "tests/window/PrintPages.h"
 #include "widgets/TPrinter.h"
@@ -40,6 +42,16 @@ protected:
     static inline QString skipReason;
     static inline QString setupError;
     static inline QProcess* cupsd = nullptr;
+
+    // The queue's own call of the PDF writer, as shipped but keeping every image as the job
+    // has it: neither resampled nor turned into JPEG, so that the PDF shows what was printed.
+    static inline const QString kGsCall = QStringLiteral(
+        "GSCall %s -q -dCompatibilityLevel=%s -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite "
+        "-sOutputFile=\"%s\" -dAutoRotatePages=/PageByPage -dPDFSETTINGS=/prepress "
+        "-dAutoFilterColorImages=false -dColorImageFilter=/FlateEncode "
+        "-dAutoFilterGrayImages=false -dGrayImageFilter=/FlateEncode "
+        "-dDownsampleColorImages=false -dDownsampleGrayImages=false "
+        "-dDownsampleMonoImages=false -c -f %s\n");
 
     static QString OutDir() { return PrintServiceDir() + QStringLiteral("/out"); }
     static QString QueueConf() {
@@ -121,7 +133,8 @@ protected:
                           "/log/error_log\nPageLog " + d + "/log/page_log\nPrintcap " + d +
                           "/printcap\nSystemGroup root\n") &&
             WriteText(QueueConf(), "Out " + OutDir() + "\nAnonDirName " + OutDir() + "\nSpool " +
-                                       d + "/spool/cups-pdf\nLog " + d + "/log\nGrp root\n");
+                                       d + "/spool/cups-pdf\nLog " + d + "/log\nGrp root\n" +
+                                       kGsCall);
         if (!written) return "cannot write the configuration";
 
         cupsd = new QProcess();
@@ -242,6 +255,40 @@ TEST_F(PrintService, PrintsTheSquareOnTheDefaultQueue) {
     ASSERT_TRUE(pdf) << "no PDF from the queue; jobs: " << AllJobs().toStdString() << "\n"
                      << ErrorLog().toStdString();
     ExpectSquareOnPage(*pdf, ExpectedSquare(Printer()));
+}
+
+TEST_F(PrintService, PrintsTheDrawingAtTheQueuesResolutionLosslessly) {
+    TForm1 form;
+    const QString drawing = PrintServiceDir() + QStringLiteral("/ring.skrivel");
+    SaveDrawingToFile(drawing, RingDrawing());
+    form.OpenDrawing(drawing);
+    ASSERT_EQ(form.Engine().FillsShown(), 1);
+    const QStringList pdfsBefore = Pdfs();
+    TModalWatch boxes;
+    boxes.Next([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+    form.PrintBtn->click();
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(" | ").toStdString();
+    const int side = PrintSquareSide(Printer().width(), Printer().height());
+
+    const std::optional<QString> pdf = WaitForNewPdf(pdfsBefore);
+    ASSERT_TRUE(pdf) << "no PDF from the queue; jobs: " << AllJobs().toStdString() << "\n"
+                     << ErrorLog().toStdString();
+    const std::vector<PdfImage> images = PdfImages(*pdf);
+    ASSERT_FALSE(images.empty());
+    int height = 0;
+    for (const PdfImage& image : images) {
+        EXPECT_EQ(image.width, side) << "at the resolution of " << Printer().resolution();
+        EXPECT_NE(image.encoding.toStdString(), "jpeg") << "stored lossily";
+        height += image.height;
+    }
+    EXPECT_EQ(height, side);
+    // The fill shows on the page at the queue's resolution.
+    const QImage page = StackedImages(*pdf);
+    ASSERT_EQ(page.size(), QSize(side, side));
+    const QRgb inside = page.pixel(side / 2 + side / 20, side / 2 + side / 20);
+    EXPECT_LT(qRed(inside), 40);
+    EXPECT_LT(qGreen(inside), 40);
+    EXPECT_GT(qBlue(inside), 215);
 }
 
 } // namespace
