@@ -111,7 +111,11 @@ int main(int argc, char** argv) {
     auto* memo = Place(new QPlainTextEdit(page[3]), 0, 0, 169, 185);
     memo->setPlainText(QStringLiteral("A few lines of help text, as the program's info page."));
     pages->setCurrentIndex(3);
-    window.show();
+    // The program's window maximises as it starts: so does this one, unless asked not to.
+    if (argc > 1 && QLatin1String(argv[1]) == QLatin1String("--normal"))
+        window.show();
+    else
+        window.showMaximized();
     window.activateWindow();
     return application.exec();
 }
