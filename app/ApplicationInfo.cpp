@@ -22,8 +22,13 @@ QString Attribution() {
 }
 
 QIcon ApplicationIcon() {
-    // Installed, the theme's copy wins, so a theme may restyle it.
-    return QIcon::fromTheme(kApplicationId, BuiltInApplicationIcon());
+    // Installed, the theme's copy wins, so a theme may restyle it. Looked up once: the
+    // application and its window both ask as the program starts, and each look walks the
+    // theme's folders and the built-in sizes. Kept to the end, never destroyed after the
+    // application object.
+    static const QIcon* const icon =
+        new QIcon(QIcon::fromTheme(kApplicationId, BuiltInApplicationIcon()));
+    return *icon;
 }
 
 } // namespace skrivel

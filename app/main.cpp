@@ -45,7 +45,10 @@ int main(int argc, char** argv) {
     TForm1 form;
     form.EnableRecovery(TRecovery::DefaultFolder());
     form.KeepClearedDrawingsIn(TRecovery::DefaultFolder());
-    form.show();
+    // The window maximises as it is first activated anyway; shown maximised at once, it is
+    // placed, laid out and painted once at its final size rather than first at the fixed
+    // layout's, with a round trip to the window manager less before the canvas shows.
+    form.showMaximized();
     // Without a window manager nobody else gives the new window the focus.
     form.activateWindow();
     // From the event loop, so that a file that cannot be read is reported in the window's own

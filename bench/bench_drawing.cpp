@@ -4,7 +4,10 @@
 // How fast the engine draws, each case beside a baseline run in the same process, alternating,
 // with medians of paired repetitions: a live move, the lines' rasterising and geometry, a full
 // redraw on one and on all threads, the redraw with fills kept among its strokes, a mirrored fill,
-// the rescale of a resize, and the memory of a long stroke.
+// the rescale of a resize, and the memory of a long stroke. Beside the old rows, the peers at
+// their best: each move row against table-driven double geometry stroked as one path through a
+// reused Cairo context (<move>_vs_cairo), and the rescale on all threads against a plain double
+// multiply on as many threads of the same pool (rescale_vs_plain_threads).
 // Before timing, each case checks that both sides agree: the geometry with the long double
 // formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
@@ -358,6 +361,34 @@ void MoveCase(const std::string& name, const TDrawSettings& settings,
     };
     const TPaired floor = Paired(reps, oursMoves, floorMoves);
     Row(name + "_floor", floor.ours, floor.baseline, floor.ratio, "us", "none: the floor", true);
+#ifdef SKRIVEL_HAVE_CAIRO
+    // The peer at its best: the move's lines from table-driven double geometry (the fast
+    // path's tables), stroked as one path through a Cairo context kept over the image. Its
+    // pixels are Cairo's rule, not ours: a baseline of cost, not of pixels.
+    {
+        QImage peerImage(kCanvas, QImage::Format_RGB32);
+        peerImage.fill(Qt::white);
+        TCairoPeer peer(peerImage);
+        std::vector<TRun> run{TRun{settings.Pen.Width, settings.Pen.Color, {}}};
+        std::size_t p = 1;
+        const auto peerMoves = [&] {
+            if (p + movesPerRep >= offsets.size()) p = 1;
+            const std::size_t first = p;
+            p += movesPerRep;
+            return Time([&] {
+                       for (std::size_t i = first; i < first + movesPerRep; ++i) {
+                           run[0].lines.clear();
+                           fast.AppendSegmentLines(offsets[i - 1], offsets[i], run[0].lines);
+                           peer.Draw(run);
+                       }
+                   }) /
+                   movesPerRep * 1e6;
+        };
+        const TPaired versus = Paired(reps, oursMoves, peerMoves);
+        Row(name + "_vs_cairo", versus.ours, versus.baseline, versus.ratio, "us",
+            "reported: Cairo peer", true);
+    }
+#endif
     if (!withParts) return;
 
     // Rasterising alone: the same line lists through our canvas, a painter, Cairo.
@@ -847,6 +878,42 @@ void RescaleOneThread() {
     Row("rescale_1thread", p.ours, p.baseline, p.ratio, "ns/pt", "ratio <= 3", p.ratio <= 3);
 }
 
+// All threads of the exact rescale against the plain multiply spread over the same shared pool,
+// in as many pieces as it has threads: the floor of any rescale on that many threads.
+void RescaleAllThreads() {
+    constexpr std::size_t kPoints = 10'000'000;
+    TRescaleBench b(kPoints);
+    b.engine.SetRedrawThreads(0);
+    TWorkerPool& pool = TWorkerPool::Shared();
+    const std::size_t pieces = std::size_t(pool.Concurrency());
+    bool grow = true;
+    const auto ours = [&] {
+        const double s = grow ? 1.25 : 0.8;
+        grow = !grow;
+        return Time([&] { b.engine.ScaleStrokes(s, s); }) / double(kPoints) * 1e9;
+    };
+    const auto plain = [&] {
+        const double s = grow ? 0.8 : 1.25;
+        return Time([&] {
+                   pool.Run(pieces, [&](std::size_t piece) {
+                       const std::size_t begin = b.copy.size() * piece / pieces,
+                                         end = b.copy.size() * (piece + 1) / pieces;
+                       for (std::size_t i = begin; i < end; ++i) {
+                           b.copy[i].X *= s;
+                           b.copy[i].Y *= s;
+                       }
+                   });
+                   benchmark::DoNotOptimize(b.copy.data());
+               }) /
+               double(kPoints) * 1e9;
+    };
+    const TPaired p = Paired(7, ours, plain);
+    Row("rescale_vs_plain_threads", p.ours, p.baseline, p.ratio, "ns/pt", "reported", true);
+    std::printf("  (baseline of rescale_vs_plain_threads: one plain double product per value, "
+                "%zu threads of the shared pool)\n",
+                pieces);
+}
+
 void RescaleCase() {
     std::printf("\nrescale: all stored points scaled on a resize\n");
     if (!RescaleMatchesRule() || gChecksOnly) return;
@@ -861,6 +928,7 @@ void RescaleCase() {
     RescaleOneThread();
     std::printf(
         "  (baseline of rescale_1thread: one plain double product per value, one thread)\n");
+    RescaleAllThreads();
 }
 
 // ---- resize ----

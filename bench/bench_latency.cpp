@@ -12,6 +12,14 @@
 // the last one's, as every drawing program's do, and the toolkit's shared-memory upload then
 // waits for the server before it paints again.
 //
+// The fast drag (latency_worst_fast): 20-pixel moves outward at 1,000 a second at the heaviest
+// settings, against the floor widget driven the same way; a motion counts as shown when its
+// pixel is seen inked, or a later motion's is while it waits (both drawn in one frame).
+//
+// Start-up (startup_first_frame): from just before exec until the canvas's first frame is on
+// the screen, for the real program against a minimal Qt Widgets window with the same controls
+// (bench/MinimalWindow.cpp), started in turn in the same run.
+//
 // Each window runs in a child process of this program (the same binary with --serve=...), set
 // up as the program's main() sets it up, with the settings put into its controls.
 //
@@ -53,6 +61,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -318,7 +327,7 @@ public:
     // Drives one window: sweeps outward from its centre until `motions` motions are sent at
     // `rate` a second, the canvas cleared between sweeps.
     TRunResult Run(const TChild& child, const TWindowInfo& info, int motions, double rate,
-                   int penWidth, unsigned seed) {
+                   int penWidth, int moveLength, unsigned seed) {
         // An event when the window's damage turns non-empty, taken back at once, so that the
         // server sends one event per look of ours rather than one per rectangle drawn: each
         // look reads the pending motions' pixels after the damage is taken back, so a pixel
@@ -333,8 +342,8 @@ public:
         const QRect reach(QPoint(-kReach.width(), -kReach.height()),
                           QPoint(kReach.width(), kReach.height()));
         // Each motion further out than the last one's pen reaches, with the rounding of the
-        // copies to whole pixels.
-        const double step = penWidth / 2.0 + 4;
+        // copies to whole pixels, or by the case's longer moves.
+        const double step = std::max(penWidth / 2.0 + 4, double(moveLength));
         std::vector<TMotion> sent;
         unsigned sweep = seed;
         while (result.motions < motions) {
@@ -474,11 +483,125 @@ std::optional<TWindowInfo> ParseReady(const std::string& line) {
                        QSize(v[2], v[3])};
 }
 
+// ---- start-up ----
+
+// Exec to the first frame of the canvas: from just before the process is started until the
+// canvas's middle shows white on the screen while a point of the panel shows neither the black
+// of the root nor white. The root is made black first.
+class TStartupProbe {
+public:
+    explicit TStartupProbe(Display* display) : display_(display) {
+        const Window root = DefaultRootWindow(display_);
+        XSetWindowBackground(display_, root, BlackPixel(display_, DefaultScreen(display_)));
+        XClearWindow(display_, root);
+        XSync(display_, False);
+    }
+
+    // Milliseconds to the first frame, or nothing when none came within the timeout.
+    std::optional<double> FirstFrame(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env,
+                                     QPoint canvasOnScreen, QSize canvas) {
+        const QPoint middle = canvasOnScreen + QPoint(canvas.width() / 2, canvas.height() / 2);
+        const QPoint panel = canvasOnScreen + QPoint(-100, 458);
+        const auto start = TClock::now();
+        TChild child = Start(args, env);
+        std::optional<double> result;
+        // Damage on the root does not report what its windows' children draw: the screen is
+        // read every tenth of a millisecond instead, each read a round trip.
+        while (!result && TClock::now() - start < std::chrono::seconds(20)) {
+            const TClock::time_point at = TClock::now();
+            if (Pixel(middle) == 0xFFFFFF) {
+                const unsigned long p = Pixel(panel);
+                if (p != 0 && p != 0xFFFFFF) result = Ms(at - start);
+            }
+            if (!result) usleep(100);
+        }
+        child.Stop();
+        // Until the window has gone from the screen.
+        for (int i = 0; i < 100 && Pixel(middle) != 0; ++i)
+            usleep(10'000);
+        return result;
+    }
+
+private:
+    unsigned long Pixel(QPoint at) {
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), at.x(), at.y(), 1, 1,
+                                  AllPlanes, ZPixmap);
+        if (!image) return 0;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    Display* display_;
+};
+
+// Where a window's canvas shows on the screen, from the "ready" line it prints.
+std::optional<std::pair<QPoint, QSize>>
+CanvasOnScreen(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+               bool minimal) {
+    TChild child = Start(args, env);
+    const auto line = ReadLine(child.out, 20'000);
+    child.Stop();
+    if (!line) return std::nullopt;
+    if (minimal) {
+        int v[4];
+        if (std::sscanf(line->c_str(), "ready %d %d %d %d", &v[0], &v[1], &v[2], &v[3]) != 4)
+            return std::nullopt;
+        return std::pair{QPoint(v[0], v[1]), QSize(v[2], v[3])};
+    }
+    const auto info = ParseReady(*line);
+    if (!info) return std::nullopt;
+    return std::pair{info->canvasOnScreen, info->canvas};
+}
+
+// The program against the minimal window with the same controls, started in turn.
+bool MeasureStartup(Display* display, const std::string& self,
+                    std::map<std::string, std::string> env, int rounds) {
+    char folder[] = "/tmp/skrivel-startup-XXXXXX";
+    if (!mkdtemp(folder)) return false;
+    // A state and settings folder of its own: no recovery offered, no settings of the user's.
+    env["XDG_STATE_HOME"] = std::string(folder) + "/state";
+    env["XDG_CONFIG_HOME"] = std::string(folder) + "/config";
+    const std::vector<std::string> program{SKRIVEL_PROGRAM}, minimal{SKRIVEL_MINIMAL_WINDOW};
+    const auto programAt = CanvasOnScreen({self, "--serve=plain"}, env, false);
+    const auto minimalAt = CanvasOnScreen(minimal, env, true);
+    if (!programAt || !minimalAt) {
+        std::fprintf(stderr, "startup: a window did not come up\n");
+        return false;
+    }
+    TStartupProbe probe(display);
+    std::vector<double> ours, theirs;
+    // One start of each first, so that both find the files in the page cache.
+    probe.FirstFrame(program, env, programAt->first, programAt->second);
+    probe.FirstFrame(minimal, env, minimalAt->first, minimalAt->second);
+    for (int i = 0; i < rounds; ++i) {
+        if (const auto t = probe.FirstFrame(program, env, programAt->first, programAt->second))
+            ours.push_back(*t);
+        if (const auto t = probe.FirstFrame(minimal, env, minimalAt->first, minimalAt->second))
+            theirs.push_back(*t);
+    }
+    std::filesystem::remove_all(folder);
+    if (ours.empty() || theirs.empty()) {
+        std::fprintf(stderr, "startup: no first frame seen\n");
+        return false;
+    }
+    std::printf("\nExec to the first frame of the canvas, %d starts each, in turn\n", rounds);
+    std::printf("  program         median %7.3f ms  p90 %7.3f ms  (%zu seen)\n",
+                Quantile(ours, 0.5), Quantile(ours, 0.9), ours.size());
+    std::printf("  minimal window  median %7.3f ms  p90 %7.3f ms  (%zu seen)\n",
+                Quantile(theirs, 0.5), Quantile(theirs, 0.9), theirs.size());
+    // Baseline: a minimal Qt Widgets window with the same controls, linking Widgets alone.
+    AddRatioRow("startup_first_frame", Quantile(ours, 0.5), Quantile(theirs, 0.5), "ms", 1.3);
+    return true;
+}
+
 struct TCase {
     std::string name;  // row name
     std::string serve; // which window
     double rate;       // motions a second
     int penWidth;
+    int moveLength = 0; // pixels outward a motion, beyond the pen's reach; 0: just beyond it
 };
 
 int Measure(const std::string& self, int motions, int rounds, const std::string& only) {
@@ -523,6 +646,9 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
         {"lines", "lines", 500, plain.Pen.Width},
         {"floor_1khz", "floor", 1000, worst.Pen.Width},
         {"worst_1khz", "worst", 1000, worst.Pen.Width},
+        // A fast drag: 20-pixel moves at 1,000 a second, each line of every copy its own.
+        {"floor_fast", "floor", 1000, worst.Pen.Width, 20},
+        {"worst_fast", "worst", 1000, worst.Pen.Width, 20},
     };
     std::map<std::string, TRunResult> results;
     std::map<std::string, std::vector<double>> roundMedians;
@@ -541,8 +667,9 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
                 continue;
             }
             // A short sweep first: the first paints load what later ones reuse.
-            driver.Run(child, *info, 20, c.rate, c.penWidth, 100 + round);
-            const TRunResult r = driver.Run(child, *info, motions, c.rate, c.penWidth, round);
+            driver.Run(child, *info, 20, c.rate, c.penWidth, c.moveLength, 100 + round);
+            const TRunResult r =
+                driver.Run(child, *info, motions, c.rate, c.penWidth, c.moveLength, round);
             child.Stop();
             TRunResult& all = results[c.name];
             all.motions += r.motions;
@@ -557,6 +684,9 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
             std::fflush(stdout);
         }
     }
+    bool startupFailed = false;
+    if (only.empty() || ("," + only + ",").find(",startup,") != std::string::npos)
+        startupFailed = !MeasureStartup(display, self, env, std::max(rounds * 4, 8));
     XCloseDisplay(display);
     manager.Stop();
     server.Stop();
@@ -592,6 +722,7 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
     const double floorMedian = median("floor");
     const double worstRatio = floorMedian > 0 ? median("worst") / floorMedian : 0;
     const double worstP99Ratio = p99("floor") > 0 ? p99("worst") / p99("floor") : 0;
+    if (startupFailed) ++failures;
     if (ran({"floor", "worst"})) {
         AddSummaryRow({"latency_worst", median("worst"), floorMedian, worstRatio, "ms",
                        "median <= 1.8x floor, p99 <= 4x",
@@ -606,6 +737,20 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
         AddSummaryRow({"latency_plain_vs_line_widget", median("plain"), median("lines"),
                        median("lines") > 0 ? median("plain") / median("lines") : 0, "ms",
                        "reported", true});
+    if (ran({"floor_fast", "worst_fast"})) {
+        // Shown: the motion's pixel turned to ink, seen by the look after a DAMAGE event, or a
+        // later motion's did while it waited (drawn in the same frame).
+        const double fastMedian = median("floor_fast");
+        const double ratio = fastMedian > 0 ? median("worst_fast") / fastMedian : 0;
+        const double p99Ratio = p99("floor_fast") > 0 ? p99("worst_fast") / p99("floor_fast") : 0;
+        std::printf("  fast drag: worst %.2fx the floor's median, p99 %.2fx the floor's, %.1f%% "
+                    "shown (floor %.1f%%)\n",
+                    ratio, p99Ratio, shown("worst_fast"), shown("floor_fast"));
+        AddSummaryRow({"latency_worst_fast", median("worst_fast"), fastMedian, ratio, "ms",
+                       "median <= 2x floor, p99 <= 4x, >= 95 % shown",
+                       fastMedian > 0 && ratio <= 2 && p99Ratio <= 4 && shown("worst_fast") >= 95});
+        AddRatioRow("latency_worst_fast_p99", p99("worst_fast"), p99("floor_fast"), "ms", 4);
+    }
     if (!ran({"floor_1khz", "worst_1khz"})) return failures ? 1 : 0;
     // Shown motions in percent; met when at least 95 % show and each sweep's last motion shows
     // within twice the floor's median latency at that rate.

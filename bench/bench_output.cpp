@@ -13,6 +13,8 @@
 // - png_save: our PNG writer (a palette where the colours allow, bands deflated on all cores)
 //   against the toolkit's QImage::save as PNG at its default settings, both synced and renamed
 //   alike; and the sizes;
+// - png_save_vs_libpng: png_save's 4K picture against libpng on one thread at png_save_8k's
+//   settings, the peer at its best beside the toolkit's defaults;
 // - png_save_8k: the same writer on a 7680 x 4320 drawing against libpng on one thread at the
 //   same settings: the same palette found the same way, no filter, level 6, runs only (Z_RLE),
 //   or for a picture of more colours 24-bit with every filter at level 3; both synced and
@@ -397,6 +399,20 @@ std::string CheckPng8K(const QImage& image) {
     return "";
 }
 
+// The 4K picture of png_save again, against libpng on one thread with the same palette, filter
+// and level: the honest peer beside the toolkit's defaults. Checked by png_save's check.
+void PngSaveLibpng(benchmark::State& state) {
+    const QImage& image = Picture4K();
+    const QString ours = Folder().filePath("ours.png"), theirs = Folder().filePath("libpng4k.png");
+    if (!LibpngSave(image, theirs) || QImage(theirs).convertToFormat(QImage::Format_RGB32) != image)
+        return Fail(state, "png_save_vs_libpng", "libpng's PNG is not the picture");
+    bool ok = true;
+    RunPairs(
+        state, "png_save_vs_libpng", [&] { SavePngToFile(ours, image); },
+        [&] { ok = LibpngSave(image, theirs) && ok; });
+    if (!ok) Fail(state, "png_save_vs_libpng", "libpng failed to save");
+}
+
 void PngSave8K(benchmark::State& state) {
     const QImage& image = Picture8K();
     const QString ours = Folder().filePath("ours8k.png"),
@@ -703,6 +719,7 @@ int main(int argc, char** argv) {
     RegisterPaired("Png/save-4K-vs-toolkit", kPairs, PngSave);
 #ifdef SKRIVEL_HAVE_LIBPNG
     RegisterPaired("Png/save-8K-vs-libpng-one-thread", kPairs, PngSave8K);
+    RegisterPaired("Png/save-4K-vs-libpng-one-thread", kPairs, PngSaveLibpng);
 #endif
     RegisterPaired("Svg/heavy-1000-segments", kPairs, SvgExport);
     RegisterPaired("Export/4x-vs-redraw-and-png", kPairs, Export4x);
@@ -721,6 +738,7 @@ int main(int argc, char** argv) {
     PrintPairedLine("drawing_open_10M", "load and open vs the redraw");
     PrintPairedLine("png_save", "PNG vs QImage::save");
     PrintPairedLine("png_save_8k", "PNG 8K vs libpng, 1 thread");
+    PrintPairedLine("png_save_vs_libpng", "PNG 4K vs libpng, 1 thread");
     PrintPairedLine("svg_export", "SVG file vs SVG in memory");
     PrintPairedLine("export_4x", "--export 4x vs redraw + PNG");
     PrintPairedLine("thumbnail_plain", "--thumbnail 256 vs the unbudgeted path");
@@ -730,6 +748,11 @@ int main(int argc, char** argv) {
     AddPairedRow("drawing_open_10M", 1.5, failures);
     AddPairedRow("png_save", 0.5, failures);
     AddPairedRow("png_save_8k", 0.3, failures);
+    // Reported beside png_save, for the record.
+    if (const auto it = PairedResults().find("png_save_vs_libpng"); it != PairedResults().end())
+        AddSummaryRow({"png_save_vs_libpng", it->second.MedianOurs() * 1e3,
+                       it->second.MedianBaseline() * 1e3, it->second.MedianRatio(), "ms",
+                       "reported: libpng, 1 thread", !failures.count("png_save_vs_libpng")});
     AddPairedRow("export_4x", 1.5, failures);
     AddPairedRow("thumbnail_plain", 1.2, failures);
     if (benchmark::GetBenchmarkFilter().empty() ||

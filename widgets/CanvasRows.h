@@ -18,4 +18,14 @@ bool TakesRowsAsTheyAre(const QImage& target, const QImage& canvas);
 // takes the rows as they are and holds the whole area.
 void CopyRowsInto(QImage& target, QPoint offset, const QImage& image, const QRegion& area);
 
+// What a rectangle sent to the screen costs beyond its pixels, in pixels: each one is a request
+// of its own that the display server clips, copies and reports as damage on its own.
+inline constexpr qint64 kRectangleCost = 4096;
+
+// The area, covered by fewer rectangles where that is cheaper to show: runs of the region's
+// bands each become one rectangle from their leftmost to their rightmost pixel whenever the
+// pixels this adds cost less than the rectangles it saves. Covers at least the area, within its
+// bounding box.
+QRegion MergedBands(const QRegion& area, qint64 rectangleCost = kRectangleCost);
+
 } // namespace skrivel

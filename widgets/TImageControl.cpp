@@ -44,7 +44,9 @@ QAccessibleInterface* TImageControl::MakeAccessible() {
 
 void TImageControl::ShowChanges() {
     showPending_ = false;
-    const QRegion dirty = canvas_->TakeDirtyRegion();
+    // A fast drag at many images marks tiles all over the canvas: runs of their rows go as one
+    // rectangle each where the display server spends less on them so.
+    const QRegion dirty = MergedBands(canvas_->TakeDirtyRegion());
     if (dirty.isEmpty()) return;
     if (direct_ && direct_->Show(canvas_->Image(), dirty)) return;
     update(dirty);

@@ -9,6 +9,7 @@
 #include "testkit/core/Pixels.h"
 #include "testkit/core/Presets.h"
 #include "testkit/window/TWindowFixture.h"
+#include "widgets/CanvasRows.h"
 #include "widgets/TControls.h"
 #include "widgets/TDirectShow.h"
 #include "widgets/TImageControl.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -100,6 +102,87 @@ TEST_P(Repaint, ScreenEqualsTheCanvasAfterEveryEvent) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, Repaint, ::testing::ValuesIn(MoveCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A fast drag at the heaviest settings: long moves outward from the centre, sent one after
+// another with no pause to show them, so that the changes of many moves, spread over the whole
+// canvas, are shown at once.
+TEST(FastDrag, ScreenEqualsTheCanvasAfterMovesFasterThanTheyAreShown) {
+    TWindowFixture window;
+    ASSERT_TRUE(window.Show());
+    TForm1& form = window.Form();
+    Apply(form, HeavySettings());
+    TImageControl* image = form.Image1;
+    const QPoint centre(image->width() / 2, image->height() / 2);
+    const int reach = std::min(image->width(), image->height()) / 2 - 4;
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        const double angle = 0.4 + 2.1 * sweep;
+        QTest::mousePress(image, Qt::LeftButton, {}, centre + QPoint(30, 0));
+        for (int r = 40; r < reach; r += 20)
+            QTest::mouseMove(image, centre + QPoint(int(std::lround(r * std::cos(angle))),
+                                                    int(std::lround(r * std::sin(angle)))));
+        QTest::mouseRelease(image, Qt::LeftButton);
+        const QImage shown = OnScreen(form);
+        ASSERT_EQ(shown.size(), form.Canvas().Image().size());
+        ASSERT_EQ(DifferingPixels(shown, form.Canvas().Image()), 0) << "after sweep " << sweep;
+    }
+}
+
+// Changed tiles go to the screen as fewer, wider rectangles where that costs less, never
+// leaving a changed pixel out and never reaching past the changed area's bounding box.
+TEST(MergedBands, CoverTheAreaInFewerRectanglesWhereCheaper) {
+    const auto tiles = [](std::initializer_list<QPoint> at) {
+        QRegion r;
+        for (const QPoint p : at)
+            r += QRect(p * 8, QSize(8, 8));
+        return r;
+    };
+    struct TCase {
+        const char* name;
+        QRegion area;
+        int mostRects;  // at most this many after merging
+        int leastRects; // at least this many: far-off pieces stay apart
+    };
+    // A scattered ring of tiles, as the copies of one line at a high rotation count make.
+    QRegion ring;
+    for (int i = 0; i < 100; ++i)
+        ring += QRect(
+            QPoint(int(400 + 300 * std::cos(i * 0.0628)), int(400 + 300 * std::sin(i * 0.0628))) /
+                8 * 8,
+            QSize(16, 16));
+    const TCase cases[] = {
+        {"empty", QRegion(), 0, 0},
+        {"one tile", tiles({{3, 4}}), 1, 1},
+        {"a row with small gaps", tiles({{0, 0}, {2, 0}, {4, 0}, {6, 0}}), 1, 1},
+        {"a column of tiles", tiles({{5, 0}, {5, 1}, {6, 2}, {5, 3}}), 1, 1},
+        {"two tiles far apart", tiles({{0, 0}, {900, 0}}), 2, 2},
+        {"two rows far apart", tiles({{0, 0}, {0, 500}}), 2, 2},
+        {"a ring of images", ring, 50, 1},
+    };
+    const auto pixels = [](const QRegion& r) {
+        qint64 n = 0;
+        for (const QRect& rect : r)
+            n += qint64(rect.width()) * rect.height();
+        return n;
+    };
+    for (const TCase& c : cases) {
+        const QRegion merged = MergedBands(c.area);
+        // The pixels the rectangles cover, each once: none overlaps another.
+        QRegion covered;
+        for (const QRect& r : merged)
+            covered += r;
+        EXPECT_EQ(pixels(covered), pixels(merged)) << c.name << ": rectangles overlap";
+        EXPECT_TRUE(covered.intersected(c.area) == c.area) << c.name << ": a pixel left out";
+        EXPECT_TRUE(covered.subtracted(c.area.boundingRect()).isEmpty())
+            << c.name << ": past the bounding box";
+        EXPECT_LE(merged.rectCount(), std::min(c.mostRects, c.area.rectCount()))
+            << c.name << ", of " << c.area.rectCount();
+        EXPECT_GE(merged.rectCount(), c.leastRects) << c.name;
+        // Never more pixels than the rectangles saved are worth.
+        EXPECT_LE(pixels(merged),
+                  pixels(c.area) + (c.area.rectCount() - merged.rectCount()) * kRectangleCost)
+            << c.name;
+    }
+}
 
 // Counts the paint events a widget gets.
 class TPaintCounter : public QObject {
