@@ -68,6 +68,7 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     fills_ = std::move(fills);
     // Undo and Redo belong to the drawing that was open.
     internals_->History.Forget();
+    PointsMoved();
     ++revision_;
     drawing_ = false;
     settings_ = doc.Settings;
@@ -121,6 +122,7 @@ void TDrawingEngine::AdoptDrawing(TDrawingEngine& built) {
     fills_ = std::move(built.fills_);
     built.fills_.clear();
     internals_->History.Forget();
+    PointsMoved();
     ++revision_;
     drawing_ = false;
     settings_ = built.settings_;

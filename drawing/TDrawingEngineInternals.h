@@ -3,10 +3,13 @@
 #pragma once
 
 #include "drawing/TBandedRedraw.h"
+#include "drawing/TCanvasCheckpoints.h"
 #include "drawing/TDrawingHistory.h"
 #include "drawing/TDrawingSnapshot.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace skrivel {
 
@@ -20,6 +23,12 @@ struct TDrawingEngineInternals {
         std::make_shared<TDrawingSnapshot::TGuard>();
     // Where full redraws report and are asked to stop, if anywhere.
     TRedrawProgress* Progress = nullptr;
+    // Pictures along the history for Undo and Redo to start from.
+    TCanvasCheckpoints Checkpoints;
+    // Set while the canvas shows exactly what a rebuild under this key gives.
+    std::optional<TRebuildKey> Shows;
+    // Counts what moves the points: a rescale, an open, new strokes.
+    std::uint64_t Epoch = 0;
 };
 
 } // namespace skrivel

@@ -1,0 +1,120 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "drawing/TCanvasCheckpoints.h"
+
+#include "raster/TCanvas.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace skrivel {
+
+TCanvasCheckpoints::TCheckpoint TCanvasCheckpoints::Picture(const TRebuildKey& key,
+                                                            std::span<const TSegments> strokes,
+                                                            std::size_t fills,
+                                                            const TCanvas& canvas) {
+    TCheckpoint checkpoint;
+    checkpoint.Key = key;
+    checkpoint.Strokes = strokes.size();
+    checkpoint.Fills = fills;
+    for (const TSegments& stroke : strokes)
+        checkpoint.PointsBefore += stroke.Points.size();
+    // A deep copy: sharing would make the canvas's next line copy the whole picture.
+    checkpoint.Picture = canvas.Image().copy();
+    return checkpoint;
+}
+
+void TCanvasCheckpoints::Take(const TRebuildKey& key, std::span<const TSegments> strokes,
+                              std::size_t fills, const TCanvas& canvas) {
+    std::erase_if(pictures_, [&key](const TCheckpoint& c) { return c.Key != key; });
+    // A picture of the empty drawing costs what clearing the canvas costs.
+    if (strokes.empty()) return;
+    for (const TCheckpoint& c : pictures_)
+        if (c.Strokes == strokes.size() && c.Fills == fills) return;
+    TCheckpoint checkpoint = Picture(key, strokes, fills, canvas);
+    // Out of memory: Undo redraws from an earlier one.
+    if (checkpoint.Picture.isNull()) return;
+    pictures_.push_back(std::move(checkpoint));
+    std::stable_sort(pictures_.begin(), pictures_.end(), [](const auto& a, const auto& b) {
+        return a.Strokes != b.Strokes ? a.Strokes < b.Strokes : a.Fills < b.Fills;
+    });
+    // Over the bound, the one whose going leaves the shortest stretch of points between its
+    // neighbours goes; never the latest, which the next Undo wants.
+    while (pictures_.size() > kMaxPictures) {
+        std::size_t drop = 0;
+        std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
+        for (std::size_t i = 0; i + 1 < pictures_.size(); ++i) {
+            const std::uint64_t before = i > 0 ? pictures_[i - 1].PointsBefore : 0;
+            const std::uint64_t gap = pictures_[i + 1].PointsBefore - before;
+            if (gap < best) {
+                best = gap;
+                drop = i;
+            }
+        }
+        pictures_.erase(pictures_.begin() + std::ptrdiff_t(drop));
+    }
+}
+
+const TCanvasCheckpoints::TCheckpoint*
+TCanvasCheckpoints::Nearest(const TRebuildKey& key, std::size_t strokes,
+                            std::span<const TFillRecord> fills) const {
+    for (auto it = pictures_.rbegin(); it != pictures_.rend(); ++it) {
+        const TCheckpoint& c = *it;
+        if (c.Key != key || c.Strokes > strokes || c.Fills > fills.size()) continue;
+        // Every fill after it comes after its strokes, as a rebuild replays them.
+        const bool after =
+            std::all_of(fills.begin() + std::ptrdiff_t(c.Fills), fills.end(),
+                        [&c](const TFillRecord& f) { return f.StrokesBefore >= c.Strokes; });
+        if (after) return &c;
+    }
+    return nullptr;
+}
+
+void TCanvasCheckpoints::Trim(std::size_t strokes, std::size_t fills) {
+    std::erase_if(pictures_,
+                  [&](const TCheckpoint& c) { return c.Strokes > strokes || c.Fills > fills; });
+}
+
+void TCanvasCheckpoints::Cleared(std::size_t depth, const std::optional<TRebuildKey>& key,
+                                 std::span<const TSegments> strokes, std::size_t fills,
+                                 const TCanvas& canvas) {
+    cleared_.reset();
+    if (key && !strokes.empty()) {
+        TCheckpoint whole = Picture(*key, strokes, fills, canvas);
+        if (!whole.Picture.isNull()) cleared_ = TClearedPicture{depth, std::move(whole)};
+    }
+    if (!cleared_ && !pictures_.empty())
+        cleared_ = TClearedPicture{depth, std::move(pictures_.back())};
+    pictures_.clear();
+}
+
+void TCanvasCheckpoints::ClearUndone(std::size_t depth) {
+    pictures_.clear();
+    if (cleared_ && cleared_->Depth == depth) pictures_.push_back(std::move(cleared_->Checkpoint));
+    cleared_.reset();
+}
+
+void TCanvasCheckpoints::Forget() {
+    pictures_.clear();
+    pictures_.shrink_to_fit();
+    cleared_.reset();
+}
+
+std::size_t TCanvasCheckpoints::Bytes() const {
+    std::size_t bytes = 0;
+    for (const TCheckpoint& c : pictures_)
+        bytes += std::size_t(c.Picture.sizeInBytes());
+    if (cleared_) bytes += std::size_t(cleared_->Checkpoint.Picture.sizeInBytes());
+    return bytes;
+}
+
+void TCanvasCheckpoints::Show(const QImage& picture, TCanvas& canvas) {
+    const TPixelRows rows = canvas.PixelRows();
+    const std::size_t bytes = std::size_t(rows.Width) * sizeof(QRgb);
+    for (int y = 0; y < rows.Height; ++y)
+        std::memcpy(rows.Row(y), picture.constScanLine(y), bytes);
+    canvas.MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+}
+
+} // namespace skrivel
