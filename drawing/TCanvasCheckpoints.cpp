@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace skrivel {
 
@@ -80,18 +81,78 @@ void TCanvasCheckpoints::Cleared(std::size_t depth, const std::optional<TRebuild
                                  std::span<const TSegments> strokes, std::size_t fills,
                                  const TCanvas& canvas) {
     cleared_.reset();
-    if (key && !strokes.empty()) {
-        TCheckpoint whole = Picture(*key, strokes, fills, canvas);
-        if (!whole.Picture.isNull()) cleared_ = TClearedPicture{depth, std::move(whole)};
+    try {
+        if (key && !strokes.empty()) {
+            TCheckpoint whole;
+            whole.Key = *key;
+            whole.Strokes = strokes.size();
+            whole.Fills = fills;
+            whole.Picture = canvas.Image();
+            cleared_ = Pack(depth, std::move(whole));
+        } else if (!pictures_.empty()) {
+            cleared_ = Pack(depth, std::move(pictures_.back()));
+        }
+    } catch (const std::bad_alloc&) {
+        // Undo of the Clear redraws instead.
+        cleared_.reset();
     }
-    if (!cleared_ && !pictures_.empty())
-        cleared_ = TClearedPicture{depth, std::move(pictures_.back())};
     pictures_.clear();
+}
+
+TCanvasCheckpoints::TClearedPicture TCanvasCheckpoints::Pack(std::size_t depth,
+                                                             TCheckpoint checkpoint) {
+    TClearedPicture packed;
+    packed.Depth = depth;
+    const QImage& picture = checkpoint.Picture;
+    packed.Width = picture.width();
+    packed.Height = picture.height();
+    for (int y = 0; y < packed.Height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
+        for (int x = 0; x < packed.Width; ++x) {
+            if (!packed.Runs.empty() && packed.Runs[packed.Runs.size() - 2] == row[x] &&
+                packed.Runs.back() < std::numeric_limits<std::uint32_t>::max()) {
+                ++packed.Runs.back();
+            } else {
+                packed.Runs.push_back(row[x]);
+                packed.Runs.push_back(1);
+            }
+        }
+    }
+    packed.Runs.shrink_to_fit();
+    checkpoint.Picture = QImage();
+    packed.Checkpoint = std::move(checkpoint);
+    return packed;
+}
+
+QImage TCanvasCheckpoints::Unpack(const TClearedPicture& packed) {
+    QImage picture(packed.Width, packed.Height, QImage::Format_RGB32);
+    if (picture.isNull()) return picture;
+    std::size_t run = 0;
+    std::uint32_t left = 0, colour = 0;
+    for (int y = 0; y < packed.Height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
+        for (int x = 0; x < packed.Width;) {
+            if (left == 0) {
+                colour = packed.Runs[run];
+                left = packed.Runs[run + 1];
+                run += 2;
+            }
+            const int n = int(std::min<std::int64_t>(left, packed.Width - x));
+            std::fill_n(row + x, n, colour);
+            x += n;
+            left -= std::uint32_t(n);
+        }
+    }
+    return picture;
 }
 
 void TCanvasCheckpoints::ClearUndone(std::size_t depth) {
     pictures_.clear();
-    if (cleared_ && cleared_->Depth == depth) pictures_.push_back(std::move(cleared_->Checkpoint));
+    if (cleared_ && cleared_->Depth == depth) {
+        TCheckpoint checkpoint = std::move(cleared_->Checkpoint);
+        checkpoint.Picture = Unpack(*cleared_);
+        if (!checkpoint.Picture.isNull()) pictures_.push_back(std::move(checkpoint));
+    }
     cleared_.reset();
 }
 
@@ -105,7 +166,7 @@ std::size_t TCanvasCheckpoints::Bytes() const {
     std::size_t bytes = 0;
     for (const TCheckpoint& c : pictures_)
         bytes += std::size_t(c.Picture.sizeInBytes());
-    if (cleared_) bytes += std::size_t(cleared_->Checkpoint.Picture.sizeInBytes());
+    if (cleared_) bytes += cleared_->Runs.capacity() * sizeof(std::uint32_t);
     return bytes;
 }
 

@@ -84,10 +84,15 @@ private:
                                std::size_t fills, const TCanvas& canvas);
     // Oldest first.
     std::vector<TCheckpoint> pictures_;
+    // Kept as runs of one colour: a Clear's Undo may never come, and a drawing is mostly runs.
     struct TClearedPicture {
         std::size_t Depth = 0;
-        TCheckpoint Checkpoint;
+        TCheckpoint Checkpoint; // without its picture
+        int Width = 0, Height = 0;
+        std::vector<std::uint32_t> Runs; // colour, count, colour, count, ...
     };
+    static TClearedPicture Pack(std::size_t depth, TCheckpoint checkpoint);
+    static QImage Unpack(const TClearedPicture& packed);
     std::optional<TClearedPicture> cleared_;
 };
 
