@@ -21,7 +21,7 @@ namespace {
 // Refresh). No line observer: with one, Undo redraws everything and the pictures kept along
 // the history would never be used.
 //   S stroke   D stroke whose rotation switches in the middle   G stroke with a fill in it
-//   F fill     U Undo   R Redo   C Clear   Z resize   e Refresh
+//   F fill     U Undo   R Redo   C Clear   Z resize   e Refresh   x the points scaled in place
 //   r rotation on/off   k kaleidoscope on/off   n another first mirror (from the next press)
 //   m show mirrors on/off   a keep as drawn on/off   f mirror fills on/off   p pen width
 class Driver {
@@ -123,6 +123,9 @@ private:
         case 'e':
             engine_.RedrawAll();
             return true;
+        case 'x':
+            engine_.ScaleStrokes(1.5, 0.75);
+            return false;
         case 'r':
             Toggle(settings_.Rotation.Active);
             return false;
@@ -202,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TCornerCase{"KeptFillDuringADrag", "aSSGSUUU"},
                       TCornerCase{"MirroredFillsKept", "afrkSFSFSUUURRR"},
                       TCornerCase{"ResizeBetween", "SSSZUZSSUZR"},
+                      TCornerCase{"PointsScaledInPlace", "SSSxUSSxR"},
+                      TCornerCase{"KeptFillRedoneAfterKeepingGoesOff", "aSSFUaRSU"},
                       TCornerCase{"RefreshAfterFills", "SSFFeSSUU"},
                       TCornerCase{"PenWidthChangesNothingDrawn", "SSpSpSUUU"},
                       TCornerCase{"UndoOfClearShowsItsPicture", "SSSCUSCUUUCU"},
@@ -215,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Long seeded runs of every action, held to a full redraw after each that rebuilds.
 TEST(CheckpointRandom, LongRunsMatchAFullRedrawAfterEveryStep) {
-    const std::string alphabet = "SSSSSDGFFUUUUURRRRCCZerkmnafp";
+    const std::string alphabet = "SSSSSDGFFUUUUURRRRCCZerkmnafpx";
     int fromPicture = 0;
     for (unsigned seed = 100; seed < 112; ++seed) {
         std::mt19937 rng(seed);
