@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCornerCase{"MirroredFillsKept", "afrkSFSFSUUURRR"},
                       TCornerCase{"ResizeBetween", "SSSZUZSSUZR"},
                       TCornerCase{"PointsScaledInPlace", "SSSxUSSxR"},
-                      TCornerCase{"KeptFillRedoneAfterKeepingGoesOff", "aSSFUaRSU"},
+                      TCornerCase{"KeptFillRedoneAfterKeepingGoesOff", "aSSFUaeRSU"},
                       TCornerCase{"RefreshAfterFills", "SSFFeSSUU"},
                       TCornerCase{"PenWidthChangesNothingDrawn", "SSpSpSUUU"},
                       TCornerCase{"UndoOfClearShowsItsPicture", "SSSCUSCUUUCU"},
