@@ -246,11 +246,12 @@ void TDrawingEngine::AddPoint(int x, int y) {
     if (!drawing_ || strokes_.empty()) return;
     TSegments& stroke = strokes_.back();
     // Drawn live under the settings a rebuild would use, the segment is what a rebuild draws.
-    const bool shows = ShowsRebuild();
+    std::optional<TRebuildKey> shows;
+    if (internals_->Shows && *internals_->Shows == RebuildKey()) shows = internals_->Shows;
     try {
         stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
         DrawSegment(StrokeCount() - 1, stroke.LastIndex());
-        MarkShowsRebuild(shows);
+        internals_->Shows = shows;
     } catch (const std::bad_alloc&) {
         // The stroke ends where memory ran out; the drawing so far stays, and later moves of
         // this drag add nothing.

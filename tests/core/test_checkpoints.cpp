@@ -256,6 +256,9 @@ TEST(CheckpointUse, UndoAndRedoDrawOnlyTheStrokeThatChanged) {
     EXPECT_EQ(progress.Total.load(), -1) << "Undo redrew strokes";
     ASSERT_EQ(driver.Run("R"), "");
     EXPECT_EQ(progress.Total.load(), last) << "Redo drew more than its stroke";
+    progress.Total = -1;
+    ASSERT_EQ(driver.Run("CU"), "");
+    EXPECT_EQ(progress.Total.load(), -1) << "Undo of a Clear redrew its strokes";
     engine.FollowRedraws(nullptr);
 }
 
