@@ -11,18 +11,15 @@
 
 namespace skrivel {
 
-TCanvasCheckpoints::TCheckpoint TCanvasCheckpoints::Picture(const TRebuildKey& key,
-                                                            std::span<const TSegments> strokes,
-                                                            std::size_t fills,
-                                                            const TCanvas& canvas) {
+TCanvasCheckpoints::TCheckpoint TCanvasCheckpoints::Place(const TRebuildKey& key,
+                                                          std::span<const TSegments> strokes,
+                                                          std::size_t fills) {
     TCheckpoint checkpoint;
     checkpoint.Key = key;
     checkpoint.Strokes = strokes.size();
     checkpoint.Fills = fills;
     for (const TSegments& stroke : strokes)
         checkpoint.PointsBefore += stroke.Points.size();
-    // A deep copy: sharing would make the canvas's next line copy the whole picture.
-    checkpoint.Picture = canvas.Image().copy();
     return checkpoint;
 }
 
@@ -33,10 +30,8 @@ void TCanvasCheckpoints::Take(const TRebuildKey& key, std::span<const TSegments>
     if (strokes.empty()) return;
     for (const TCheckpoint& c : pictures_)
         if (c.Strokes == strokes.size() && c.Fills == fills) return;
-    TCheckpoint checkpoint = Picture(key, strokes, fills, canvas);
-    // Out of memory: Undo redraws from an earlier one.
-    if (checkpoint.Picture.isNull()) return;
-    pictures_.push_back(std::move(checkpoint));
+    // Its picture is copied once the bound has made room: never one canvas more than it.
+    pictures_.push_back(Place(key, strokes, fills));
     std::stable_sort(pictures_.begin(), pictures_.end(), [](const auto& a, const auto& b) {
         return a.Strokes != b.Strokes ? a.Strokes < b.Strokes : a.Fills < b.Fills;
     });
@@ -54,6 +49,14 @@ void TCanvasCheckpoints::Take(const TRebuildKey& key, std::span<const TSegments>
             }
         }
         pictures_.erase(pictures_.begin() + std::ptrdiff_t(drop));
+    }
+    for (auto it = pictures_.begin(); it != pictures_.end(); ++it) {
+        if (!it->Picture.isNull()) continue;
+        // A deep copy: sharing would make the canvas's next line copy the whole picture.
+        it->Picture = canvas.Image().copy();
+        // Out of memory: Undo redraws from an earlier one.
+        if (it->Picture.isNull()) pictures_.erase(it);
+        break;
     }
 }
 

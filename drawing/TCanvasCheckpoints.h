@@ -80,8 +80,9 @@ public:
     static void Show(const QImage& picture, TCanvas& canvas);
 
 private:
-    static TCheckpoint Picture(const TRebuildKey& key, std::span<const TSegments> strokes,
-                               std::size_t fills, const TCanvas& canvas);
+    // Where a picture of the strokes and fills goes, without the picture.
+    static TCheckpoint Place(const TRebuildKey& key, std::span<const TSegments> strokes,
+                             std::size_t fills);
     // Oldest first.
     std::vector<TCheckpoint> pictures_;
     // Kept as runs of one colour: a Clear's Undo may never come, and a drawing is mostly runs.
