@@ -37,7 +37,9 @@ void TCanvasCheckpoints::Take(const TRebuildKey& key, std::span<const TSegments>
     });
     // Over the bound, the one whose going leaves the shortest stretch of points between its
     // neighbours goes; never the latest, which the next Undo wants.
-    while (pictures_.size() > kMaxPictures) {
+    const std::size_t canvasBytes = std::max<std::size_t>(canvas.Image().sizeInBytes(), 1);
+    const std::size_t most = std::clamp<std::size_t>(kMaxBytes / canvasBytes, 1, kMaxPictures);
+    while (pictures_.size() > most) {
         std::size_t drop = 0;
         std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
         for (std::size_t i = 0; i + 1 < pictures_.size(); ++i) {

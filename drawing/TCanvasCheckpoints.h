@@ -39,11 +39,13 @@ struct TRebuildKey {
 // Pictures of the canvas along the history, each exactly what a rebuild of the first `Strokes`
 // strokes (and, kept as drawn, the first `Fills` fills) gives under its key, so that Undo
 // copies the nearest one back and draws only what came after it. At most kMaxPictures for
-// the drawing on show, spread over its points, and one more for the newest Clear, whose Undo
-// then shows its picture again at the cost of a copy.
+// the drawing on show (fewer where they would pass kMaxBytes), spread over its points, and one
+// more for the newest Clear, kept as runs, whose Undo then shows its picture again.
 class TCanvasCheckpoints {
 public:
     static constexpr std::size_t kMaxPictures = 4;
+    // On a large canvas fewer, but always the one before the newest stroke.
+    static constexpr std::size_t kMaxBytes = std::size_t(64) << 20;
 
     struct TCheckpoint {
         TRebuildKey Key;

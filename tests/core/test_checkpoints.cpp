@@ -262,5 +262,33 @@ TEST(CheckpointUse, UndoAndRedoDrawOnlyTheStrokeThatChanged) {
     engine.FollowRedraws(nullptr);
 }
 
+// However many strokes, the pictures stay within four canvases and, on a large canvas, within
+// their share of memory, keeping at least the one before the newest stroke.
+TEST(CheckpointBound, PicturesStayWithinTheirCountAndMemory) {
+    const struct {
+        QSize Size;
+        std::size_t Most;
+    } cases[] = {{{64, 48}, TCanvasCheckpoints::kMaxPictures}, {{4200, 4200}, 1}};
+    for (const auto& c : cases) {
+        auto canvas = std::make_shared<TCanvas>(c.Size.width(), c.Size.height());
+        TDrawingEngine engine(canvas);
+        engine.CanvasResized(c.Size.width(), c.Size.height());
+        for (int i = 0; i < 12; ++i) {
+            engine.BeginStroke(i, i);
+            engine.AddPoint(i + 5, i + 9);
+            engine.EndStroke();
+        }
+        EXPECT_EQ(engine.CheckpointCount(), c.Most) << c.Size.width();
+        EXPECT_EQ(engine.CheckpointBytes(), c.Most * std::size_t(canvas->Image().sizeInBytes()));
+        // The newest is kept: Undo draws nothing again.
+        TRedrawProgress progress;
+        progress.Total = -1;
+        engine.FollowRedraws(&progress);
+        engine.Undo();
+        EXPECT_EQ(progress.Total.load(), -1) << c.Size.width();
+        engine.FollowRedraws(nullptr);
+    }
+}
+
 } // namespace
 } // namespace skrivel
