@@ -20,6 +20,7 @@
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
+#include "output/DrawingFile.h"
 #include "output/TRecovery.h"
 #include "output/TStrokeFile.h"
 #include "raster/TCanvas.h"
@@ -31,6 +32,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #ifdef SKRIVEL_HAVE_CAIRO
 #include <cairo.h>
@@ -1084,6 +1086,105 @@ void MemoryAfterClearCase() {
                 "  memory, without a store)\n");
 }
 
+// ---- undo and redo of a big drawing ----
+
+// A copy of the canvas's pixels into an image of its size, as restoring a picture takes.
+void CopyCanvas(const TCanvas& canvas, QImage& into) {
+    const QImage& from = canvas.Image();
+    for (int y = 0; y < from.height(); ++y)
+        std::memcpy(into.scanLine(y), from.constScanLine(y), std::size_t(from.bytesPerLine()));
+}
+
+// Undo and Redo of the last stroke of `points` points, the last of `last` points drawn live,
+// and Undo of a Clear of them (kept in the state folder, as the program keeps it), each held to
+// a full redraw before timing. Baselines: that stroke drawn alone (a redraw of an engine holding
+// it only) plus one copy of the canvas; for Undo of the Clear, reading the drawing from its file
+// plus one copy of the canvas.
+void UndoRedoCase(std::size_t points, std::size_t last, int reps) {
+    const std::string suffix = std::to_string(points / 1'000'000) + "M";
+    std::printf("\nundo and redo: %zu points, the last stroke of %zu drawn live\n", points, last);
+    TBench b(PlainSettings());
+    b.engine.SetStrokeStore(std::make_shared<TStrokeFileStore>(TRecovery::DefaultFolder()));
+    FillStrokes(b.engine, points - last);
+    b.engine.RedrawAll();
+    TBench alone(PlainSettings());
+    const auto path = WanderingPath(last, QRect(QPoint(0, 0), kCanvas), kSeed + 11);
+    for (TDrawingEngine* e : {&b.engine, &alone.engine}) {
+        e->BeginStroke(path[0].x(), path[0].y());
+        for (std::size_t i = 1; i < path.size(); ++i)
+            e->AddPoint(path[i].x(), path[i].y());
+        e->EndStroke();
+    }
+    QImage copy(kCanvas, QImage::Format_RGB32);
+    const auto holdsToRedraw = [&](const char* what) {
+        const QImage shown = b.canvas->Image().copy();
+        b.engine.RedrawAll();
+        if (FirstDifference(shown, b.canvas->Image()) != "") Fail(what);
+    };
+    b.engine.Undo();
+    holdsToRedraw("Undo of the last stroke shows what a full redraw shows");
+    b.engine.Redo();
+    holdsToRedraw("Redo of the last stroke shows what a full redraw shows");
+    b.engine.Clear();
+    b.engine.Undo();
+    holdsToRedraw("Undo of a Clear shows what a full redraw shows");
+    if (b.engine.StrokeCount() == 0) Fail("Undo of a Clear brings the strokes back");
+    std::printf("  pictures kept: %zu, %.1f MB (a canvas is %.1f MB)\n", b.engine.CheckpointCount(),
+                double(b.engine.CheckpointBytes()) / 1e6,
+                double(b.canvas->Image().sizeInBytes()) / 1e6);
+    if (gChecksOnly) return;
+
+    const auto strokeAlone = [&] {
+        return Time([&] {
+            alone.engine.RedrawAll();
+            CopyCanvas(*alone.canvas, copy);
+        });
+    };
+    const TPaired undoTimes = Paired(
+        reps,
+        [&] {
+            const double t = Time([&] { b.engine.Undo(); });
+            b.engine.Redo();
+            return t;
+        },
+        strokeAlone);
+    const TPaired redoTimes = Paired(
+        reps,
+        [&] {
+            b.engine.Undo();
+            return Time([&] { b.engine.Redo(); });
+        },
+        strokeAlone);
+    Row("undo_" + suffix, undoTimes.ours * 1e3, undoTimes.baseline * 1e3, undoTimes.ratio, "ms",
+        "ratio <= 2", undoTimes.ratio <= 2);
+    Row("redo_" + suffix, redoTimes.ours * 1e3, redoTimes.baseline * 1e3, redoTimes.ratio, "ms",
+        "ratio <= 2", redoTimes.ratio <= 2);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath("drawing.skrivel");
+    SaveDrawingToFile(file, b.engine);
+    std::size_t loaded = 0;
+    const TPaired clearTimes = Paired(
+        std::max(reps / 4, 3),
+        [&] {
+            b.engine.Clear();
+            return Time([&] { b.engine.Undo(); });
+        },
+        [&] {
+            return Time([&] {
+                loaded = LoadDrawingFromFile(file, false).Strokes.size();
+                CopyCanvas(*b.canvas, copy);
+            });
+        });
+    if (loaded != std::size_t(b.engine.StrokeCount())) Fail("the drawing file read back whole");
+    Row("undo_clear_" + suffix, clearTimes.ours * 1e3, clearTimes.baseline * 1e3, clearTimes.ratio,
+        "ms", "ratio <= 1.5", clearTimes.ratio <= 1.5);
+    std::printf("  (baseline of undo_%s and redo_%s: the last stroke drawn alone plus a copy of\n"
+                "  the canvas; of undo_clear_%s: drawing_load's reading of the drawing's file\n"
+                "  plus a copy of the canvas)\n",
+                suffix.c_str(), suffix.c_str(), suffix.c_str());
+}
+
 // ---- short strokes ----
 
 // 1 M points of one wandering path cut into strokes of `length` points each.
@@ -1146,6 +1247,7 @@ void RunCases(int argc, char** argv) {
         RedrawWithFillsCase();
         MirrorFillCase();
         RescaleCase();
+        UndoRedoCase(200'000, 1'000, 0);
         std::printf("%d checks failed\n", gFailedChecks);
         std::exit(gFailedChecks ? 1 : 0);
     }
@@ -1174,6 +1276,7 @@ void RunCases(int argc, char** argv) {
     if (want("mirror_fill")) MirrorFillCase();
     if (want("rescale")) RescaleCase();
     if (want("resize")) ResizeCase();
+    if (want("undo")) UndoRedoCase(10'000'000, 10'000, 21);
     if (gFailedChecks) {
         WriteSummaryRows();
         std::exit(1);

@@ -100,6 +100,67 @@ bool TDrawingEngine::CanRedo() const {
     return internals_->History.CanRedo();
 }
 
+std::size_t TDrawingEngine::CheckpointCount() const {
+    return internals_->Checkpoints.Count();
+}
+
+std::size_t TDrawingEngine::CheckpointBytes() const {
+    return internals_->Checkpoints.Bytes();
+}
+
+TRebuildKey TDrawingEngine::RebuildKey() const {
+    TRebuildKey key;
+    key.Width = canvas_->Width();
+    key.Height = canvas_->Height();
+    key.CentreX = centreX_;
+    key.CentreY = centreY_;
+    const QPoint shift = CentreShift(symmetryCentre_);
+    key.SymmetryX = shift.x();
+    key.SymmetryY = shift.y();
+    key.ShowMirrors = settings_.Guides.ShowMirrors;
+    key.AsDrawn = settings_.Keep.AsDrawn;
+    if (!key.AsDrawn) {
+        // Turned off, the rotation's angle and count draw nothing.
+        if (settings_.Rotation.Active) key.Rotation = settings_.Rotation;
+        key.Kaleidoscope = settings_.Kaleidoscope.Active;
+    }
+    // The fan of the last press draws the guides and, not kept as drawn, the mirror images.
+    if (key.ShowMirrors || key.Kaleidoscope) key.Fan = fan_;
+    key.Epoch = internals_->Epoch;
+    return key;
+}
+
+bool TDrawingEngine::ShowsRebuild() const {
+    return internals_->Shows && *internals_->Shows == RebuildKey();
+}
+
+void TDrawingEngine::MarkShowsRebuild(bool shows) {
+    if (shows)
+        internals_->Shows = RebuildKey();
+    else
+        internals_->Shows.reset();
+}
+
+void TDrawingEngine::TakeCheckpoint() {
+    if (!ShowsRebuild()) return;
+    // Not kept as drawn, a rebuild drops the fills, and the canvas then shows none.
+    internals_->Checkpoints.Take(RebuildKey(), strokes_, settings_.Keep.AsDrawn ? fills_.size() : 0,
+                                 *canvas_);
+}
+
+void TDrawingEngine::KeepClearedPicture() {
+    std::optional<TRebuildKey> key;
+    if (ShowsRebuild()) key = RebuildKey();
+    internals_->Checkpoints.Cleared(internals_->History.ClearedCount() + 1, key, strokes_,
+                                    settings_.Keep.AsDrawn ? fills_.size() : 0, *canvas_);
+}
+
+void TDrawingEngine::PointsMoved() {
+    ++internals_->Epoch;
+    internals_->Checkpoints.Forget();
+    MarkShowsRebuild(false);
+}
+
 void TDrawingEngine::SetStrokeStore(std::shared_ptr<TStrokeStore> store) {
     // The strokes of a Clear were on show: a snapshot may be reading them.
     internals_->History.SetStore(std::move(store), [this] { QuietSnapshots(); });
@@ -171,6 +232,7 @@ void TDrawingEngine::InitStrokes() {
     strokes_.shrink_to_fit();
     fills_.clear();
     internals_->History.Forget();
+    PointsMoved();
     internals_->RedrawRoom = std::make_unique<TBandedRedraw::TRoom>();
     ResumeTimeAt(0);
     // What a drawing held sits in the allocator's heaps, among other memory.
@@ -179,6 +241,8 @@ void TDrawingEngine::InitStrokes() {
 
 void TDrawingEngine::BeginStroke(int x, int y) {
     drawing_ = false;
+    // The picture before this stroke: the next Undo starts from it.
+    TakeCheckpoint();
     ++revision_;
     internals_->History.StrokeBegun();
     FreeDiscarded();
@@ -212,6 +276,9 @@ void TDrawingEngine::AddPoint(int x, int y) {
     // No stroke to extend: a drag ended by Undo or Clear, or a release nobody pressed for.
     if (!drawing_ || strokes_.empty()) return;
     TSegments& stroke = strokes_.back();
+    // Drawn live under the settings a rebuild would use, the segment is what a rebuild draws.
+    std::optional<TRebuildKey> shows;
+    if (internals_->Shows && *internals_->Shows == RebuildKey()) shows = internals_->Shows;
     try {
         const std::uint64_t since = Moment() - strokeStart_;
         const std::uint32_t ms = since > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(since);
@@ -220,6 +287,7 @@ void TDrawingEngine::AddPoint(int x, int y) {
         pointMs_ = ms;
         stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
         DrawSegment(StrokeCount() - 1, stroke.LastIndex());
+        internals_->Shows = shows;
     } catch (const std::bad_alloc&) {
         // The stroke ends where memory ran out; the drawing so far stays, and later moves of
         // this drag add nothing.
@@ -253,7 +321,15 @@ void TDrawingEngine::FillAt(int x, int y) {
     fill.Ms = Moment();
     // Kept as drawn, a fill is an action of its own: Redo no longer follows on.
     if (settings_.Keep.AsDrawn) internals_->History.StrokeBegun();
+    // A rebuild drops a fill not kept, and replays one made during a drag before that stroke.
+    const bool shows = ShowsRebuild() && settings_.Keep.AsDrawn && !drawing_;
+    MarkShowsRebuild(false);
     fills_.push_back(fill);
+    if (shows) {
+        ReplayFill(fill);
+        MarkShowsRebuild(true);
+        return;
+    }
     if (fill.Mirrored) {
         ReplayFill(fill);
         return;
@@ -313,6 +389,7 @@ void TDrawingEngine::DrawSegment(std::int32_t strokeIndex, std::int32_t k) {
     if (strokeIndex < 0 || strokeIndex >= StrokeCount()) return;
     const TSegments& stroke = strokes_[std::size_t(strokeIndex)];
     if (k < 1 || k > stroke.LastIndex()) return;
+    MarkShowsRebuild(false);
     segmentLines_.clear();
     GeometryFor(StrokeContext(stroke))
         .AppendSegmentLines(stroke.Points[std::size_t(k - 1)], stroke.Points[std::size_t(k)],
@@ -333,6 +410,7 @@ void TDrawingEngine::DeriveMirrorFan() {
 void TDrawingEngine::ClearImage() {
     // What the canvas shows no longer holds them.
     fills_.clear();
+    MarkShowsRebuild(false);
     canvas_->SetBrushColor(clWhite);
     canvas_->FillRect(0, 0, canvas_->Width(), canvas_->Height());
 }
@@ -341,8 +419,44 @@ void TDrawingEngine::RedrawAll() {
     Rebuild(settings_.Keep.AsDrawn);
 }
 
+void TDrawingEngine::DrawFrom(std::size_t s, std::size_t f) {
+    const int threads =
+        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
+    const TPixelRows rows = canvas_->PixelRows();
+    const std::span<const TSegments> strokes(strokes_);
+    TRedrawProgress* const progress = internals_->Progress;
+    for (;;) {
+        for (; f < fills_.size() && (fills_[f].StrokesBefore <= s || s >= strokes.size()); ++f) {
+            // A fill may flood the whole canvas: a cancelled rebuild stops before the next.
+            if (progress && progress->Cancel.load(std::memory_order_acquire))
+                throw ERedrawCancelled();
+            const auto& watch = internals_->FillWatch;
+            if (watch) watch(f, false);
+            ReplayFill(fills_[f]);
+            if (watch) watch(f, true);
+        }
+        if (s >= strokes.size()) break;
+        const std::size_t limit =
+            f < fills_.size() ? std::min<std::size_t>(fills_[f].StrokesBefore, strokes.size())
+                              : strokes.size();
+        const TSegmentContext context = StrokeContext(strokes[s]);
+        std::size_t end = s + 1;
+        while (end < limit && StrokeContext(strokes[end]) == context)
+            ++end;
+        // Each run reports its own share and stops between its batches when asked.
+        TBandedRedraw redraw(GeometryFor(context), strokes.subspan(s, end - s), *pool_, threads,
+                             internals_->RedrawRoom.get());
+        redraw.Follow(progress);
+        redraw.Draw(rows, {}, *canvas_, false);
+        s = end;
+    }
+    canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+}
+
 void TDrawingEngine::Rebuild(bool replayFills) {
     if (!replayFills) fills_.clear();
+    // Partly drawn until it is done (a rebuild may be cancelled).
+    MarkShowsRebuild(false);
     const int threads =
         redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
     const TPixelRows rows = canvas_->PixelRows();
@@ -351,35 +465,7 @@ void TDrawingEngine::Rebuild(bool replayFills) {
         canvas_->SetBrushColor(clWhite);
         canvas_->FillRect(0, 0, canvas_->Width(), canvas_->Height());
         DrawMirrors();
-        const std::span<const TSegments> strokes(strokes_);
-        std::size_t s = 0, f = 0;
-        TRedrawProgress* const progress = internals_->Progress;
-        for (;;) {
-            for (; f < fills_.size() && (fills_[f].StrokesBefore <= s || s >= strokes.size());
-                 ++f) {
-                // A fill may flood the whole canvas: a cancelled rebuild stops before the next.
-                if (progress && progress->Cancel.load(std::memory_order_acquire))
-                    throw ERedrawCancelled();
-                const auto& watch = internals_->FillWatch;
-                if (watch) watch(f, false);
-                ReplayFill(fills_[f]);
-                if (watch) watch(f, true);
-            }
-            if (s >= strokes.size()) break;
-            const std::size_t limit =
-                f < fills_.size() ? std::min<std::size_t>(fills_[f].StrokesBefore, strokes.size())
-                                  : strokes.size();
-            const TSegmentContext context = StrokeContext(strokes[s]);
-            std::size_t end = s + 1;
-            while (end < limit && StrokeContext(strokes[end]) == context)
-                ++end;
-            // Each run reports its own share and stops between its batches when asked.
-            TBandedRedraw redraw(GeometryFor(context), strokes.subspan(s, end - s), *pool_, threads,
-                                 internals_->RedrawRoom.get());
-            redraw.Follow(progress);
-            redraw.Draw(rows, {}, *canvas_, false);
-            s = end;
-        }
+        DrawFrom(0, 0);
     } else if (strokes_.empty() || rows.Height < 2) {
         // One band: nothing to share out, so the clearing and the guides come first.
         ClearImage();
@@ -394,31 +480,75 @@ void TDrawingEngine::Rebuild(bool replayFills) {
         redraw.Draw(rows, Guides(), *canvas_);
     }
     canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+    // Fills replayed that the next rebuild would drop are not what a rebuild shows.
+    MarkShowsRebuild(replayFills == settings_.Keep.AsDrawn || fills_.empty());
+}
+
+void TDrawingEngine::RebuildFromCheckpoint() {
+    // A line observer sees every line a rebuild draws.
+    if (canvas_->HasLineObserver()) {
+        RedrawAll();
+        return;
+    }
+    const bool asDrawn = settings_.Keep.AsDrawn;
+    if (!asDrawn) fills_.clear();
+    const TCanvasCheckpoints::TCheckpoint* checkpoint =
+        internals_->Checkpoints.Nearest(RebuildKey(), strokes_.size(), fills_);
+    if (!checkpoint) {
+        Rebuild(asDrawn);
+        return;
+    }
+    MarkShowsRebuild(false);
+    TCanvasCheckpoints::Show(checkpoint->Picture, *canvas_);
+    DrawFrom(checkpoint->Strokes, checkpoint->Fills);
+    MarkShowsRebuild(true);
 }
 
 bool TDrawingEngine::Undo() {
     drawing_ = false;
     // Not kept as drawn, the redraw drops the fills: Undo takes back the stroke before them.
     if (!settings_.Keep.AsDrawn) fills_.clear();
+    const std::size_t depth = internals_->History.ClearedCount();
+    const bool clearUndone = strokes_.empty() && fills_.empty() && depth > 0;
     const bool changed = internals_->History.Undo(strokes_, fills_);
     if (changed) ++revision_;
-    RedrawAll();
+    if (changed && clearUndone) internals_->Checkpoints.ClearUndone(depth);
+    internals_->Checkpoints.Trim(strokes_.size(), fills_.size());
+    RebuildFromCheckpoint();
     return changed;
 }
 
 bool TDrawingEngine::Redo() {
+    const TDrawingHistory::TStep next = internals_->History.NextRedo();
+    if (next == TDrawingHistory::TStep::Stroke) TakeCheckpoint();
+    if (next == TDrawingHistory::TStep::Clear) KeepClearedPicture();
     const TDrawingHistory::TStep step = internals_->History.Redo(strokes_, fills_);
     if (step == TDrawingHistory::TStep::None) return false;
     drawing_ = false;
     ++revision_;
     if (step == TDrawingHistory::TStep::Fill) {
+        if (settings_.Keep.AsDrawn && !ShowsRebuild()) {
+            // The canvas is not the picture the fill was made on: a rebuild places it.
+            RebuildFromCheckpoint();
+            return true;
+        }
         // Over the canvas as it is: nothing came after it.
+        // Not kept as drawn, the next rebuild drops it.
+        const bool shows = ShowsRebuild() && settings_.Keep.AsDrawn;
+        MarkShowsRebuild(false);
         ReplayFill(fills_.back());
+        MarkShowsRebuild(shows);
     } else if (step == TDrawingHistory::TStep::Clear) {
         ClearImage();
         DrawMirrors();
+        MarkShowsRebuild(true);
+    } else if (ShowsRebuild() && !canvas_->HasLineObserver()) {
+        // The stroke brought back over the picture of those before it, as it was drawn.
+        MarkShowsRebuild(false);
+        DrawFrom(strokes_.size() - 1, fills_.size());
+        MarkShowsRebuild(true);
     } else {
-        RedrawAll();
+        RebuildFromCheckpoint();
     }
     return true;
 }
@@ -428,11 +558,13 @@ bool TDrawingEngine::Clear() {
     // First, so that the memory the history gives back holds the redraw's buffers too.
     internals_->RedrawRoom = std::make_unique<TBandedRedraw::TRoom>();
     if (!settings_.Keep.AsDrawn) fills_.clear();
+    if (!strokes_.empty() || !fills_.empty()) KeepClearedPicture();
     const bool changed = internals_->History.Clear(strokes_, fills_);
     if (changed) ++revision_;
     FreeDiscarded();
     ClearImage();
     DrawMirrors();
+    MarkShowsRebuild(true);
     return changed;
 }
 
@@ -445,6 +577,7 @@ TGuides TDrawingEngine::Guides() const {
 void TDrawingEngine::DrawMirrors() {
     const TGuides guides = Guides();
     if (guides.Lines.empty()) return;
+    MarkShowsRebuild(false);
     canvas_->DrawLines(guides.Lines, guides.Pen);
 }
 
@@ -467,6 +600,7 @@ void TDrawingEngine::CanvasResized(int w, int h) {
 
 void TDrawingEngine::ScaleStrokes(double sx, double sy) {
     QuietSnapshots();
+    PointsMoved();
     std::vector<std::span<TOffset>> chunks;
     // The symmetry centres move with the points they turn.
     const auto scaleCentre = [sx, sy](TOffset& centre) {

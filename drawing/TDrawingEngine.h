@@ -26,6 +26,7 @@ class TWorkerPool;
 struct TDrawingDocument;
 struct TDrawingEngineInternals;
 struct TGuides;
+struct TRebuildKey;
 struct TRedrawProgress;
 struct TSegmentContext;
 
@@ -135,6 +136,10 @@ public:
     bool Clear();
     bool CanUndo() const;
     bool CanRedo() const;
+    // Pictures of the canvas kept along the history so that Undo and Redo draw only what
+    // changed: how many, and the memory they hold (a few canvases at most).
+    std::size_t CheckpointCount() const;
+    std::size_t CheckpointBytes() const;
     // Counts the changes to the drawing a file would hold: strokes, fills, Undo, Redo, Clear.
     std::uint64_t Revision() const { return revision_; }
 
@@ -188,6 +193,21 @@ private:
     const TFastGeometry& GeometryFor(const TSegmentContext& context) const;
     // Clears and draws the guides, the strokes and, with replayFills, the fills in order.
     void Rebuild(bool replayFills);
+    // From stroke s and fill f on: what a rebuild draws after them, over the canvas as it is.
+    void DrawFrom(std::size_t s, std::size_t f);
+    // What the canvas would show after a rebuild now, but for the strokes and fills.
+    TRebuildKey RebuildKey() const;
+    bool ShowsRebuild() const;
+    // The canvas shows what a rebuild gives, or (false) no longer does.
+    void MarkShowsRebuild(bool shows);
+    // Keeps a picture of the canvas, when it shows what a rebuild gives.
+    void TakeCheckpoint();
+    // The rebuild, from the nearest picture kept when there is one.
+    void RebuildFromCheckpoint();
+    // Before a Clear: its Undo shows the picture of the drawing again.
+    void KeepClearedPicture();
+    // The strokes' points moved: no picture kept before shows them.
+    void PointsMoved();
     // The fill made again on the canvas as it is.
     void ReplayFill(const TFillRecord& fill);
     // The document's canvas, centre, settings and fan, without strokes or picture.

@@ -78,6 +78,7 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
     fills_ = std::move(fills);
     // Undo and Redo belong to the drawing that was open.
     internals_->History.Forget();
+    PointsMoved();
     ++revision_;
     drawing_ = false;
     // Drawn on further, the drawing goes on from its last moment, not after the time it lay.
@@ -138,6 +139,7 @@ void TDrawingEngine::AdoptDrawing(TDrawingEngine& built) {
     fills_ = std::move(built.fills_);
     built.fills_.clear();
     internals_->History.Forget();
+    PointsMoved();
     ++revision_;
     drawing_ = false;
     resumeAt_ = built.resumeAt_;

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "drawing/TBandedRedraw.h"
+#include "drawing/TCanvasCheckpoints.h"
 #include "drawing/TDrawingHistory.h"
 #include "drawing/TDrawingSnapshot.h"
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace skrivel {
 
@@ -23,6 +26,12 @@ struct TDrawingEngineInternals {
     TRedrawProgress* Progress = nullptr;
     // Told before and after each fill a rebuild replays, if anyone asks.
     std::function<void(std::size_t fill, bool done)> FillWatch;
+    // Pictures along the history for Undo and Redo to start from.
+    TCanvasCheckpoints Checkpoints;
+    // Set while the canvas shows exactly what a rebuild under this key gives.
+    std::optional<TRebuildKey> Shows;
+    // Counts what moves the points: a rescale, an open, new strokes.
+    std::uint64_t Epoch = 0;
 };
 
 } // namespace skrivel

@@ -73,6 +73,12 @@ bool TDrawingHistory::Undo(std::vector<TSegments>& strokes, std::vector<TFillRec
     return true;
 }
 
+TDrawingHistory::TStep TDrawingHistory::NextRedo() const {
+    if (redo_.empty()) return TStep::None;
+    const TRedoStep& step = redo_.back();
+    return step.Fill ? TStep::Fill : step.Clear ? TStep::Clear : TStep::Stroke;
+}
+
 TDrawingHistory::TStep TDrawingHistory::Redo(std::vector<TSegments>& strokes,
                                              std::vector<TFillRecord>& fills) {
     if (redo_.empty()) return TStep::None;

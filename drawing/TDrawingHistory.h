@@ -36,6 +36,8 @@ public:
     // fills it brings back. Returns whether anything was taken back. When the strokes of that
     // Clear cannot be read back from the store, throws what the store threw, changing nothing.
     bool Undo(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills);
+    // What Redo would make again.
+    TStep NextRedo() const;
     // Makes again what the last Undo took back.
     TStep Redo(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills);
     // Keeps the strokes and fills for Undo and leaves both empty. A Clear of nothing is no step.
@@ -46,6 +48,8 @@ public:
     void Forget();
 
     bool CanUndoClear() const { return !cleared_.empty(); }
+    // The Clears Undo can take back.
+    std::size_t ClearedCount() const { return cleared_.size(); }
     bool CanRedo() const { return !redo_.empty(); }
 
     // What Redo could bring back no longer follows on, but a snapshot may still be reading it:
