@@ -1,0 +1,181 @@
+// SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "drawing/TReplay.h"
+
+#include "drawing/TRescale.h"
+#include "drawing/TStrokeTimes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace skrivel {
+
+TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& timing) : doc_(doc) {
+    const int w = std::max(size.width(), 1), h = std::max(size.height(), 1);
+    const bool sameSize = doc.Width == w && doc.Height == h;
+    // As the export fits the drawing: the centre moves to the middle, the points scale as a
+    // resize scales them, and the pens grow and shrink with the picture.
+    if (sameSize) {
+        centre_ = QPoint(doc.CentreX, doc.CentreY);
+    } else {
+        centre_ = QPoint(w / 2, h / 2);
+        if (doc.Width > 0 && doc.Height > 0) {
+            const double sx = double((long double)w / doc.Width);
+            const double sy = double((long double)h / doc.Height);
+            for (TStrokeRecord& stroke : doc_.Strokes)
+                ScaleOffsets(std::span<TOffset>(stroke.Points.data(), stroke.Points.size()), sx,
+                             sy);
+            for (TFillRecord& fill : doc_.Fills)
+                ScaleOffsets(std::span<TOffset>(&fill.Click, 1), sx, sy);
+            const long double s = std::min((long double)w / doc.Width, (long double)h / doc.Height);
+            for (TStrokeRecord& stroke : doc_.Strokes)
+                stroke.PenWidth = int(std::clamp<long double>(std::lrint(stroke.PenWidth * s), 1,
+                                                              std::numeric_limits<int>::max()));
+        }
+    }
+    // An export at the drawing's own size shows the picture the drawing keeps.
+    if (sameSize && !doc.Picture.isNull() && doc.Picture.size() == QSize(w, h))
+        held_ = doc.Picture.convertToFormat(QImage::Format_RGB32);
+    doc_.Picture = QImage();
+    own_ = doc_.OwnSymmetry();
+    longestPause_ = std::max(timing.LongestPauseMs, 0);
+
+    const int fps = std::max(timing.FramesPerSecond, 1);
+    frameCount_ = std::max(timing.LengthSeconds, 1) * fps;
+    drawingFrames_ = std::max(frameCount_ - std::max(timing.HoldSeconds, 0) * fps, 1);
+    frameCount_ = std::max(frameCount_, drawingFrames_);
+
+    // The whole walked once for its length, pauses cut.
+    TCursor at;
+    while (Settle(at)) {
+        totalMs_ += StepTo(at);
+        ++pieceCount_;
+        Advance(at);
+    }
+
+    canvas_.SetSize(w, h);
+    canvas_.SetBrushColor(clWhite);
+    canvas_.FillRect(0, 0, w, h);
+    if (doc_.Settings.Guides.ShowMirrors) {
+        const TGuides guides = MirrorGuides(doc_.Fan, centre_, QSize(w, h));
+        if (!guides.Lines.empty()) canvas_.DrawLines(guides.Lines, guides.Pen);
+    }
+}
+
+TReplay::~TReplay() = default;
+
+bool TReplay::Settle(TCursor& at) const {
+    const std::size_t strokes = doc_.Strokes.size();
+    for (;;) {
+        // The fills made before the stroke come first, as a rebuild replays them.
+        if (at.Fill < doc_.Fills.size() &&
+            (doc_.Fills[at.Fill].StrokesBefore <= at.Stroke || at.Stroke >= strokes))
+            return true;
+        if (at.Stroke >= strokes) return false;
+        if (at.Segment < std::int32_t(doc_.Strokes[at.Stroke].Points.size())) return true;
+        ++at.Stroke;
+        at.Segment = 1;
+    }
+}
+
+std::uint64_t TReplay::TimeAt(const TCursor& at) const {
+    std::uint64_t ms = 0;
+    if (at.Fill < doc_.Fills.size() &&
+        (doc_.Fills[at.Fill].StrokesBefore <= at.Stroke || at.Stroke >= doc_.Strokes.size()))
+        ms = FillMs(doc_, std::int32_t(at.Fill));
+    else
+        ms = StrokeStartMs(doc_, std::int32_t(at.Stroke)) +
+             PointMs(doc_, std::int32_t(at.Stroke), at.Segment);
+    return std::max(ms, at.LastMs);
+}
+
+double TReplay::StepTo(TCursor& at) const {
+    const std::uint64_t ms = TimeAt(at);
+    const double step =
+        at.Started ? double(std::min<std::uint64_t>(ms - at.LastMs, std::uint64_t(longestPause_)))
+                   : 0.0;
+    at.LastMs = ms;
+    at.Started = true;
+    return step;
+}
+
+void TReplay::Advance(TCursor& at) const {
+    if (at.Fill < doc_.Fills.size() &&
+        (doc_.Fills[at.Fill].StrokesBefore <= at.Stroke || at.Stroke >= doc_.Strokes.size()))
+        ++at.Fill;
+    else
+        ++at.Segment;
+}
+
+const TFastGeometry& TReplay::GeometryFor(const TStrokeRecord& stroke) {
+    // As a rebuild draws it: kept as drawn, with its own symmetry, else with the drawing's.
+    const TSymmetry& s = doc_.Settings.Keep.AsDrawn ? doc_.SymmetryOf(stroke) : own_;
+    const TSegmentContext context{centre_, s.Rotation, s.Fan, s.Kaleidoscope};
+    if (!geometry_ || geometry_->Context() != context)
+        geometry_ = std::make_unique<TFastGeometry>(context);
+    return *geometry_;
+}
+
+void TReplay::ReplayFill(const TFillRecord& fill) {
+    const TSymmetry& own = fill.Symmetry;
+    const bool images = fill.Mirrored && (own.Rotation.Active || own.Kaleidoscope);
+    TRotationSettings rotation = own.Rotation;
+    if (!images) rotation.Active = false;
+    lines_.clear();
+    TFastGeometry({centre_, rotation, own.Fan, images && own.Kaleidoscope})
+        .AppendSegmentLines(fill.Click, fill.Click, lines_);
+    canvas_.SetBrushColor(fill.Color);
+    for (const TLine& seed : lines_) {
+        const int x = seed.From.x(), y = seed.From.y();
+        if (x < 0 || y < 0 || x >= canvas_.Width() || y >= canvas_.Height()) continue;
+        const TColor here = canvas_.Pixel(x, y);
+        if (here == fill.Color) continue;
+        canvas_.FloodFill(x, y, here);
+    }
+}
+
+void TReplay::DrawPieceAt(const TCursor& at) {
+    if (at.Fill < doc_.Fills.size() &&
+        (doc_.Fills[at.Fill].StrokesBefore <= at.Stroke || at.Stroke >= doc_.Strokes.size())) {
+        ReplayFill(doc_.Fills[at.Fill]);
+        return;
+    }
+    const TStrokeRecord& stroke = doc_.Strokes[at.Stroke];
+    lines_.clear();
+    GeometryFor(stroke).AppendSegmentLines(stroke.Points[std::size_t(at.Segment - 1)],
+                                           stroke.Points[std::size_t(at.Segment)], lines_);
+    canvas_.DrawLines(lines_, {stroke.PenWidth, stroke.Color});
+}
+
+bool TReplay::NextFrame() {
+    if (framesDone_ >= frameCount_) return false;
+    if (framesDone_ < drawingFrames_) {
+        const bool last = framesDone_ + 1 == drawingFrames_;
+        const double until = totalMs_ * (framesDone_ + 1) / drawingFrames_;
+        for (;;) {
+            TCursor next = cursor_;
+            if (!Settle(next)) break;
+            const double step = StepTo(next);
+            if (!last && replayMs_ + step > until) break;
+            replayMs_ += step;
+            DrawPieceAt(next);
+            ++piecesDrawn_;
+            Advance(next);
+            cursor_ = next;
+        }
+    } else if (framesDone_ == drawingFrames_ && !held_.isNull()) {
+        // The picture the drawing keeps, as the export shows it.
+        const TPixelRows rows = canvas_.PixelRows();
+        for (int y = 0; y < held_.height(); ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(held_.constScanLine(y));
+            QRgb* to = rows.Row(y);
+            for (int x = 0; x < held_.width(); ++x)
+                to[x] = from[x] | 0xFF000000u;
+        }
+    }
+    ++framesDone_;
+    return true;
+}
+
+} // namespace skrivel
