@@ -8,13 +8,23 @@
 #include "output/DrawingFile.h"
 #include "testkit/core/Paths.h"
 #include "testkit/core/Presets.h"
+#include "testkit/window/TModalWatch.h"
+#include "testkit/window/TWindowFixture.h"
 #include "video/Timelapse.h"
+#include "widgets/TSaveDialog.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -393,6 +403,80 @@ TEST_F(Timelapse, AFullDiskOrACancelLeavesTheOldFile) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"d.skrivel", "v.mp4"}));
 }
+
+// In the window: a drawing made, saved through the Save dialog's time-lapse type with a name
+// typed without extension, the progress shown while it is made; cancelled, no file is left.
+class TimelapseInWindow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TimelapseInWindow, IsSavedThroughTheSaveDialogWithProgressOrCancelled) {
+    const bool cancel = GetParam();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    TWindowFixture form;
+    ASSERT_TRUE(form.Show());
+    form.SizeForCanvas(QSize(200, 150));
+    TWindowFixture::Settle();
+    const std::vector<QPoint> path = WanderingPath(60, QRect(20, 20, 160, 110), 9);
+    form.Drag(path);
+    const QImage shown = form.Picture();
+    TModalWatch watch;
+    watch.Next([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        const QStringList types = dialog->nameFilters();
+        ASSERT_EQ(types.size(), 5);
+        EXPECT_TRUE(types[0].startsWith("bmp")) << "the original type stays first";
+        // Chosen in the types list as the user does.
+        auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(4);
+        emit combo->activated(4);
+        emit combo->textActivated(combo->itemText(4));
+        dialog->setDirectory(temp.path());
+        QLineEdit* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(box, nullptr);
+        box->clear();
+        QTest::keyClicks(box, "made");
+        dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save)->click();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    bool seen = false;
+    watch.Next([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QProgressDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "a progress dialog opens";
+        seen = true;
+        if (!cancel) return;
+        auto* button = dialog->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        button->click();
+    });
+    form->SaveBtn->click();
+    TWindowFixture::Settle();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(watch.Texts.isEmpty()) << watch.Texts.join(" | ").toStdString();
+    EXPECT_EQ(form.Picture(), shown) << "the drawing stays as it was";
+    const QString video = temp.path() + "/made.mp4";
+    if (cancel) {
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        return;
+    }
+    const TRun probe = RunTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                           "default=nw=1:nk=1", video});
+    ASSERT_EQ(probe.Code, 0) << probe.Err.toStdString();
+    EXPECT_NEAR(probe.Out.trimmed().toDouble(), 30.0, 0.05) << "the length the window gives";
+    // The canvas's own size, a pixel less where a side is odd.
+    const QSize size(shown.width() & ~1, shown.height() & ~1);
+    const std::vector<QImage> frames = DecodeFrames(video, size, 0);
+    ASSERT_EQ(frames.size(), 900u);
+    const QString drawing = temp.path() + "/d.skrivel";
+    SaveDrawingToFile(drawing, form->Engine().Document());
+    ExportDrawing(drawing, temp.path() + "/e.png", size);
+    const QImage exported = QImage(temp.path() + "/e.png").convertToFormat(QImage::Format_RGB32);
+    EXPECT_GE(Psnr(frames.back(), exported), 40) << "it ends on the drawing as exported";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TimelapseInWindow, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Cancel" : "Wait"; });
 
 } // namespace
 } // namespace skrivel
