@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/TReplay.h"
 
+#include "base/TWorkerPool.h"
 #include "drawing/TRescale.h"
 #include "drawing/TStrokeTimes.h"
 
@@ -81,8 +82,7 @@ bool TReplay::Settle(TCursor& at) const {
 
 std::uint64_t TReplay::TimeAt(const TCursor& at) const {
     std::uint64_t ms = 0;
-    if (at.Fill < doc_.Fills.size() &&
-        (doc_.Fills[at.Fill].StrokesBefore <= at.Stroke || at.Stroke >= doc_.Strokes.size()))
+    if (AtFill(at))
         ms = FillMs(doc_, std::int32_t(at.Fill));
     else
         ms = StrokeStartMs(doc_, std::int32_t(at.Stroke)) +
@@ -101,17 +101,24 @@ double TReplay::StepTo(TCursor& at) const {
 }
 
 void TReplay::Advance(TCursor& at) const {
-    if (at.Fill < doc_.Fills.size() &&
-        (doc_.Fills[at.Fill].StrokesBefore <= at.Stroke || at.Stroke >= doc_.Strokes.size()))
+    if (AtFill(at))
         ++at.Fill;
     else
         ++at.Segment;
 }
 
-const TFastGeometry& TReplay::GeometryFor(const TStrokeRecord& stroke) {
+bool TReplay::AtFill(const TCursor& at) const {
+    return at.Fill < doc_.Fills.size() &&
+           (doc_.Fills[at.Fill].StrokesBefore <= at.Stroke || at.Stroke >= doc_.Strokes.size());
+}
+
+TSegmentContext TReplay::ContextFor(const TStrokeRecord& stroke) const {
     // As a rebuild draws it: kept as drawn, with its own symmetry, else with the drawing's.
     const TSymmetry& s = doc_.Settings.Keep.AsDrawn ? doc_.SymmetryOf(stroke) : own_;
-    const TSegmentContext context{centre_, s.Rotation, s.Fan, s.Kaleidoscope};
+    return {centre_, s.Rotation, s.Fan, s.Kaleidoscope};
+}
+
+const TFastGeometry& TReplay::GeometryFor(const TSegmentContext& context) {
     if (!geometry_ || geometry_->Context() != context)
         geometry_ = std::make_unique<TFastGeometry>(context);
     return *geometry_;
@@ -136,16 +143,59 @@ void TReplay::ReplayFill(const TFillRecord& fill) {
 }
 
 void TReplay::DrawPieceAt(const TCursor& at) {
-    if (at.Fill < doc_.Fills.size() &&
-        (doc_.Fills[at.Fill].StrokesBefore <= at.Stroke || at.Stroke >= doc_.Strokes.size())) {
+    if (AtFill(at)) {
         ReplayFill(doc_.Fills[at.Fill]);
         return;
     }
     const TStrokeRecord& stroke = doc_.Strokes[at.Stroke];
     lines_.clear();
-    GeometryFor(stroke).AppendSegmentLines(stroke.Points[std::size_t(at.Segment - 1)],
-                                           stroke.Points[std::size_t(at.Segment)], lines_);
+    GeometryFor(ContextFor(stroke))
+        .AppendSegmentLines(stroke.Points[std::size_t(at.Segment - 1)],
+                            stroke.Points[std::size_t(at.Segment)], lines_);
     canvas_.DrawLines(lines_, {stroke.PenWidth, stroke.Color});
+}
+
+void TReplay::Queue(const TCursor& at) {
+    const TSegmentContext context = ContextFor(doc_.Strokes[at.Stroke]);
+    if (!runs_.empty() && context != runContext_) Flush();
+    runContext_ = context;
+    if (!runs_.empty() && runs_.back().Stroke == at.Stroke && runs_.back().Last + 1 == at.Segment)
+        runs_.back().Last = at.Segment;
+    else
+        runs_.push_back({at.Stroke, at.Segment, at.Segment});
+    ++queued_;
+}
+
+void TReplay::Flush() {
+    if (runs_.empty()) return;
+    const TFastGeometry& geometry = GeometryFor(runContext_);
+    // Few lines are drawn here: waking the pool for them costs more than it saves.
+    constexpr std::int64_t kPoolLines = 1 << 14;
+    if (queued_ * LinesPerSegment(geometry.Context()) < kPoolLines) {
+        for (const TRun& run : runs_) {
+            const TStrokeRecord& stroke = doc_.Strokes[run.Stroke];
+            lines_.clear();
+            for (std::int32_t k = run.First; k <= run.Last; ++k)
+                geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                            stroke.Points[std::size_t(k)], lines_);
+            canvas_.DrawLines(lines_, {stroke.PenWidth, stroke.Color});
+        }
+    } else {
+        std::vector<TSegments> pieces(runs_.size());
+        for (std::size_t i = 0; i < runs_.size(); ++i) {
+            const TStrokeRecord& stroke = doc_.Strokes[runs_[i].Stroke];
+            pieces[i].Color = stroke.Color;
+            pieces[i].PenWidth = stroke.PenWidth;
+            pieces[i].Points.Append(
+                std::span<const TOffset>(stroke.Points.data() + (runs_[i].First - 1),
+                                         std::size_t(runs_[i].Last - runs_[i].First + 2)));
+        }
+        TWorkerPool& pool = TWorkerPool::Shared();
+        TBandedRedraw redraw(geometry, pieces, pool, pool.Concurrency(), &room_);
+        redraw.Draw(canvas_.PixelRows(), {}, canvas_, false);
+    }
+    runs_.clear();
+    queued_ = 0;
 }
 
 bool TReplay::NextFrame() {
@@ -159,11 +209,17 @@ bool TReplay::NextFrame() {
             const double step = StepTo(next);
             if (!last && replayMs_ + step > until) break;
             replayMs_ += step;
-            DrawPieceAt(next);
+            if (AtFill(next)) {
+                Flush();
+                DrawPieceAt(next);
+            } else {
+                Queue(next);
+            }
             ++piecesDrawn_;
             Advance(next);
             cursor_ = next;
         }
+        Flush();
     } else if (framesDone_ == drawingFrames_ && !held_.isNull()) {
         // The picture the drawing keeps, as the export shows it.
         const TPixelRows rows = canvas_.PixelRows();

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "drawing/TBandedRedraw.h"
+
 namespace skrivel {
 
 // How long a replay runs and how it is paced.
@@ -54,7 +56,8 @@ public:
 
 private:
     void ReplayFill(const TFillRecord& fill);
-    const TFastGeometry& GeometryFor(const TStrokeRecord& stroke);
+    const TFastGeometry& GeometryFor(const TSegmentContext& context);
+    TSegmentContext ContextFor(const TStrokeRecord& stroke) const;
 
     TDrawingDocument doc_;
     TCanvas canvas_;
@@ -63,6 +66,7 @@ private:
     TSymmetry own_;
     std::unique_ptr<TFastGeometry> geometry_;
     std::vector<TLine> lines_;
+    TBandedRedraw::TRoom room_;
     int frameCount_ = 0;
     int drawingFrames_ = 0;
     int framesDone_ = 0;
@@ -83,7 +87,19 @@ private:
     // The replay's milliseconds from the piece before to the one at the cursor, pauses cut.
     double StepTo(TCursor& at) const;
     void Advance(TCursor& at) const;
+    bool AtFill(const TCursor& at) const;
     void DrawPieceAt(const TCursor& at);
+    // Segments wait in runs drawn alike and are drawn together, across the pool when there
+    // are many: the same pixels as one after another.
+    void Queue(const TCursor& at);
+    void Flush();
+    struct TRun {
+        std::size_t Stroke = 0;
+        std::int32_t First = 1, Last = 1;
+    };
+    std::vector<TRun> runs_;
+    std::int64_t queued_ = 0;
+    TSegmentContext runContext_;
     TCursor cursor_;
     // Milliseconds of the replay so far (pauses cut) and of the whole.
     double replayMs_ = 0;
