@@ -115,18 +115,25 @@ bool TDocumentController::WriteTimelapseVideo(const QString& fileName) {
     std::atomic<int> done{0}, total{1};
     std::atomic<bool> cancel{false}, finished{false};
     std::exception_ptr error;
-    std::thread worker([&] {
-        try {
-            WriteTimelapse(fileName, doc, options, [&](int d, int t) {
-                total.store(t, std::memory_order_relaxed);
-                done.store(d, std::memory_order_relaxed);
-                return !cancel.load(std::memory_order_acquire);
-            });
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished.store(true, std::memory_order_release);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                WriteTimelapse(fileName, doc, options, [&](int d, int t) {
+                    total.store(t, std::memory_order_relaxed);
+                    done.store(d, std::memory_order_relaxed);
+                    return !cancel.load(std::memory_order_acquire);
+                });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: made here, without progress.
+        WriteTimelapse(fileName, doc, options);
+        return true;
+    }
     // However the dialog ends, the encoding stops before what it uses goes; a cancelled one
     // leaves no file.
     struct TJoin {
