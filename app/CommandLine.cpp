@@ -170,7 +170,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
             return Failed(QStringLiteral("--export needs the drawing to export"));
         c.Action = TCommandLine::TAction::Export;
     } else if (c.Size || c.FitInto) {
-        return Failed(QStringLiteral("--size goes with --export or --timelapse"));
+        return Failed(QStringLiteral("--size goes with --export"));
     }
     return c;
 }
