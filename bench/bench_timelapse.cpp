@@ -273,6 +273,38 @@ void LastFrameCase(const TDrawingDocument& doc, const TCaseSize& c, const QStrin
     }
 }
 
+// The three types against each other and each against the ffmpeg program with the same
+// settings on the same frames: time and file size.
+void FormatsCase(const TDrawingDocument& doc, const TCaseSize& c, const QString& folder) {
+    std::printf("\ntimelapse_formats: %d s at %dx%d, %d fps, each type against the ffmpeg "
+                "program\n",
+                c.Length, c.Size.width(), c.Size.height(), c.Fps);
+    TTimelapseOptions options;
+    options.Size = c.Size;
+    options.LengthSeconds = c.Length;
+    options.FramesPerSecond = c.Fps;
+    for (const auto& [type, format] :
+         {std::pair{"mp4", TVideoFormat::Mp4}, std::pair{"webm", TVideoFormat::WebM},
+          std::pair{"webp", TVideoFormat::WebP}}) {
+        const QString ours = folder + "/f." + type, theirs = folder + "/p." + type;
+        const TVideoSettings settings{format, c.Size.width(), c.Size.height(), c.Fps};
+        bool programOk = true;
+        const TPairedTimes t = MeasurePairs(
+            gPairs, [&] { return SecondsOf([&] { WriteTimelapse(ours, doc, options); }); },
+            [&] {
+                return SecondsOf(
+                    [&] { programOk = EncodeWithProgram(doc, settings, c.Length, theirs); });
+            });
+        if (!programOk) Fail(std::string("the ffmpeg program could not encode ") + type);
+        if (gChecksOnly) continue;
+        AddRatioRow(std::string("timelapse_formats_") + type, t.MedianOurs() * 1e3,
+                    t.MedianBaseline() * 1e3, "ms", 1.2);
+        std::printf("  %-5s ours %8.1f ms %9lld bytes   the program %8.1f ms %9lld bytes\n", type,
+                    t.MedianOurs() * 1e3, (long long)QFileInfo(ours).size(),
+                    t.MedianBaseline() * 1e3, (long long)QFileInfo(theirs).size());
+    }
+}
+
 void RunCases(int argc, char** argv) {
     std::string only;
     for (int i = 1; i < argc; ++i) {
@@ -291,6 +323,8 @@ void RunCases(int argc, char** argv) {
     if (want("timelapse_frames")) FramesCase(doc, size);
     if (want("timelapse_1080p")) VideoCase(doc, size, temp.path());
     if (want("timelapse_last_frame")) LastFrameCase(doc, size, temp.path());
+    if (want("timelapse_formats"))
+        FormatsCase(doc, gChecksOnly ? small : TCaseSize{QSize(640, 360), 20, 30}, temp.path());
     if (gChecksOnly) {
         std::printf("%d checks failed\n", gFailed);
         std::exit(gFailed ? 1 : 0);
