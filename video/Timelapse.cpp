@@ -15,10 +15,6 @@ namespace skrivel {
 
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("skrivel::Timelapse", text);
-}
-
 bool HasStrokes(const TDrawingDocument& doc) {
     return std::any_of(doc.Strokes.begin(), doc.Strokes.end(),
                        [](const TStrokeRecord& s) { return s.Points.size() > 1; }) ||
@@ -42,33 +38,44 @@ QString TimelapseProblem(const QString& fileName, const TDrawingDocument& doc,
                          const TTimelapseOptions& options) {
     const std::optional<TVideoFormat> format = VideoFormatOfName(fileName);
     if (!format)
-        return Tr("Cannot make a time-lapse video %1: the name must end in .mp4, .webm or .webp")
+        return QCoreApplication::translate(
+                   "skrivel::Timelapse",
+                   "Cannot make a time-lapse video %1: the name must end in .mp4, .webm or .webp")
             .arg(fileName);
     const QSize size = TimelapseSize(fileName, doc, options);
     const auto inRange = [](int side) {
         return side >= kTimelapseMinSide && side <= kTimelapseMaxSide;
     };
     if (!inRange(size.width()) || !inRange(size.height()))
-        return Tr("The video size %1 x %2 is out of range: %3 to %4 pixels a side")
+        return QCoreApplication::translate(
+                   "skrivel::Timelapse",
+                   "The video size %1 x %2 is out of range: %3 to %4 pixels a side")
             .arg(size.width())
             .arg(size.height())
             .arg(kTimelapseMinSide)
             .arg(kTimelapseMaxSide);
     if (NeedsEvenSize(*format) && (size.width() % 2 || size.height() % 2))
-        return Tr("The video size %1 x %2 must be even in width and height for .mp4 and .webm")
+        return QCoreApplication::translate(
+                   "skrivel::Timelapse",
+                   "The video size %1 x %2 must be even in width and height for .mp4 and .webm")
             .arg(size.width())
             .arg(size.height());
     if (options.LengthSeconds < kTimelapseMinLength || options.LengthSeconds > kTimelapseMaxLength)
-        return Tr("The video length %1 s is out of range: %2 to %3 seconds")
+        return QCoreApplication::translate(
+                   "skrivel::Timelapse", "The video length %1 s is out of range: %2 to %3 seconds")
             .arg(options.LengthSeconds)
             .arg(kTimelapseMinLength)
             .arg(kTimelapseMaxLength);
     if (options.FramesPerSecond < kTimelapseMinFps || options.FramesPerSecond > kTimelapseMaxFps)
-        return Tr("The frame rate %1 is out of range: %2 to %3 frames a second")
+        return QCoreApplication::translate(
+                   "skrivel::Timelapse",
+                   "The frame rate %1 is out of range: %2 to %3 frames a second")
             .arg(options.FramesPerSecond)
             .arg(kTimelapseMinFps)
             .arg(kTimelapseMaxFps);
-    if (!HasStrokes(doc)) return Tr("The drawing has no strokes to make a time-lapse video of");
+    if (!HasStrokes(doc))
+        return QCoreApplication::translate(
+            "skrivel::Timelapse", "The drawing has no strokes to make a time-lapse video of");
     return {};
 }
 
