@@ -7,6 +7,8 @@
 #include "drawing/TRedrawBudget.h"
 #include "output/DrawingFile.h"
 #include "output/SaveFormat.h"
+#include "video/TVideoEncoder.h"
+#include "video/Timelapse.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace skrivel {
 
@@ -40,6 +44,7 @@ QString UsageText() {
     return QStringLiteral(
         "Usage: skrivel2 [DRAWING]\n"
         "       skrivel2 --export OUT [--size WxH | --size N] DRAWING\n"
+        "       skrivel2 --timelapse OUT [--size WxH] [--length SECONDS] [--fps N] DRAWING\n"
         "       skrivel2 --thumbnail N DRAWING OUT\n"
         "\n"
         "Draws freehand strokes that are spun and mirrored as in a kaleidoscope. With a\n"
@@ -50,6 +55,12 @@ QString UsageText() {
         "  --size WxH     rebuild the drawing on a canvas of W x H pixels, the pen widths\n"
         "                 scaled with it; N fits the drawing's shape into N x N. Without\n"
         "                 it, the drawing's own canvas size\n"
+        "  --timelapse OUT  write a video of DRAWING being made to OUT without opening a\n"
+        "                 window: MP4 (H.264), WebM (VP9) or animated WebP by OUT's\n"
+        "                 extension (.mp4, .webm, .webp); the last two seconds hold the\n"
+        "                 finished drawing\n"
+        "  --length SECONDS  the video's length, 3 to 3600 (30 without it)\n"
+        "  --fps N        frames a second, 1 to 60 (30 without it)\n"
         "  --thumbnail N  write a PNG preview of DRAWING, fitted into N x N, to OUT\n"
         "  -h, --help     show this text\n"
         "  --version      show the program's version\n");
@@ -58,6 +69,8 @@ QString UsageText() {
 TCommandLine ParseCommandLine(const QStringList& arguments) {
     TCommandLine c;
     bool exporting = false;
+    bool timelapse = false;
+    bool paced = false;
     QStringList positional;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
@@ -94,6 +107,18 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
         if (a == QLatin1String("--export")) {
             if (!value(c.Output)) return Failed(QStringLiteral("--export needs a file name"));
             exporting = true;
+        } else if (a == QLatin1String("--timelapse")) {
+            if (!value(c.Output)) return Failed(QStringLiteral("--timelapse needs a file name"));
+            timelapse = true;
+        } else if (a == QLatin1String("--length") || a == QLatin1String("--fps")) {
+            const bool length = a == QLatin1String("--length");
+            QString number;
+            if (!value(number)) return Failed(QStringLiteral("%1 needs a number").arg(a));
+            bool ok = false;
+            const int v = number.toInt(&ok);
+            if (!ok) return Failed(QStringLiteral("%1 %2 is not a whole number").arg(a, number));
+            (length ? c.Length : c.Fps) = v;
+            paced = true;
         } else if (a == QLatin1String("--size")) {
             QString size;
             if (!value(size))
@@ -132,7 +157,15 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     }
     if (positional.size() > 1) return Failed(QStringLiteral("one drawing at a time"));
     if (!positional.isEmpty()) c.Drawing = positional.first();
-    if (exporting) {
+    if (timelapse && exporting)
+        return Failed(QStringLiteral("--export and --timelapse go one at a time"));
+    if (paced && !timelapse)
+        return Failed(QStringLiteral("--length and --fps go with --timelapse"));
+    if (timelapse) {
+        if (c.Drawing.isEmpty())
+            return Failed(QStringLiteral("--timelapse needs the drawing to replay"));
+        c.Action = TCommandLine::TAction::Timelapse;
+    } else if (exporting) {
         if (c.Drawing.isEmpty())
             return Failed(QStringLiteral("--export needs the drawing to export"));
         c.Action = TCommandLine::TAction::Export;
@@ -145,8 +178,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
 bool WantsNoWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) break;
-        for (const char* option :
-             {"--export", "--help", "-h", "--version", "--size", "--thumbnail"})
+        for (const char* option : {"--export", "--help", "-h", "--version", "--size", "--thumbnail",
+                                   "--timelapse", "--length", "--fps"})
             if (std::strcmp(argv[i], option) == 0) return true;
     }
     return false;
@@ -172,7 +205,7 @@ void ExportDrawing(const QString& drawing, const QString& output, std::optional<
                    int fitInto, bool alwaysPng) {
     const std::optional<TSaveFormat> format =
         alwaysPng ? std::optional(TSaveFormat::Png) : FormatOfName(output);
-    if (!format || *format == TSaveFormat::Drawing)
+    if (!format || *format == TSaveFormat::Drawing || *format == TSaveFormat::Timelapse)
         throw Exception(
             QStringLiteral("Cannot export to %1: the name must end in .png, .bmp or .svg")
                 .arg(output));
@@ -230,6 +263,32 @@ void ExportDrawing(const QString& drawing, const QString& output, std::optional<
     SaveInFormat(output, *format, engine, canvas->Image());
 }
 
+void ExportTimelapse(const QString& drawing, const QString& output, std::optional<QSize> size,
+                     int fitInto, int length, int fps,
+                     const std::function<void(int done, int total)>& progress) {
+    // The name is looked at before the drawing is read, as an export does.
+    if (!VideoFormatOfName(output))
+        throw Exception(QStringLiteral("Cannot make a time-lapse video %1: the name must end in "
+                                       ".mp4, .webm or .webp")
+                            .arg(output));
+    const TDrawingDocument doc = LoadDrawingFromFile(drawing);
+    if (fitInto > 0) {
+        const long double s =
+            std::min((long double)fitInto / doc.Width, (long double)fitInto / doc.Height);
+        // Even sides, which every video type takes.
+        size = QSize(std::max(2, int(std::lrint(doc.Width * s)) & ~1),
+                     std::max(2, int(std::lrint(doc.Height * s)) & ~1));
+    }
+    TTimelapseOptions options;
+    options.Size = size;
+    options.LengthSeconds = length;
+    options.FramesPerSecond = fps;
+    WriteTimelapse(output, doc, options, [&](int done, int total) {
+        if (progress) progress(done, total);
+        return true;
+    });
+}
+
 int RunWithoutWindow(const TCommandLine& command) {
     switch (command.Action) {
     case TCommandLine::TAction::Help:
@@ -250,6 +309,29 @@ int RunWithoutWindow(const TCommandLine& command) {
             Print(stderr, QStringLiteral("skrivel2: %1\n").arg(e.Message()));
         } catch (const std::bad_alloc&) {
             Print(stderr, QStringLiteral("skrivel2: not enough memory for the picture\n"));
+        }
+        return 1;
+    case TCommandLine::TAction::Timelapse:
+        try {
+            // A progress line where a person watches, rewritten in place; none into a file.
+            const bool terminal = isatty(STDERR_FILENO);
+            int shown = -1;
+            ExportTimelapse(command.Drawing, command.Output, command.Size, command.FitInto,
+                            command.Length, command.Fps, [&](int done, int total) {
+                                const int percent = int(std::int64_t(done) * 100 / total);
+                                if (!terminal || percent == shown) return;
+                                shown = percent;
+                                Print(stderr, QStringLiteral("\rskrivel2: frame %1 of %2 (%3%)")
+                                                  .arg(done)
+                                                  .arg(total)
+                                                  .arg(percent));
+                                if (done == total) Print(stderr, QStringLiteral("\n"));
+                            });
+            return 0;
+        } catch (const Exception& e) {
+            Print(stderr, QStringLiteral("skrivel2: %1\n").arg(e.Message()));
+        } catch (const std::bad_alloc&) {
+            Print(stderr, QStringLiteral("skrivel2: not enough memory for the video\n"));
         }
         return 1;
     case TCommandLine::TAction::Window:

@@ -7,13 +7,14 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace skrivel {
 
 // What the command line asks for.
 struct TCommandLine {
-    enum class TAction { Window, Help, Version, Export, Error };
+    enum class TAction { Window, Help, Version, Export, Timelapse, Error };
     // --thumbnail N DRAWING OUT: a PNG of the drawing fitted into N x N whatever OUT's name, as
     // a file manager's thumbnailer asks for it.
     bool Thumbnail = false;
@@ -25,6 +26,9 @@ struct TCommandLine {
     std::optional<QSize> Size;
     // --size N: the drawing's shape fitted into N x N, as a file manager's preview asks.
     int FitInto = 0;
+    // Timelapse: the video's length in seconds and frames a second (--length, --fps).
+    int Length = 30;
+    int Fps = 30;
     // For Error: what is wrong.
     QString Error;
 };
@@ -58,6 +62,13 @@ int ReportNoDisplay();
 int RunWithoutWindow(const TCommandLine& command);
 
 QString UsageText();
+
+// Writes a time-lapse video of the drawing in `drawing` being made to `output` (.mp4, .webm or
+// .webp), rebuilt at that canvas size as ExportDrawing rebuilds it; `progress` hears of each
+// frame. Throws as ExportDrawing does.
+void ExportTimelapse(const QString& drawing, const QString& output, std::optional<QSize> size,
+                     int fitInto, int length, int fps,
+                     const std::function<void(int done, int total)>& progress = {});
 
 // Writes the drawing in `drawing` rebuilt at that canvas size (its own when none) to `output`,
 // as a PNG, BMP or SVG by its extension, the pen widths scaled with the picture. Throws

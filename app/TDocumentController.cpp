@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TDocumentController.h"
 
+#include "base/Exceptions.h"
 #include "drawing/TBandedRedraw.h"
+#include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TRedrawBudget.h"
 #include "output/DrawingFile.h"
 #include "raster/TCanvas.h"
+#include "video/Timelapse.h"
 #include "widgets/TApplication.h"
 #include "widgets/TProgressDialog.h"
 #include "widgets/TSaveDialog.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <system_error>
@@ -90,12 +94,77 @@ bool TDocumentController::SaveAsNew() {
 }
 
 void TDocumentController::Write(const QString& fileName, TSaveFormat format) {
-    SaveInFormat(fileName, format, engine_, canvas_->Image());
+    if (format == TSaveFormat::Timelapse) {
+        if (!WriteTimelapseVideo(fileName)) return;
+    } else {
+        SaveInFormat(fileName, format, engine_, canvas_->Image());
+    }
     if (format == TSaveFormat::Drawing) fileName_ = fileName;
     folder_ = QFileInfo(fileName).absolutePath();
     // A picture keeps no strokes: a drawing with a file of its own still has changes that its
     // file lacks, and the close question must still offer to write them there.
     if (format == TSaveFormat::Drawing || !HasFile()) MarkSaved();
+}
+
+bool TDocumentController::WriteTimelapseVideo(const QString& fileName) {
+    // The drawing as it is now; the window goes on while the video is made from this copy.
+    const TDrawingDocument doc = engine_.Document();
+    const TTimelapseOptions options;
+    if (const QString problem = TimelapseProblem(fileName, doc, options); !problem.isEmpty())
+        throw Exception(problem);
+    std::atomic<int> done{0}, total{1};
+    std::atomic<bool> cancel{false}, finished{false};
+    std::exception_ptr error;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                WriteTimelapse(fileName, doc, options, [&](int d, int t) {
+                    total.store(t, std::memory_order_relaxed);
+                    done.store(d, std::memory_order_relaxed);
+                    return !cancel.load(std::memory_order_acquire);
+                });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: made here, without progress.
+        WriteTimelapse(fileName, doc, options);
+        return true;
+    }
+    // However the dialog ends, the encoding stops before what it uses goes; a cancelled one
+    // leaves no file.
+    struct TJoin {
+        std::atomic<bool>& Cancel;
+        std::thread& Worker;
+        ~TJoin() {
+            Cancel.store(true, std::memory_order_release);
+            Worker.join();
+        }
+    };
+    bool completed = false;
+    {
+        const TJoin join{cancel, worker};
+        TProgressDialog dialog;
+        dialog.Text =
+            QCoreApplication::translate("skrivel::TForm1", "Making the time-lapse video…");
+        dialog.Progress = [&] {
+            return double(done.load(std::memory_order_relaxed)) /
+                   std::max(1, total.load(std::memory_order_relaxed));
+        };
+        dialog.Finished = [&] { return finished.load(std::memory_order_acquire); };
+        completed = host_.ShowProgress(dialog);
+    }
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ETimelapseCancelled&) {
+            return false;
+        }
+    }
+    return completed;
 }
 
 QString TDocumentController::NewFileName() const {

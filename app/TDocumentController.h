@@ -63,8 +63,9 @@ public:
     // Asks for a name for the drawing, offering its own file or a new drawing file in its
     // folder, and saves under it. Returns whether it saved.
     bool SaveAsNew();
-    // Writes the canvas (bitmap, PNG), the lines (SVG) or the drawing itself; only the last
-    // makes the file the drawing's own.
+    // Writes the canvas (bitmap, PNG), the lines (SVG), the drawing itself, or a time-lapse
+    // video of its making (made on another thread, with progress shown; a cancel leaves no
+    // file); only the drawing itself makes the file the drawing's own.
     void Write(const QString& fileName, TSaveFormat format);
     // The name SaveAsNew offers a drawing that has no file: one not taken yet in the folder
     // the drawing was last saved to or opened from, else in the pictures folder.
@@ -81,6 +82,8 @@ public:
 
 private:
     void MarkSaved();
+    // False when the user cancelled.
+    bool WriteTimelapseVideo(const QString& fileName);
     // Makes the document the engine's drawing, through ShowProgress when that takes long;
     // false when the user cancelled.
     bool Rebuild(const TDrawingDocument& doc, const QString& progressText);

@@ -7,8 +7,8 @@
 #include "drawing/TDrawingHistory.h"
 #include "drawing/TDrawingSnapshot.h"
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 

@@ -521,6 +521,10 @@ Viel Spaß!</translation>
         <source>All files</source>
         <translation>Alle Dateien</translation>
     </message>
+    <message>
+        <source>Time-lapse video</source>
+        <translation>Zeitraffer-Video</translation>
+    </message>
 </context>
 <context>
     <name>skrivel::TForm1</name>
@@ -808,6 +812,37 @@ Viel Spaß!</translation>
     <message>
         <source>Puts the centre of rotation and mirrors back in the middle of the canvas</source>
         <translation>Setzt das Zentrum der Drehung und der Spiegel zurück in die Mitte der Leinwand</translation>
+    </message>
+    <message>
+        <source>Making the time-lapse video…</source>
+        <translation>Das Zeitraffer-Video wird erstellt…</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::Timelapse</name>
+    <message>
+        <source>Cannot make a time-lapse video %1: the name must end in .mp4, .webm or .webp</source>
+        <translation>Das Zeitraffer-Video %1 kann nicht erstellt werden: Der Name muss auf .mp4, .webm oder .webp enden</translation>
+    </message>
+    <message>
+        <source>The video size %1 x %2 is out of range: %3 to %4 pixels a side</source>
+        <translation>Die Videogröße %1 x %2 liegt außerhalb des Bereichs: %3 bis %4 Pixel je Seite</translation>
+    </message>
+    <message>
+        <source>The video size %1 x %2 must be even in width and height for .mp4 and .webm</source>
+        <translation>Die Videogröße %1 x %2 muss für .mp4 und .webm in Breite und Höhe gerade sein</translation>
+    </message>
+    <message>
+        <source>The video length %1 s is out of range: %2 to %3 seconds</source>
+        <translation>Die Videolänge %1 s liegt außerhalb des Bereichs: %2 bis %3 Sekunden</translation>
+    </message>
+    <message>
+        <source>The frame rate %1 is out of range: %2 to %3 frames a second</source>
+        <translation>Die Bildrate %1 liegt außerhalb des Bereichs: %2 bis %3 Bilder je Sekunde</translation>
+    </message>
+    <message>
+        <source>The drawing has no strokes to make a time-lapse video of</source>
+        <translation>Die Zeichnung hat keine Striche für ein Zeitraffer-Video</translation>
     </message>
 </context>
 </TS>

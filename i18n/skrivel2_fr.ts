@@ -521,6 +521,10 @@ Amusez-vous bien&#xa0;!</translation>
         <source>All files</source>
         <translation>Tous les fichiers</translation>
     </message>
+    <message>
+        <source>Time-lapse video</source>
+        <translation>Vidéo en accéléré</translation>
+    </message>
 </context>
 <context>
     <name>skrivel::TForm1</name>
@@ -808,6 +812,37 @@ Amusez-vous bien&#xa0;!</translation>
     <message>
         <source>Puts the centre of rotation and mirrors back in the middle of the canvas</source>
         <translation>Remet le centre de rotation et des miroirs au milieu du canevas</translation>
+    </message>
+    <message>
+        <source>Making the time-lapse video…</source>
+        <translation>Création de la vidéo en accéléré…</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::Timelapse</name>
+    <message>
+        <source>Cannot make a time-lapse video %1: the name must end in .mp4, .webm or .webp</source>
+        <translation>Impossible de créer la vidéo en accéléré %1&#xa0;: le nom doit se terminer par .mp4, .webm ou .webp</translation>
+    </message>
+    <message>
+        <source>The video size %1 x %2 is out of range: %3 to %4 pixels a side</source>
+        <translation>La taille de vidéo %1 x %2 est hors limites&#xa0;: de %3 à %4 pixels par côté</translation>
+    </message>
+    <message>
+        <source>The video size %1 x %2 must be even in width and height for .mp4 and .webm</source>
+        <translation>La taille de vidéo %1 x %2 doit être paire en largeur et en hauteur pour .mp4 et .webm</translation>
+    </message>
+    <message>
+        <source>The video length %1 s is out of range: %2 to %3 seconds</source>
+        <translation>La durée de vidéo %1 s est hors limites&#xa0;: de %2 à %3 secondes</translation>
+    </message>
+    <message>
+        <source>The frame rate %1 is out of range: %2 to %3 frames a second</source>
+        <translation>La cadence %1 est hors limites&#xa0;: de %2 à %3 images par seconde</translation>
+    </message>
+    <message>
+        <source>The drawing has no strokes to make a time-lapse video of</source>
+        <translation>Le dessin n’a aucun trait dont faire une vidéo en accéléré</translation>
     </message>
 </context>
 </TS>

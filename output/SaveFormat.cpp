@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/SaveFormat.h"
 
+#include "base/Exceptions.h"
 #include "output/BitmapSave.h"
 #include "output/DrawingFile.h"
 #include "output/PngFile.h"
@@ -20,7 +21,9 @@ QString SaveFilter() {
            QCoreApplication::translate("skrivel::SaveFormat", "SVG image") +
            QStringLiteral("|*.svg|") +
            QCoreApplication::translate("skrivel::SaveFormat", "Skrivel drawing") +
-           QStringLiteral("|*.skrivel");
+           QStringLiteral("|*.skrivel|") +
+           QCoreApplication::translate("skrivel::SaveFormat", "Time-lapse video") +
+           QStringLiteral("|*.mp4;*.webm;*.webp");
 }
 
 QString OpenFilter() {
@@ -35,6 +38,8 @@ std::optional<TSaveFormat> FormatOfName(const QString& fileName) {
     if (ext == QLatin1String("png")) return TSaveFormat::Png;
     if (ext == QLatin1String("svg")) return TSaveFormat::Svg;
     if (ext == QLatin1String("skrivel")) return TSaveFormat::Drawing;
+    if (ext == QLatin1String("mp4") || ext == QLatin1String("webm") || ext == QLatin1String("webp"))
+        return TSaveFormat::Timelapse;
     return std::nullopt;
 }
 
@@ -47,6 +52,8 @@ TSaveFormat ChooseSaveFormat(const QString& fileName, int filterIndex) {
         return TSaveFormat::Svg;
     case 4:
         return TSaveFormat::Drawing;
+    case 5:
+        return TSaveFormat::Timelapse;
     default:
         return TSaveFormat::Bitmap;
     }
@@ -67,6 +74,9 @@ void SaveInFormat(const QString& fileName, TSaveFormat format, const TDrawingEng
     case TSaveFormat::Drawing:
         SaveDrawingToFile(fileName, engine);
         break;
+    case TSaveFormat::Timelapse:
+        throw Exception(
+            QStringLiteral("Cannot create file %1: a video is not a picture").arg(fileName));
     }
 }
 

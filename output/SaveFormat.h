@@ -12,8 +12,9 @@ namespace skrivel {
 
 class TDrawingEngine;
 
-// What the Save button can write.
-enum class TSaveFormat { Bitmap, Png, Svg, Drawing };
+// What the Save button can write. A time-lapse video is made by the window and the command
+// line (video/Timelapse.h), not by SaveInFormat.
+enum class TSaveFormat { Bitmap, Png, Svg, Drawing, Timelapse };
 
 // The Save dialog's types: the original "bmp" first, and the default, then the others in the
 // order of TSaveFormat. Built when asked, in the language installed by then.

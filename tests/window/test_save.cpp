@@ -92,13 +92,14 @@ TEST(SaveDialog, OffersBmpFirstAndByDefaultThenTheOtherTypes) {
         if (!fd) return;
         seen = true;
         EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(fd->nameFilters(),
-                  (QStringList{"bmp (*.bmp)", "PNG image (*.png)", "SVG image (*.svg)",
-                               "Skrivel drawing (*.skrivel)"}));
+        EXPECT_EQ(
+            fd->nameFilters(),
+            (QStringList{"bmp (*.bmp)", "PNG image (*.png)", "SVG image (*.svg)",
+                         "Skrivel drawing (*.skrivel)", "Time-lapse video (*.mp4 *.webm *.webp)"}));
         EXPECT_EQ(fd->defaultSuffix(), "bmp");
         auto* types = fd->findChild<QComboBox*>("fileTypeCombo");
         ASSERT_NE(types, nullptr);
-        EXPECT_EQ(types->count(), 4);
+        EXPECT_EQ(types->count(), 5);
         EXPECT_EQ(types->currentText(), "bmp");
         fd->reject();
     });
