@@ -46,7 +46,9 @@ struct TDrawingDocument {
     QImage Picture;
 
     // The symmetry of the settings above, and the one a stroke was drawn under.
-    TSymmetry OwnSymmetry() const { return {Settings.Rotation, Fan, Settings.Kaleidoscope.Active}; }
+    TSymmetry OwnSymmetry() const {
+        return {Settings.Rotation, Fan, Settings.Kaleidoscope.Active, Settings.Pattern};
+    }
     TSymmetry SymmetryOf(const TStrokeRecord& stroke) const {
         return stroke.Symmetry.value_or(OwnSymmetry());
     }

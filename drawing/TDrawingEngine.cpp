@@ -109,14 +109,24 @@ std::size_t TDrawingEngine::StoredBytes() const {
     return bytes + internals_->History.StoredBytes();
 }
 
+QPoint TDrawingEngine::PatternAnchor() const {
+    return Centre();
+}
+
 TSegmentContext TDrawingEngine::Context() const {
-    return {Centre(), settings_.Rotation, fan_, settings_.Kaleidoscope.Active};
+    return {Centre(),
+            settings_.Rotation,
+            fan_,
+            settings_.Kaleidoscope.Active,
+            settings_.Pattern,
+            QSize(canvas_->Width(), canvas_->Height())};
 }
 
 TSegmentContext TDrawingEngine::StrokeContext(const TSegments& stroke) const {
     if (!settings_.Keep.AsDrawn) return Context();
     const TSymmetry& own = stroke.Symmetry;
-    return {Centre(), own.Rotation, own.Fan, own.Kaleidoscope};
+    return {Centre(),         own.Rotation, own.Fan,
+            own.Kaleidoscope, own.Pattern,  QSize(canvas_->Width(), canvas_->Height())};
 }
 
 const TFastGeometry& TDrawingEngine::Geometry() const {
@@ -169,7 +179,8 @@ void TDrawingEngine::BeginStroke(int x, int y) {
         TSegments& stroke = strokes_.emplace_back();
         stroke.Color = settings_.Pen.Color;
         stroke.PenWidth = settings_.Pen.Width;
-        stroke.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active};
+        stroke.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active,
+                           settings_.Pattern};
         stroke.Points.push_back({double(x) - centreX_, double(y) - centreY_});
     } catch (const std::bad_alloc&) {
         // No stroke without its first point; the drag draws nothing.
@@ -212,7 +223,7 @@ void TDrawingEngine::FillAt(int x, int y) {
     // A fill during a drag comes before the stroke being drawn, which ends after it.
     fill.StrokesBefore =
         std::uint32_t(strokes_.size() - (drawing_ && !strokes_.empty() ? std::size_t(1) : 0));
-    fill.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active};
+    fill.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active, settings_.Pattern};
     fill.Mirrored = settings_.Keep.MirrorFills;
     // Kept as drawn, a fill is an action of its own: Redo no longer follows on.
     if (settings_.Keep.AsDrawn) internals_->History.StrokeBegun();
@@ -233,7 +244,10 @@ void TDrawingEngine::ReplayFill(const TFillRecord& fill) {
     // The seeds are where a segment of no length at the click would draw: the click and, when
     // mirrored, each of its copies and mirror images.
     std::vector<TLine> seeds;
-    TFastGeometry({Centre(), rotation, own.Fan, images && own.Kaleidoscope})
+    TPatternSettings pattern = own.Pattern;
+    pattern.Active = pattern.Active && fill.Mirrored;
+    TFastGeometry({Centre(), rotation, own.Fan, images && own.Kaleidoscope, pattern,
+                   QSize(canvas_->Width(), canvas_->Height())})
         .AppendSegmentLines(fill.Click, fill.Click, seeds);
     canvas_->SetBrushColor(fill.Color);
     // One after another, each skipping a seed that is already of the fill colour: the union of
@@ -376,7 +390,16 @@ bool TDrawingEngine::Clear() {
 
 TGuides TDrawingEngine::Guides() const {
     if (!settings_.Guides.ShowMirrors) return {};
-    return MirrorGuides(fan_, Centre(), QSize(canvas_->Width(), canvas_->Height()));
+    const QSize size(canvas_->Width(), canvas_->Height());
+    TGuides guides = MirrorGuides(fan_, Centre(), size);
+    if (settings_.Pattern.Active) {
+        // The pattern's cells, mirrors and dashed glides, in the guides' own pen.
+        const TPatternGuideLines pattern =
+            PatternGuides(PatternGroupOf(settings_.Pattern), PatternAnchor(), size);
+        for (const auto* part : {&pattern.Cells, &pattern.Mirrors, &pattern.Glides})
+            guides.Lines.insert(guides.Lines.end(), part->begin(), part->end());
+    }
+    return guides;
 }
 
 void TDrawingEngine::DrawMirrors() {

@@ -97,8 +97,8 @@ TRedrawCost OpenCost(const TDrawingDocument& doc, int w, int h) {
     // The budget counts a mirror image of every rotated copy, to be safe; a redraw draws the
     // copies and the images of the segment alone, and a window's time is what counts here.
     const std::uint64_t counted = LinesPerSegment(doc);
-    const auto drawn = std::uint64_t(LinesPerSegment(
-        TSegmentContext{{}, doc.Settings.Rotation, doc.Fan, doc.Settings.Kaleidoscope.Active}));
+    const auto drawn = std::uint64_t(LinesPerSegment(TSegmentContext{
+        {}, doc.Settings.Rotation, doc.Fan, doc.Settings.Kaleidoscope.Active, {}, {}}));
     if (counted > drawn) {
         cost.Lines = cost.Lines / counted * drawn;
         cost.Work = cost.Work / counted * drawn;

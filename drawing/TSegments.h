@@ -30,11 +30,13 @@ struct TStrokePoint {
 };
 
 // The copies and mirrors a stroke or fill was made under: the rotation, the mirror fan and
-// whether the kaleidoscope was active. The centre is the canvas's, moved and scaled with it.
+// whether the kaleidoscope was active, and the pattern. The centre is the canvas's, moved and
+// scaled with it.
 struct TSymmetry {
     TRotationSettings Rotation;
     TMirrorFan Fan;
     bool Kaleidoscope = false;
+    TPatternSettings Pattern;
     bool operator==(const TSymmetry&) const = default;
 };
 

@@ -52,10 +52,10 @@ TDrawingDocument SampleDocument() {
 // among them at the ends of their ranges, and the two switches.
 TDrawingDocument FilledDocument() {
     TDrawingDocument doc = SampleDocument();
-    doc.Strokes[0].Symmetry = TSymmetry{{90, 3, true}, {0.25, 0.5, 12}, false};
-    doc.Strokes[1].Symmetry = TSymmetry{{0, 100, false}, {-7, 7, 360}, true};
+    doc.Strokes[0].Symmetry = TSymmetry{{90, 3, true}, {0.25, 0.5, 12}, false, {}};
+    doc.Strokes[1].Symmetry = TSymmetry{{0, 100, false}, {-7, 7, 360}, true, {}};
     doc.Settings.Keep = {true, true};
-    doc.Fills.push_back({{-0.0, 2147483647.0}, 0xFFFFFF, 0, {{360, 0, true}, {}, true}, true});
+    doc.Fills.push_back({{-0.0, 2147483647.0}, 0xFFFFFF, 0, {{360, 0, true}, {}, true, {}}, true});
     doc.Fills.push_back({{3.25, -4}, 0x0000FF, 2, *doc.Strokes[1].Symmetry, false});
     doc.Fills.push_back({{0, 0}, 0, 3, {}, false});
     return doc;
