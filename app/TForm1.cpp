@@ -4,6 +4,7 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
+#include "app/TPatternPage.h"
 #include "base/Exceptions.h"
 #include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
@@ -153,7 +154,9 @@ void TForm1::CreateControls() {
     TabSheet2 = PageControl1->AddPage(tr("Rotate draw"));
     TabSheet3 = PageControl1->AddPage(tr("Kaleidoscope"));
     TabSheet4 = PageControl1->AddPage(tr("Info"));
-    for (QWidget* sheet : {TabSheet1, TabSheet2, TabSheet3, TabSheet4})
+    // After the fixed layout's pages, its tab a picture, so the tabs keep their two rows.
+    PatternSheet = PageControl1->AddPage(tr("Pattern"), TPatternPage::CellIcon(10, 16));
+    for (QWidget* sheet : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, PatternSheet})
         sheet->setFont(font());
 
     Label7 = NewLabel(TabSheet1, tr("Color:  "), 12, 18, 33, 13);
@@ -199,6 +202,8 @@ void TForm1::CreateControls() {
     // Tab moves on, as in every other control, instead of trapping the keyboard in the memo.
     Memo1->setTabChangesFocus(true);
     SetFixedBackground(Memo1, QPalette::Base, QPalette::Text, ColorToQColor(clYellow));
+
+    PatternPage = new TPatternPage(PatternSheet);
 
     // The fallback face is wider than the layout's own: each box moves right where its label's
     // text runs on under it, and widens until its longest value shows, within its page.
@@ -251,6 +256,10 @@ void TForm1::WireEvents() {
         connect(check, &QCheckBox::clicked, this, [this] { Guarded([&] { RefreshBtnClick(); }); });
     connect(Showborders, &QCheckBox::clicked, this,
             [this] { Guarded([&] { ShowbordersClick(); }); });
+    // The pattern's values as every other setting's: taken at once, redrawn once entered.
+    connect(PatternPage, &TPatternPage::Changed, this, &TForm1::PushSettings);
+    connect(PatternPage, &TPatternPage::Committed, this,
+            [this] { Guarded([&] { RefreshBtnClick(); }); });
 
     const auto colorClick = [this](QObject* sender) {
         return [this, sender] { Guarded([&] { PenColorBtnClick(sender); }); };
@@ -274,6 +283,7 @@ TDrawSettings TForm1::CurrentSettings() const {
                       KaleidoscopeCheck->isChecked()};
     s.Guides = {Showborders->isChecked()};
     s.Keep = {KeepCheck->isChecked(), MirrorFillsCheck->isChecked()};
+    s.Pattern = PatternPage->Settings();
     return s;
 }
 

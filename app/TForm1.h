@@ -32,6 +32,7 @@ class TImageControl;
 class TLabel;
 class TPageControl;
 class TPanel;
+class TPatternPage;
 class TRecovery;
 class TSpinEdit;
 
@@ -67,6 +68,8 @@ public:
     QWidget* TabSheet2;
     QWidget* TabSheet3;
     QWidget* TabSheet4;
+    QWidget* PatternSheet;
+    TPatternPage* PatternPage;
     TLabel* Label7;
     TLabel* Label8;
     TLabel* Label1;

@@ -509,6 +509,10 @@ Viel Spaß!</translation>
 <context>
     <name>skrivel::TForm1</name>
     <message>
+        <source>Pattern</source>
+        <translation>Muster</translation>
+    </message>
+    <message>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
@@ -772,6 +776,33 @@ Viel Spaß!</translation>
     <message>
         <source>Mirror fills</source>
         <translation>Füllungen spiegeln</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::TPatternPage</name>
+    <message>
+        <source>Activate</source>
+        <translation>Einschalten</translation>
+    </message>
+    <message>
+        <source>%1 (frieze)</source>
+        <translation>%1 (Fries)</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Gruppe</translation>
+    </message>
+    <message>
+        <source>Cell size</source>
+        <translation>Zellgröße</translation>
+    </message>
+    <message>
+        <source>Second length</source>
+        <translation>Zweite Länge</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <translation>Winkel</translation>
     </message>
 </context>
 </TS>

@@ -509,6 +509,10 @@ Amusez-vous bien&#xa0;!</translation>
 <context>
     <name>skrivel::TForm1</name>
     <message>
+        <source>Pattern</source>
+        <translation>Motif</translation>
+    </message>
+    <message>
         <source>Clear</source>
         <translation>Effacer</translation>
     </message>
@@ -772,6 +776,33 @@ Amusez-vous bien&#xa0;!</translation>
     <message>
         <source>Mirror fills</source>
         <translation>Refléter les remplissages</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::TPatternPage</name>
+    <message>
+        <source>Activate</source>
+        <translation>Activer</translation>
+    </message>
+    <message>
+        <source>%1 (frieze)</source>
+        <translation>%1 (frise)</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Groupe</translation>
+    </message>
+    <message>
+        <source>Cell size</source>
+        <translation>Taille de cellule</translation>
+    </message>
+    <message>
+        <source>Second length</source>
+        <translation>Deuxième longueur</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <translation>Angle</translation>
     </message>
 </context>
 </TS>

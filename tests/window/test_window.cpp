@@ -298,10 +298,10 @@ TEST_F(Window, TypedTextNeverLeavesTheRange) {
 
 TEST_F(Window, AllFourTabCaptionsShowAtOnce) {
     TPageControl* pages = form->PageControl1;
-    ASSERT_EQ(pages->PageCount(), 4);
-    const QStringList captions{"Pen", "Rotate draw", "Kaleidoscope", "Info"};
+    ASSERT_EQ(pages->PageCount(), 5);
+    const QStringList captions{"Pen", "Rotate draw", "Kaleidoscope", "Info", "Pattern"};
     // Each tab's width and place in its row are the tab-row tests' part.
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(pages->Caption(i), captions[i]);
         EXPECT_TRUE(pages->rect().contains(pages->TabRect(i))) << i;
     }
