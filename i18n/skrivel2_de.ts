@@ -58,6 +58,30 @@
 <context>
     <name>skrivel::DrawingFile</name>
     <message>
+        <source>the pattern</source>
+        <translation>das Muster</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s group</source>
+        <translation>die Gruppe des Musters</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s angle</source>
+        <translation>der Winkel des Musters</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s cell</source>
+        <translation>die Zelle des Musters</translation>
+    </message>
+    <message>
+        <source>the fills&apos; patterns do not match the fills</source>
+        <translation>die Muster der Füllungen passen nicht zu den Füllungen</translation>
+    </message>
+    <message>
+        <source>the patterns are out of place</source>
+        <translation>die Muster stehen an falscher Stelle</translation>
+    </message>
+    <message>
         <source>the file is damaged (%1)</source>
         <translation>die Datei ist beschädigt (%1)</translation>
     </message>

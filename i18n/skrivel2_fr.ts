@@ -58,6 +58,30 @@
 <context>
     <name>skrivel::DrawingFile</name>
     <message>
+        <source>the pattern</source>
+        <translation>le motif</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s group</source>
+        <translation>le groupe du motif</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s angle</source>
+        <translation>l’angle du motif</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s cell</source>
+        <translation>la cellule du motif</translation>
+    </message>
+    <message>
+        <source>the fills&apos; patterns do not match the fills</source>
+        <translation>les motifs des remplissages ne correspondent pas aux remplissages</translation>
+    </message>
+    <message>
+        <source>the patterns are out of place</source>
+        <translation>les motifs ne sont pas à leur place</translation>
+    </message>
+    <message>
         <source>the file is damaged (%1)</source>
         <translation>le fichier est endommagé (%1)</translation>
     </message>

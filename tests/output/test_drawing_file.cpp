@@ -61,6 +61,33 @@ TDrawingDocument FilledDocument() {
     return doc;
 }
 
+// The filled sample drawn under patterns: the header's, a stroke's and a fill's own.
+TDrawingDocument PatternedDocument() {
+    TDrawingDocument doc = FilledDocument();
+    doc.Settings.Pattern = {true, 16, 70, 100, 60};
+    doc.Strokes[0].Symmetry->Pattern = {true, 11, 45, 2000, 8};
+    doc.Fills[1].Symmetry.Pattern = {false, 23, 165, 8, 2000};
+    return doc;
+}
+
+TEST(DrawingFile, PatternsReadBackAndOnlyADrawingThatUsedOneHasThem) {
+    const TDrawingDocument doc = PatternedDocument();
+    const QByteArray bytes = EncodeDrawing(doc);
+    EXPECT_EQ(bytes[12], 2);
+    EXPECT_TRUE(bytes.contains("PATN"));
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(bytes), doc), "");
+    EXPECT_FALSE(EncodeDrawing(FilledDocument()).contains("PATN"));
+    EXPECT_FALSE(EncodeDrawing(SampleDocument()).contains("PATN"));
+    // A pattern alone makes a version 2 file, its strokes drawn under the header's settings.
+    TDrawingDocument one = SampleDocument();
+    one.Settings.Pattern.Group = 5;
+    const QByteArray b = EncodeDrawing(one);
+    EXPECT_EQ(b[12], 2);
+    const TDrawingDocument read = DecodeDrawing(b);
+    EXPECT_EQ(read.Settings.Pattern, one.Settings.Pattern);
+    EXPECT_EQ(read.SymmetryOf(read.Strokes[1]), one.OwnSymmetry());
+}
+
 TEST(DrawingFile, FillsStrokeSymmetriesAndSwitchesReadBackBitForBit) {
     const TDrawingDocument doc = FilledDocument();
     const QByteArray bytes = EncodeDrawing(doc);
@@ -202,6 +229,17 @@ QByteArray FilledParts(const std::function<void(TFileParts&)>& change) {
 }
 QByteArray Filled(const std::function<void(TDrawingDocument&)>& change) {
     TDrawingDocument doc = FilledDocument();
+    change(doc);
+    return EncodeDrawing(doc);
+}
+
+QByteArray PatternedParts(const std::function<void(TFileParts&)>& change) {
+    TFileParts parts(EncodeDrawing(PatternedDocument()));
+    change(parts);
+    return parts.Bytes();
+}
+QByteArray Patterned(const std::function<void(TDrawingDocument&)>& change) {
+    TDrawingDocument doc = PatternedDocument();
     change(doc);
     return EncodeDrawing(doc);
 }
@@ -399,6 +437,41 @@ const TDamagedCase kDamaged[] = {
     {"SwitchNeitherYesNorNo",
      [] { return FilledParts([](TFileParts& p) { p.Payload("HEAD")[kHeadSize] = 7; }); },
      "the file is damaged (keep as drawn is neither yes nor no)"},
+    {"PatternGroupOutOfRange",
+     [] { return Patterned([](TDrawingDocument& d) { d.Settings.Pattern.Group = 24; }); },
+     "the file is damaged (the pattern's group 24 is out of range)"},
+    {"PatternCellTooSmall",
+     [] {
+         return Patterned([](TDrawingDocument& d) { d.Strokes[0].Symmetry->Pattern.CellSize = 7; });
+     },
+     "the file is damaged (the pattern's cell 7 is out of range)"},
+    {"FillPatternAngleOutOfRange",
+     [] { return Patterned([](TDrawingDocument& d) { d.Fills[2].Symmetry.Pattern.Angle = 14; }); },
+     "the file is damaged (the pattern's angle 14 is out of range)"},
+    {"PatternsForOtherStrokes",
+     [] {
+         return PatternedParts([](TFileParts& p) {
+             QByteArray& patterns = p.Payload("PATN");
+             Put<std::uint32_t>(patterns, kPatternSize, 2);
+             patterns.remove(kPatternSize + 4, kPatternSize);
+         });
+     },
+     "the file is damaged (the strokes' settings do not match the strokes)"},
+    {"PatternsForOtherFills",
+     [] {
+         return PatternedParts([](TFileParts& p) {
+             QByteArray& patterns = p.Payload("PATN");
+             Put<std::uint32_t>(patterns, kPatternSize + 4 + 3 * kPatternSize, 2);
+             patterns.chop(kPatternSize);
+         });
+     },
+     "the file is damaged (the fills' patterns do not match the fills)"},
+    {"PatternsBeforeTheFills",
+     [] { return PatternedParts([](TFileParts& p) { std::swap(p.Sections[3], p.Sections[4]); }); },
+     "the file is damaged (the patterns are out of place)"},
+    {"PatternsCutShort",
+     [] { return PatternedParts([](TFileParts& p) { p.Payload("PATN").chop(3); }); },
+     "the file is cut short"},
     {"BytesAfterTheEnd", [] { return Sample() + "more"; },
      "the file is damaged (there are bytes after its end)"},
 };
