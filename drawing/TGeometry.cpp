@@ -50,7 +50,7 @@ std::int64_t BaseLinesPerSegment(const TSegmentContext& context) {
 std::int64_t LinesPerSegment(const TSegmentContext& context) {
     const std::int64_t lines = BaseLinesPerSegment(context);
     if (!context.Pattern.Active) return lines;
-    const double images = PatternImagesPerLine(PatternGroupOf(context.Pattern), context.Canvas);
+    const double images = PatternImagesPerLine(context.Pattern, context.Canvas);
     return lines * std::max<std::int64_t>(1, std::llround(std::min(images, 1e7)));
 }
 

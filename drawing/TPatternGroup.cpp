@@ -313,6 +313,16 @@ std::int32_t PixelOf(double v) {
 
 } // namespace
 
+TPatternSettings ScaledPattern(const TPatternSettings& pattern, double scale) {
+    TPatternSettings p = pattern;
+    const auto scaled = [&](std::uint16_t v) {
+        return std::uint16_t(std::clamp<double>(std::rint(v * scale), 4, 65535));
+    };
+    p.CellSize = scaled(p.CellSize);
+    p.SecondLength = scaled(p.SecondLength);
+    return p;
+}
+
 TPatternGroup PatternGroupOf(const TPatternSettings& pattern, double scale) {
     const auto id =
         TPatternGroupId(std::clamp<std::int32_t>(pattern.Group, 0, kPatternGroupCount - 1));
@@ -352,6 +362,39 @@ double PatternImagesPerLine(const TPatternGroup& group, QSize canvas) {
     if (group.Frieze()) return order * (canvas.width() / std::max(1.0, std::abs(e1.x())) + 2);
     const double area = std::max(1.0, std::abs(e1.x() * e2.y() - e2.x() * e1.y()));
     const double reach = std::hypot(e1.x(), e1.y()) + std::hypot(e2.x(), e2.y());
+    return order * (canvas.width() + reach) * (canvas.height() + reach) / area;
+}
+
+double PatternImagesPerLine(const TPatternSettings& pattern, QSize canvas) {
+    static constexpr int orders[kPatternGroupCount] = {1, 2, 2, 2, 2,  4, 4, 4, 4, 4, 8, 8,
+                                                       3, 6, 6, 6, 12, 1, 2, 2, 2, 2, 4, 4};
+    const auto id =
+        TPatternGroupId(std::clamp<std::int32_t>(pattern.Group, 0, kPatternGroupCount - 1));
+    const double a = std::max<double>(1, pattern.CellSize);
+    const double b = std::max<double>(1, pattern.SecondLength);
+    const double t = std::clamp<double>(pattern.Angle, 15, 165) * kPi / 180;
+    const double order = orders[std::int32_t(id)];
+    double area = a * a, reach = 2 * a;
+    switch (TPatternGroup::LatticeOf(id)) {
+    case TLatticeKind::Oblique:
+        area = a * b * std::sin(t);
+        reach = a + b;
+        break;
+    case TLatticeKind::Rectangular:
+        area = a * b;
+        reach = a + b;
+        break;
+    case TLatticeKind::Rhombic:
+        area = a * a * std::sin(t);
+        break;
+    case TLatticeKind::Square:
+        break;
+    case TLatticeKind::Hexagonal:
+        area = a * a * std::numbers::sqrt3 / 2;
+        break;
+    case TLatticeKind::Frieze:
+        return order * (canvas.width() / a + 2);
+    }
     return order * (canvas.width() + reach) * (canvas.height() + reach) / area;
 }
 

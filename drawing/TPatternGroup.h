@@ -194,6 +194,10 @@ void TPatternGroup::ForEachImage(const QRectF& box, const QRectF& bounds, Visit&
     }
 }
 
+// The settings with the cell's lengths multiplied by scale, as a picture rebuilt at another size
+// scales them; never below 4 pixels.
+[[nodiscard]] TPatternSettings ScaledPattern(const TPatternSettings& pattern, double scale);
+
 // The group and lattice of the pattern settings, lengths multiplied by scale.
 [[nodiscard]] TPatternGroup PatternGroupOf(const TPatternSettings& pattern, double scale = 1);
 
@@ -213,6 +217,8 @@ void AppendPatternImages(const TPatternPlace& place, std::vector<TLine>& lines, 
 
 // Images one line has on a canvas under the pattern, about: for sizing work, not exact.
 [[nodiscard]] double PatternImagesPerLine(const TPatternGroup& group, QSize canvas);
+// The same from the settings alone, without building the group: cheap enough for each stroke.
+[[nodiscard]] double PatternImagesPerLine(const TPatternSettings& pattern, QSize canvas);
 
 // The guides of the pattern: the cell outlines (the lattice's lines) and the mirror lines, solid,
 // and the glide lines, dashed, each as lines in canvas pixels.
