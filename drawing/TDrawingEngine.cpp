@@ -110,7 +110,7 @@ std::size_t TDrawingEngine::StoredBytes() const {
 }
 
 QPoint TDrawingEngine::PatternAnchor() const {
-    return Centre();
+    return PatternAnchorOf(Context());
 }
 
 TSegmentContext TDrawingEngine::Context() const {

@@ -78,7 +78,8 @@ TReferenceGeometry::TReferenceGeometry(const TSegmentContext& context) : c_(cont
 
 void TReferenceGeometry::AppendPatternLines(std::vector<TLine>& lines, std::size_t from) const {
     if (!pattern_) return;
-    AppendPatternImages({&*pattern_, c_.Centre, c_.Canvas, PatternMargin(c_.Canvas)}, lines, from);
+    AppendPatternImages({&*pattern_, PatternAnchorOf(c_), c_.Canvas, PatternMargin(c_.Canvas)},
+                        lines, from);
 }
 
 TMirrorSector TReferenceGeometry::FindMirrorSector(const TStrokePoint& P) const {

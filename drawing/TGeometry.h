@@ -49,6 +49,12 @@ struct TSegmentContext {
 // under a pattern, about as many as the images of those lines on the canvas.
 [[nodiscard]] std::int64_t LinesPerSegment(const TSegmentContext& context);
 
+// Where the pattern's lattice is anchored in a context: the one place that says it, the symmetry
+// centre the rotated copies turn about.
+[[nodiscard]] inline QPoint PatternAnchorOf(const TSegmentContext& context) {
+    return context.Centre;
+}
+
 // How far beyond the canvas the ends of a pattern's image may lie and still paint on it: the
 // reach of the widest pen on a canvas of that size, pens scaling with a bigger picture.
 [[nodiscard]] double PatternMargin(QSize canvas);
