@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TPatternGroup.h"
 #include "drawing/TRedrawBudget.h"
 #include "output/DrawingFile.h"
 #include "output/SaveFormat.h"
@@ -256,6 +257,18 @@ void ExportDrawing(const QString& drawing, const QString& output, std::optional<
     if (alwaysPng)
         TrimToBudget(doc, canvasSize.width(), canvasSize.height(),
                      {kThumbnailMaxLines, kThumbnailMaxWork});
+    if (canvasSize != QSize(doc.Width, doc.Height)) {
+        // The pattern's cells scale with the picture too, after the budget, which counts the
+        // images at the drawing's own size.
+        const long double s = std::min((long double)canvasSize.width() / doc.Width,
+                                       (long double)canvasSize.height() / doc.Height);
+        doc.Settings.Pattern = ScaledPattern(doc.Settings.Pattern, double(s));
+        for (TStrokeRecord& stroke : doc.Strokes)
+            if (stroke.Symmetry)
+                stroke.Symmetry->Pattern = ScaledPattern(stroke.Symmetry->Pattern, double(s));
+        for (TFillRecord& fill : doc.Fills)
+            fill.Symmetry.Pattern = ScaledPattern(fill.Symmetry.Pattern, double(s));
+    }
     auto canvas = std::make_shared<TCanvas>();
     canvas->SetSize(canvasSize.width(), canvasSize.height());
     TDrawingEngine engine(canvas);

@@ -4,6 +4,7 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
+#include "app/TPatternPage.h"
 #include "base/Exceptions.h"
 #include "caption/TSystemCaptionMetrics.h"
 #include "caption/UMakeCaption.h"
@@ -154,9 +155,11 @@ void TForm1::CreateControls() {
     TabSheet2 = PageControl1->AddPage(tr("Rotate draw"));
     TabSheet3 = PageControl1->AddPage(tr("Kaleidoscope"));
     TabSheet4 = PageControl1->AddPage(tr("Info"));
-    // After the fixed layout's pages, which keep their places.
+    // After the fixed layout's pages, which keep their places; the pattern's tab a picture, so
+    // the tabs keep their two rows.
     CentreSheet = PageControl1->AddPage(tr("Centre"), true);
-    for (QWidget* sheet : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, CentreSheet})
+    PatternSheet = PageControl1->AddPage(tr("Pattern"), TPatternPage::CellIcon(10, 16), true);
+    for (QWidget* sheet : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, CentreSheet, PatternSheet})
         sheet->setFont(font());
 
     Label7 = NewLabel(TabSheet1, tr("Color:  "), 12, 18, 33, 13);
@@ -213,6 +216,8 @@ void TForm1::CreateControls() {
     for (const auto& [label, box] : {std::pair{CentreXLabel, CentreXUD}, {CentreYLabel, CentreYUD}})
         box->move(std::max(box->x(), label->x() + TextWidth(label) + 1), box->y());
 
+    PatternPage = new TPatternPage(PatternSheet);
+
     // The fallback face is wider than the layout's own: each box moves right where its label's
     // text runs on under it, and widens until its longest value shows, within its page.
     const std::pair<TLabel*, QWidget*> rows[] = {{Label7, ColorRect},     {Label8, WidthUD},
@@ -268,6 +273,10 @@ void TForm1::WireEvents() {
         connect(check, &QCheckBox::clicked, this, [this] { Guarded([&] { RefreshBtnClick(); }); });
     connect(Showborders, &QCheckBox::clicked, this,
             [this] { Guarded([&] { ShowbordersClick(); }); });
+    // The pattern's values as every other setting's: taken at once, redrawn once entered.
+    connect(PatternPage, &TPatternPage::Changed, this, &TForm1::PushSettings);
+    connect(PatternPage, &TPatternPage::Committed, this,
+            [this] { Guarded([&] { RefreshBtnClick(); }); });
 
     const auto colorClick = [this](QObject* sender) {
         return [this, sender] { Guarded([&] { PenColorBtnClick(sender); }); };
@@ -291,6 +300,7 @@ TDrawSettings TForm1::CurrentSettings() const {
                       KaleidoscopeCheck->isChecked()};
     s.Guides = {Showborders->isChecked()};
     s.Keep = {KeepCheck->isChecked(), MirrorFillsCheck->isChecked()};
+    s.Pattern = PatternPage->Settings();
     return s;
 }
 

@@ -32,6 +32,7 @@ class TImageControl;
 class TLabel;
 class TPageControl;
 class TPanel;
+class TPatternPage;
 class TRecovery;
 class TSpinEdit;
 
@@ -74,6 +75,8 @@ public:
     TLabel* CentreYLabel;
     TSpinEdit* CentreYUD;
     QPushButton* CentreMiddleBtn;
+    QWidget* PatternSheet;
+    TPatternPage* PatternPage;
     TLabel* Label7;
     TLabel* Label8;
     TLabel* Label1;

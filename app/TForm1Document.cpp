@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
 
+#include "app/TPatternPage.h"
+
 #include "widgets/TApplication.h"
 #include "widgets/TControls.h"
 #include "widgets/TProgressDialog.h"
@@ -118,6 +120,7 @@ void TForm1::ShowSettings(const TDrawSettings& s) {
     Showborders->setChecked(s.Guides.ShowMirrors);
     KeepCheck->setChecked(s.Keep.AsDrawn);
     MirrorFillsCheck->setChecked(s.Keep.MirrorFills);
+    PatternPage->Show(s.Pattern);
     // Each change above has pushed the controls' settings; these are the document's.
     PushSettings();
 }

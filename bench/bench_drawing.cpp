@@ -19,6 +19,7 @@
 #include "bench/Summary.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
+#include "drawing/TPatternGroup.h"
 #include "drawing/TRescale.h"
 #include "output/DrawingFile.h"
 #include "output/TRecovery.h"
@@ -44,6 +45,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <numbers>
@@ -262,9 +264,11 @@ std::vector<TSpan> InkSpans(const std::vector<TLine>& lines, int width) {
     return spans;
 }
 
+// With floorTarget, the move against the floor is a target too; with cairoTarget, the move is
+// also held against Cairo drawing its lines with one context kept and one path.
 void MoveCase(const std::string& name, const TDrawSettings& settings,
-              const std::vector<QPoint>& path, TMoveTarget target, bool withParts,
-              int movesPerRep) {
+              const std::vector<QPoint>& path, TMoveTarget target, bool withParts, int movesPerRep,
+              double floorTarget = 0, double cairoTarget = 0) {
     std::printf("\n%s: one move on %dx%d, %d lines a segment\n", name.c_str(), kCanvas.width(),
                 kCanvas.height(), LinesPerSegment(settings));
     const int reps = 15;
@@ -280,8 +284,13 @@ void MoveCase(const std::string& name, const TDrawSettings& settings,
         capture.engine.AddPoint(path[i].x(), path[i].y());
     }
     capture.canvas->SetLineObserver(nullptr);
-    const TSegmentContext context{capture.engine.Centre(), settings.Rotation,
-                                  capture.engine.MirrorFan(), settings.Kaleidoscope.Active};
+    const TSegmentContext context{capture.engine.Centre(),
+                                  settings.Rotation,
+                                  capture.engine.MirrorFan(),
+                                  settings.Kaleidoscope.Active,
+                                  {},
+                                  settings.Pattern,
+                                  kCanvas};
     const TReferenceGeometry reference(context);
     const TFastGeometry fast(context);
     std::vector<TOffset> offsets;
@@ -362,7 +371,12 @@ void MoveCase(const std::string& name, const TDrawSettings& settings,
                movesPerRep * 1e6;
     };
     const TPaired floor = Paired(reps, oursMoves, floorMoves);
-    Row(name + "_floor", floor.ours, floor.baseline, floor.ratio, "us", "none: the floor", true);
+    if (floorTarget > 0)
+        Row(name + "_floor", floor.ours, floor.baseline, floor.ratio, "us",
+            "ratio <= " + Number(floorTarget), floor.ratio <= floorTarget);
+    else
+        Row(name + "_floor", floor.ours, floor.baseline, floor.ratio, "us", "none: the floor",
+            true);
 #ifdef SKRIVEL_HAVE_CAIRO
     // The peer at its best: the move's lines from table-driven double geometry (the fast
     // path's tables), stroked as one path through a Cairo context kept over the image. Its
@@ -387,8 +401,12 @@ void MoveCase(const std::string& name, const TDrawSettings& settings,
                    movesPerRep * 1e6;
         };
         const TPaired versus = Paired(reps, oursMoves, peerMoves);
-        Row(name + "_vs_cairo", versus.ours, versus.baseline, versus.ratio, "us",
-            "reported: Cairo peer", true);
+        if (cairoTarget > 0)
+            Row(name + "_vs_cairo", versus.ours, versus.baseline, versus.ratio, "us",
+                "ratio <= " + Number(cairoTarget), versus.ratio <= cairoTarget);
+        else
+            Row(name + "_vs_cairo", versus.ours, versus.baseline, versus.ratio, "us",
+                "reported: Cairo peer", true);
     }
 #endif
     if (!withParts) return;
@@ -538,6 +556,68 @@ private:
     std::vector<TPenLine> lines_;
     std::vector<std::vector<std::uint32_t>> bandLines_;
 };
+
+// Drawing under p6m with 100-pixel cells, nothing else.
+TDrawSettings P6mSettings() {
+    TDrawSettings s;
+    s.Pattern = {true, std::uint8_t(TPatternGroupId::P6m), 60, 100, 100};
+    return s;
+}
+
+// A drawing of `points` points under p6m against the banded redraw of as many plain lines as it
+// draws, in strokes of the same length.
+void RedrawPatternCase(int points) {
+    const int perStroke = 200;
+    const int strokes = std::max(1, points / perStroke);
+    TBench ours(P6mSettings());
+    for (int s = 0; s < strokes; ++s) {
+        const auto path = WanderingPath(perStroke, QRect(QPoint(0, 0), kCanvas), kSeed + 7 + s);
+        ours.engine.BeginStroke(path[0].x(), path[0].y());
+        for (std::size_t i = 1; i < path.size(); ++i)
+            ours.engine.AddPoint(path[i].x(), path[i].y());
+        ours.engine.EndStroke();
+    }
+    std::int64_t lines = 0;
+    ours.engine.ForEachStrokeLines([&](std::int32_t, const TDrawingEngine::TLineGroup& group) {
+        lines += std::int64_t(group.Lines.size());
+    });
+    std::printf("\nredraw_p6m: %d strokes x %d points under p6m, %lld lines, %dx%d\n", strokes,
+                perStroke, static_cast<long long>(lines), kCanvas.width(), kCanvas.height());
+    // The banded redraw gives the pixels of drawing segment after segment.
+    ours.engine.RedrawAll();
+    const QImage parallel = ours.canvas->Image().copy();
+    ours.engine.ClearImage();
+    for (std::int32_t i = 0; i < ours.engine.StrokeCount(); ++i)
+        for (std::int32_t k = 1; k <= ours.engine.Stroke(i).LastIndex(); ++k)
+            ours.engine.DrawSegment(i, k);
+    if (DifferingPixels(parallel, ours.canvas->Image()) != 0) {
+        Fail("the redraw under a pattern differs from drawing segment after segment");
+        return;
+    }
+    if (gChecksOnly) return;
+    // As many plain lines, in strokes of the same length.
+    TBench plain(TDrawSettings{});
+    const auto plainStrokes = std::max<std::int64_t>(1, lines / perStroke);
+    for (std::int64_t s = 0; s < plainStrokes; ++s) {
+        const auto path =
+            WanderingPath(perStroke + 1, QRect(QPoint(0, 0), kCanvas), kSeed + 11 + s % 997);
+        plain.engine.BeginStroke(path[0].x(), path[0].y());
+        for (std::size_t i = 1; i < path.size(); ++i)
+            plain.engine.AddPoint(path[i].x(), path[i].y());
+        plain.engine.EndStroke();
+    }
+    const TPaired p = Paired(
+        5, [&] { return Time([&] { ours.engine.RedrawAll(); }); },
+        [&] { return Time([&] { plain.engine.RedrawAll(); }); });
+    Row("redraw_p6m", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 1.3",
+        p.ratio <= 1.3);
+}
+
+// The points of redraw_p6m: 100,000, or SKRIVEL_BENCH_PATTERN_POINTS for a quicker look.
+int PatternPoints() {
+    const char* v = std::getenv("SKRIVEL_BENCH_PATTERN_POINTS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 100000;
+}
 
 void RedrawCase() {
     const TDrawSettings settings = RosetteKaleidoscopeSettings();
@@ -1243,6 +1323,7 @@ void RunCases(int argc, char** argv) {
     std::printf("bench_drawing: %d cores, medians of paired repetitions\n",
                 TWorkerPool::Shared().Concurrency());
     if (gChecksOnly) {
+        RedrawPatternCase(2000);
         RedrawCase();
         RedrawWithFillsCase();
         MirrorFillCase();
@@ -1264,6 +1345,11 @@ void RunCases(int argc, char** argv) {
         MoveCase("move_flick_worst", HeavySettings(), FlickPath(4001), {0, 0.3}, false, 200);
     if (wantMove("move_jump_worst"))
         MoveCase("move_jump_worst", HeavySettings(), JumpPath(401), {0, 0.85}, false, 20);
+    // One hand move under p6m with 100-pixel cells: some 3,400 images of the segment.
+    if (wantMove("move_p6m"))
+        MoveCase("move_p6m", P6mSettings(), WanderingPath(401, area, kSeed), {0, 0.2}, false, 10, 3,
+                 0.2);
+    if (want("redraw_p6m")) RedrawPatternCase(PatternPoints());
     // Before the cases that free much memory, which a later stroke would take up again.
     if (want("memory")) {
         MemoryCase();

@@ -29,14 +29,17 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/TForm1.h"
+#include "app/TPatternPage.h"
 #include "base/Memory.h"
 #include "bench/Summary.h"
+#include "drawing/TPatternGroup.h"
 #include "testkit/core/Presets.h"
 #include "widgets/TApplication.h"
 #include "widgets/TControls.h"
 #include "widgets/TImageControl.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -83,9 +86,17 @@ double Ms(TClock::duration d) {
 
 // ---- the windows, in the child ----
 
+// The plain pen drawing under p6m with 100-pixel cells.
+TDrawSettings PatternSettings() {
+    TDrawSettings s = PlainSettings();
+    s.Pattern = {true, std::uint8_t(TPatternGroupId::P6m), 60, 100, 100};
+    return s;
+}
+
 TDrawSettings SettingsNamed(const std::string& name) {
     if (name == "worst") return HeavySettings();
     if (name == "default") return RosetteKaleidoscopeSettings();
+    if (name == "pattern") return PatternSettings();
     return PlainSettings();
 }
 
@@ -182,6 +193,10 @@ int Serve(int argc, char** argv, const std::string& what) {
         form->RotateCheck->setChecked(s.Rotation.Active);
         form->MirrorAngleUD->setValue(s.Kaleidoscope.MirrorAngle);
         form->KaleidoscopeCheck->setChecked(s.Kaleidoscope.Active);
+        // Through the page's controls, as the user sets them.
+        form->PatternPage->GroupBox->setCurrentIndex(s.Pattern.Group);
+        form->PatternPage->SizeUD->setValue(s.Pattern.CellSize);
+        form->PatternPage->ActivateCheck->setChecked(s.Pattern.Active);
         window = form.get();
         canvas = form->Image1;
         form->show();
@@ -644,6 +659,7 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
         {"default", "default", 500, byDefault.Pen.Width},
         {"plain", "plain", 500, plain.Pen.Width},
         {"lines", "lines", 500, plain.Pen.Width},
+        {"pattern", "pattern", 500, plain.Pen.Width},
         {"floor_1khz", "floor", 1000, worst.Pen.Width},
         {"worst_1khz", "worst", 1000, worst.Pen.Width},
         // A fast drag: 20-pixel moves at 1,000 a second, each line of every copy its own.
@@ -733,6 +749,8 @@ int Measure(const std::string& self, int motions, int rounds, const std::string&
         AddRatioRow("latency_default", median("default"), floorMedian, "ms", 1.3);
     if (ran({"floor", "plain"}))
         AddRatioRow("latency_plain", median("plain"), floorMedian, "ms", 1.3);
+    if (ran({"floor", "pattern"}))
+        AddRatioRow("latency_pattern", median("pattern"), floorMedian, "ms", 2);
     if (ran({"plain", "lines"}))
         AddSummaryRow({"latency_plain_vs_line_widget", median("plain"), median("lines"),
                        median("lines") > 0 ? median("plain") / median("lines") : 0, "ms",

@@ -36,6 +36,8 @@ struct TRebuildKey {
     // Only when not kept as drawn: each stroke kept as drawn has its own.
     TRotationSettings Rotation;
     bool Kaleidoscope = false;
+    // When active, not kept as drawn or in the guides.
+    TPatternSettings Pattern;
     std::uint64_t Epoch = 0;
     bool operator==(const TRebuildKey&) const = default;
 };

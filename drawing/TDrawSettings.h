@@ -4,6 +4,8 @@
 
 #include "raster/TColor.h"
 
+#include <cstdint>
+
 namespace skrivel {
 
 // The settings of the window's controls as plain values, at the controls' first values. The window
@@ -44,12 +46,27 @@ struct TKeepSettings {
     bool operator==(const TKeepSettings&) const = default;
 };
 
+// Drawing under a wallpaper or frieze group: every line also drawn through each element of the
+// group whose image touches the canvas, the lattice anchored at the symmetry centre. The group is
+// a TPatternGroupId; lengths are in canvas pixels, the angle in degrees between the cell's sides.
+// Packed into seven bytes, so it sits in what a stroke's symmetry left unused and a stroke costs
+// no more memory.
+struct [[gnu::packed]] TPatternSettings {
+    bool Active = false;
+    std::uint8_t Group = 0;
+    std::uint8_t Angle = 60;
+    std::uint16_t CellSize = 100;
+    std::uint16_t SecondLength = 100;
+    bool operator==(const TPatternSettings&) const = default;
+};
+
 struct TDrawSettings {
     TPenSettings Pen;
     TRotationSettings Rotation;
     TKaleidoscopeSettings Kaleidoscope;
     TGuideSettings Guides;
     TKeepSettings Keep;
+    TPatternSettings Pattern;
     bool operator==(const TDrawSettings&) const = default;
 };
 

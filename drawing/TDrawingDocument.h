@@ -54,7 +54,8 @@ struct TDrawingDocument {
 
     // The symmetry of the settings above, and the one a stroke was drawn under.
     TSymmetry OwnSymmetry() const {
-        return {Settings.Rotation, Fan, Settings.Kaleidoscope.Active, SymmetryCentre};
+        return {Settings.Rotation, Fan, Settings.Kaleidoscope.Active, SymmetryCentre,
+                Settings.Pattern};
     }
     TSymmetry SymmetryOf(const TStrokeRecord& stroke) const {
         return stroke.Symmetry.value_or(OwnSymmetry());

@@ -126,6 +126,8 @@ TRebuildKey TDrawingEngine::RebuildKey() const {
     }
     // The fan of the last press draws the guides and, not kept as drawn, the mirror images.
     if (key.ShowMirrors || key.Kaleidoscope) key.Fan = fan_;
+    if (settings_.Pattern.Active && (!key.AsDrawn || key.ShowMirrors))
+        key.Pattern = settings_.Pattern;
     key.Epoch = internals_->Epoch;
     return key;
 }
@@ -184,16 +186,32 @@ void TDrawingEngine::SetSymmetryCentre(QPoint pixel) {
     symmetryCentre_ = {double(x) - centreX_, double(y) - centreY_};
 }
 
+QPoint TDrawingEngine::PatternAnchor() const {
+    return PatternAnchorOf(Context());
+}
+
 TSegmentContext TDrawingEngine::Context() const {
     const QPoint shift = CentreShift(symmetryCentre_);
-    return {Centre() + shift, settings_.Rotation, fan_, settings_.Kaleidoscope.Active, shift};
+    return {Centre() + shift,
+            settings_.Rotation,
+            fan_,
+            settings_.Kaleidoscope.Active,
+            shift,
+            settings_.Pattern,
+            QSize(canvas_->Width(), canvas_->Height())};
 }
 
 TSegmentContext TDrawingEngine::StrokeContext(const TSegments& stroke) const {
     if (!settings_.Keep.AsDrawn) return Context();
     const TSymmetry& own = stroke.Symmetry.Get();
     const QPoint shift = CentreShift(own.Centre);
-    return {Centre() + shift, own.Rotation, own.Fan, own.Kaleidoscope, shift};
+    return {Centre() + shift,
+            own.Rotation,
+            own.Fan,
+            own.Kaleidoscope,
+            shift,
+            own.Pattern,
+            QSize(canvas_->Width(), canvas_->Height())};
 }
 
 const TFastGeometry& TDrawingEngine::Geometry() const {
@@ -248,7 +266,7 @@ void TDrawingEngine::BeginStroke(int x, int y) {
     FreeDiscarded();
     try {
         const TSymmetry symmetry{settings_.Rotation, fan_, settings_.Kaleidoscope.Active,
-                                 symmetryCentre_};
+                                 symmetryCentre_, settings_.Pattern};
         TSegments& stroke = strokes_.emplace_back();
         stroke.Color = settings_.Pen.Color;
         stroke.PenWidth = settings_.Pen.Width;
@@ -316,7 +334,8 @@ void TDrawingEngine::FillAt(int x, int y) {
     // A fill during a drag comes before the stroke being drawn, which ends after it.
     fill.StrokesBefore =
         std::uint32_t(strokes_.size() - (drawing_ && !strokes_.empty() ? std::size_t(1) : 0));
-    fill.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active, symmetryCentre_};
+    fill.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active, symmetryCentre_,
+                     settings_.Pattern};
     fill.Mirrored = settings_.Keep.MirrorFills;
     fill.Ms = Moment();
     // Kept as drawn, a fill is an action of its own: Redo no longer follows on.
@@ -368,7 +387,10 @@ void TDrawingEngine::ReplayFill(const TFillRecord& fill) {
     // mirrored, each of its copies and mirror images.
     std::vector<TLine> seeds;
     const QPoint shift = CentreShift(own.Centre);
-    TFastGeometry({Centre() + shift, rotation, own.Fan, images && own.Kaleidoscope, shift})
+    TPatternSettings pattern = own.Pattern;
+    pattern.Active = pattern.Active && fill.Mirrored;
+    TFastGeometry({Centre() + shift, rotation, own.Fan, images && own.Kaleidoscope, shift, pattern,
+                   QSize(canvas_->Width(), canvas_->Height())})
         .AppendSegmentLines(fill.Click, fill.Click, seeds);
     canvas_->SetBrushColor(fill.Color);
     // One after another, each skipping a seed that is already of the fill colour: the union of
@@ -570,8 +592,16 @@ bool TDrawingEngine::Clear() {
 
 TGuides TDrawingEngine::Guides() const {
     if (!settings_.Guides.ShowMirrors) return {};
-    return MirrorGuides(fan_, SymmetryCentre(), QSize(canvas_->Width(), canvas_->Height()),
-                        CentreMoved());
+    const QSize size(canvas_->Width(), canvas_->Height());
+    TGuides guides = MirrorGuides(fan_, SymmetryCentre(), size, CentreMoved());
+    if (settings_.Pattern.Active) {
+        // The pattern's cells, mirrors and dashed glides, in the guides' own pen.
+        const TPatternGuideLines pattern =
+            PatternGuides(PatternGroupOf(settings_.Pattern), PatternAnchor(), size);
+        for (const auto* part : {&pattern.Cells, &pattern.Mirrors, &pattern.Glides})
+            guides.Lines.insert(guides.Lines.end(), part->begin(), part->end());
+    }
+    return guides;
 }
 
 void TDrawingEngine::DrawMirrors() {

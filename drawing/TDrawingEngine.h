@@ -187,6 +187,8 @@ public:
         const std::function<void(std::int32_t stroke, const TLineGroup& lines)>& sink) const;
 
 private:
+    // Where the pattern's lattice is anchored: the symmetry centre.
+    QPoint PatternAnchor() const;
     TSegmentContext Context() const;
     // The context a stroke is drawn in: its own when kept as drawn, else that of now.
     TSegmentContext StrokeContext(const TSegments& stroke) const;

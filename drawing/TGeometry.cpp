@@ -36,11 +36,26 @@ TMirrorFan MirrorFanOf(const TKaleidoscopeSettings& k) {
     return fan;
 }
 
-std::int64_t LinesPerSegment(const TSegmentContext& context) {
+namespace {
+
+std::int64_t BaseLinesPerSegment(const TSegmentContext& context) {
     std::int64_t lines = 1;
     if (context.Rotation.Active) lines += std::max(context.Rotation.Times, 0);
     if (context.Kaleidoscope) lines += 2 * (std::max(context.Fan.MirrorCount, 0) / 2);
     return lines;
+}
+
+} // namespace
+
+std::int64_t LinesPerSegment(const TSegmentContext& context) {
+    const std::int64_t lines = BaseLinesPerSegment(context);
+    if (!context.Pattern.Active) return lines;
+    const double images = PatternImagesPerLine(context.Pattern, context.Canvas);
+    return lines * std::max<std::int64_t>(1, std::llround(std::min(images, 1e7)));
+}
+
+double PatternMargin(QSize canvas) {
+    return 6 + std::max(canvas.width(), canvas.height()) / 256.0;
 }
 
 QPoint CentreShift(const TOffset& centre) {
@@ -64,6 +79,16 @@ TStrokePoint WholePoint(const TOffset& offset, QPoint shift) {
 
 QPoint TReferenceGeometry::Pixel(std::int64_t x, std::int64_t y) const {
     return {SaturateToCoordRange(c_.Centre.x() + x), SaturateToCoordRange(c_.Centre.y() + y)};
+}
+
+TReferenceGeometry::TReferenceGeometry(const TSegmentContext& context) : c_(context) {
+    if (c_.Pattern.Active) pattern_.emplace(PatternGroupOf(c_.Pattern));
+}
+
+void TReferenceGeometry::AppendPatternLines(std::vector<TLine>& lines, std::size_t from) const {
+    if (!pattern_) return;
+    AppendPatternImages({&*pattern_, PatternAnchorOf(c_), c_.Canvas, PatternMargin(c_.Canvas)},
+                        lines, from);
 }
 
 TMirrorSector TReferenceGeometry::FindMirrorSector(const TStrokePoint& P) const {
@@ -94,6 +119,13 @@ TSegmentImage TReferenceGeometry::ReflectSegment(std::int32_t J, const TStrokePo
 
 void TReferenceGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
                                             std::vector<TLine>& lines) const {
+    const std::size_t first = lines.size();
+    AppendBaseLines(o0, o1, lines);
+    AppendPatternLines(lines, first);
+}
+
+void TReferenceGeometry::AppendBaseLines(const TOffset& o0, const TOffset& o1,
+                                         std::vector<TLine>& lines) const {
     const TStrokePoint p0 = WholePoint(o0, c_.Shift), p1 = WholePoint(o1, c_.Shift);
     lines.push_back({Pixel(p0.X, p0.Y), Pixel(p1.X, p1.Y)});
 
@@ -269,7 +301,7 @@ bool FastRound(double v, double guard, std::int64_t& n) {
 } // namespace
 
 TFastGeometry::TFastGeometry(const TSegmentContext& context)
-    : reference_(context), linesPerSegment_(LinesPerSegment(context)) {
+    : reference_(context), linesPerSegment_(BaseLinesPerSegment(context)) {
     const TRotationSettings& rotation = context.Rotation;
     if (rotation.Active && rotation.Times > 0) {
         rotationStep_ = double(DegToRad(rotation.Degrees));
@@ -310,6 +342,7 @@ void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
     const TFastPoint f0 = FastPoint(x0, y0), f1 = FastPoint(x1, y1);
     if (!rotationCos_.empty()) out = WriteRotatedCopies(f0, f1, out);
     if (!mirrorAngle_.empty()) WriteMirrorImages(f0, f1, out);
+    reference_.AppendPatternLines(lines, first);
 }
 
 TLine* TFastGeometry::WriteRotatedCopies(const TFastPoint& f0, const TFastPoint& f1,

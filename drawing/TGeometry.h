@@ -5,6 +5,7 @@
 #include "base/Numerics.h"
 #include "drawing/TDrawSettings.h"
 #include "drawing/TMirrorFan.h"
+#include "drawing/TPatternGroup.h"
 #include "drawing/TSegments.h"
 #include "raster/TLine.h"
 
@@ -12,6 +13,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace skrivel {
@@ -35,14 +37,19 @@ struct TSegmentContext {
     // Built from its parts, the shift last and left out for a centre that has not moved.
     TSegmentContext() = default;
     TSegmentContext(QPoint centre, const TRotationSettings& rotation, const TMirrorFan& fan,
-                    bool kaleidoscope, QPoint shift = {})
-        : Centre(centre), Rotation(rotation), Fan(fan), Kaleidoscope(kaleidoscope), Shift(shift) {}
+                    bool kaleidoscope, QPoint shift = {}, const TPatternSettings& pattern = {},
+                    QSize canvas = {})
+        : Centre(centre), Rotation(rotation), Fan(fan), Kaleidoscope(kaleidoscope), Shift(shift),
+          Pattern(pattern), Canvas(canvas) {}
 
     QPoint Centre;
     TRotationSettings Rotation;
     TMirrorFan Fan;
     bool Kaleidoscope = false;
     QPoint Shift;
+    // The pattern, anchored at the centre, and the canvas its images must touch.
+    TPatternSettings Pattern = {};
+    QSize Canvas = {};
     bool operator==(const TSegmentContext&) const = default;
 };
 
@@ -52,8 +59,19 @@ struct TSegmentContext {
 // The mirror fan of the kaleidoscope settings: what the window's left press fixes.
 [[nodiscard]] TMirrorFan MirrorFanOf(const TKaleidoscopeSettings& kaleidoscope);
 
-// The lines one segment draws in the context: itself, its rotated copies, its mirror images.
+// The lines one segment draws in the context: itself, its rotated copies, its mirror images;
+// under a pattern, about as many as the images of those lines on the canvas.
 [[nodiscard]] std::int64_t LinesPerSegment(const TSegmentContext& context);
+
+// Where the pattern's lattice is anchored in a context: the one place that says it, the symmetry
+// centre the rotated copies turn about.
+[[nodiscard]] inline QPoint PatternAnchorOf(const TSegmentContext& context) {
+    return context.Centre;
+}
+
+// How far beyond the canvas the ends of a pattern's image may lie and still paint on it: the
+// reach of the widest pen on a canvas of that size, pens scaling with a bigger picture.
+[[nodiscard]] double PatternMargin(QSize canvas);
 
 // The point as drawn: its offsets rounded to whole pixels, less the shift of the symmetry
 // centre, and their polar form about that centre.
@@ -76,16 +94,19 @@ struct TGuides {
 
 // The lines of one segment, in drawing order: the segment itself, then its rotated copies (when
 // rotation is active), then its mirror images (when the kaleidoscope is active and there are
-// mirrors), two a repetition, the lower chain's first. Line ends are in canvas pixels.
+// mirrors), two a repetition, the lower chain's first; under a pattern, then the images of all
+// those lines under the pattern's group. Line ends are in canvas pixels.
 //
 // These are the reference formulas: every floating expression in long double, stored in double,
 // exactly as the drawing is defined. TFastGeometry gives the same lines much faster.
 class TReferenceGeometry {
 public:
-    explicit TReferenceGeometry(const TSegmentContext& context) : c_(context) {}
+    explicit TReferenceGeometry(const TSegmentContext& context);
     const TSegmentContext& Context() const { return c_; }
 
     void AppendSegmentLines(const TOffset& p0, const TOffset& p1, std::vector<TLine>& lines) const;
+    // Adds the pattern's images of lines[from...], when a pattern is active.
+    void AppendPatternLines(std::vector<TLine>& lines, std::size_t from) const;
 
     [[nodiscard]] TMirrorSector FindMirrorSector(const TStrokePoint& P) const;
     // The images of A and B in mirror J; their offsets only, the polar form is left as it was.
@@ -95,7 +116,11 @@ public:
     [[nodiscard]] QPoint Pixel(std::int64_t x, std::int64_t y) const;
 
 private:
+    // The segment, its rotated copies and its mirror images.
+    void AppendBaseLines(const TOffset& p0, const TOffset& p1, std::vector<TLine>& lines) const;
+
     TSegmentContext c_;
+    std::optional<TPatternGroup> pattern_;
 };
 
 // A whole-pixel point as the fast path uses it: its radius exactly as the reference rounds it,
@@ -125,7 +150,7 @@ private:
     TLine* WriteMirrorImages(const TFastPoint& f0, const TFastPoint& f1, TLine* out) const;
 
     TReferenceGeometry reference_;
-    std::int64_t linesPerSegment_ = 1;
+    std::int64_t linesPerSegment_ = 1; // before the pattern's images
     double rotationStep_ = 0;
     std::vector<double> rotationCos_, rotationSin_; // of t * step, for copies t = 1, 2, ...
     std::vector<double> rotationGuard_;             // per copy, relative to the radius

@@ -3,6 +3,7 @@
 #include "drawing/TRedrawBudget.h"
 
 #include "drawing/TGeometry.h"
+#include "drawing/TPatternGroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,29 +15,41 @@ namespace {
 // What a line costs besides its pixels: its geometry, its clipping, its place in a band.
 constexpr std::uint64_t kLineOverhead = 40;
 
-std::uint64_t LinesPerSegment(const TSymmetry& symmetry) {
+// A pattern's images are counted on the document's canvas in its own pixels: their number does
+// not change when the drawing is rebuilt at another size with its cells scaled.
+std::uint64_t LinesPerSegment(const TSymmetry& symmetry, QSize canvas) {
     const std::uint64_t copies =
         symmetry.Rotation.Active ? std::uint64_t(std::max(0, symmetry.Rotation.Times)) + 1 : 1;
     const std::uint64_t images = symmetry.Kaleidoscope && symmetry.Fan.MirrorCount > 0
                                      ? 2 * std::uint64_t(symmetry.Fan.MirrorCount)
                                      : 1;
-    return copies * images;
+    const std::uint64_t pattern =
+        symmetry.Pattern.Active
+            ? std::uint64_t(std::clamp(PatternImagesPerLine(symmetry.Pattern, canvas), 1.0, 1e9))
+            : 1;
+    return copies * images * pattern;
+}
+
+QSize CanvasOf(const TDrawingDocument& doc) {
+    return QSize(doc.Width, doc.Height);
 }
 
 std::uint64_t LinesPerSegment(const TDrawingDocument& doc) {
-    return LinesPerSegment(doc.OwnSymmetry());
+    return LinesPerSegment(doc.OwnSymmetry(), CanvasOf(doc));
 }
 
 // A stroke is rebuilt under the settings of now or, kept as drawn, under its own: the larger
 // of the two is counted, so that a file cannot hide its cost in its strokes' own settings.
 std::uint64_t LinesPerSegment(const TDrawingDocument& doc, const TStrokeRecord& stroke) {
-    return std::max(LinesPerSegment(doc), LinesPerSegment(doc.SymmetryOf(stroke)));
+    return std::max(LinesPerSegment(doc), LinesPerSegment(doc.SymmetryOf(stroke), CanvasOf(doc)));
 }
 
 // A fill paints at most the canvas, at each of its seeds when it is mirrored.
 std::uint64_t FillWork(const TDrawingDocument& doc, const TFillRecord& fill, int w, int h) {
     const std::uint64_t seeds =
-        fill.Mirrored ? std::max(LinesPerSegment(doc), LinesPerSegment(fill.Symmetry)) : 1;
+        fill.Mirrored
+            ? std::max(LinesPerSegment(doc), LinesPerSegment(fill.Symmetry, CanvasOf(doc)))
+            : 1;
     return seeds * (std::uint64_t(std::max(1, w)) * std::uint64_t(std::max(1, h)) + kLineOverhead);
 }
 
@@ -97,8 +110,14 @@ TRedrawCost OpenCost(const TDrawingDocument& doc, int w, int h) {
     // The budget counts a mirror image of every rotated copy, to be safe; a redraw draws the
     // copies and the images of the segment alone, and a window's time is what counts here.
     const std::uint64_t counted = LinesPerSegment(doc);
-    const auto drawn = std::uint64_t(LinesPerSegment(
-        TSegmentContext{{}, doc.Settings.Rotation, doc.Fan, doc.Settings.Kaleidoscope.Active}));
+    const auto drawn =
+        std::uint64_t(LinesPerSegment(TSegmentContext{{},
+                                                      doc.Settings.Rotation,
+                                                      doc.Fan,
+                                                      doc.Settings.Kaleidoscope.Active,
+                                                      {},
+                                                      doc.Settings.Pattern,
+                                                      CanvasOf(doc)}));
     if (counted > drawn) {
         // The fills' share is not the segments': each fill floods as often however many
         // copies a segment gets.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -21,7 +22,7 @@ namespace {
 // A symmetry's fields bit for bit: two symmetries that compare equal but differ in a zero's sign
 // stay apart, so that a stroke gives back exactly what it was given.
 struct TSymmetryKey {
-    std::uint64_t First, Step, CentreX, CentreY;
+    std::uint64_t First, Step, CentreX, CentreY, Pattern;
     std::int32_t Degrees, Times, Mirrors;
     std::uint8_t Switches;
     bool operator==(const TSymmetryKey&) const = default;
@@ -29,11 +30,14 @@ struct TSymmetryKey {
 
 TSymmetryKey KeyOf(const TSymmetry& s) {
     // A field added to the symmetry needs its place in the key, or strokes would share wrongly.
-    static_assert(sizeof(TSymmetry) == 56);
+    static_assert(sizeof(TSymmetry) == 64 && sizeof(TPatternSettings) == 7);
+    std::uint64_t pattern = 0;
+    std::memcpy(&pattern, &s.Pattern, sizeof s.Pattern);
     return {std::bit_cast<std::uint64_t>(s.Fan.FirstMirrorAngle),
             std::bit_cast<std::uint64_t>(s.Fan.MirrorStep),
             std::bit_cast<std::uint64_t>(s.Centre.X),
             std::bit_cast<std::uint64_t>(s.Centre.Y),
+            pattern,
             s.Rotation.Degrees,
             s.Rotation.Times,
             s.Fan.MirrorCount,
@@ -44,7 +48,8 @@ struct TKeyHash {
     std::size_t operator()(const TSymmetryKey& k) const {
         std::uint64_t h = k.First * 0x9E3779B97F4A7C15ull;
         h ^= (k.Step + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full;
-        h ^= (k.CentreX ^ std::rotl(k.CentreY, 31)) * 0x94D049BB133111EBull;
+        h ^= (k.CentreX ^ std::rotl(k.CentreY, 31) ^ std::rotl(k.Pattern, 17)) *
+             0x94D049BB133111EBull;
         h ^= (std::uint64_t(std::uint32_t(k.Degrees)) << 32 | std::uint32_t(k.Times)) *
              0x165667B19E3779F9ull;
         h ^= (std::uint64_t(std::uint32_t(k.Mirrors)) << 8 | k.Switches) * 0x27D4EB2F165667C5ull;

@@ -31,18 +31,21 @@ struct TStrokePoint {
 };
 
 // The copies and mirrors a stroke or fill was made under: the rotation, the mirror fan,
-// whether the kaleidoscope was active, and the symmetry centre they turn about, an offset from
-// the canvas centre scaled with the strokes (none: the canvas centre itself).
+// whether the kaleidoscope was active, the pattern, and the symmetry centre they turn about and
+// the pattern's lattice is anchored at, an offset from the canvas centre scaled with the strokes
+// (none: the canvas centre itself).
 struct TSymmetry {
     // Built from its parts, the centre last and left out for the canvas centre.
     TSymmetry() = default;
     TSymmetry(const TRotationSettings& rotation, const TMirrorFan& fan, bool kaleidoscope,
-              const TOffset& centre = {})
-        : Rotation(rotation), Kaleidoscope(kaleidoscope), Fan(fan), Centre(centre) {}
+              const TOffset& centre = {}, const TPatternSettings& pattern = {})
+        : Rotation(rotation), Kaleidoscope(kaleidoscope), Pattern(pattern), Fan(fan),
+          Centre(centre) {}
 
     TRotationSettings Rotation;
     // Beside the rotation, in the room its alignment leaves: strokes and history stay small.
     bool Kaleidoscope = false;
+    TPatternSettings Pattern;
     TMirrorFan Fan;
     TOffset Centre = {};
     bool operator==(const TSymmetry&) const = default;

@@ -58,6 +58,30 @@
 <context>
     <name>skrivel::DrawingFile</name>
     <message>
+        <source>the pattern</source>
+        <translation>das Muster</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s group</source>
+        <translation>die Gruppe des Musters</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s angle</source>
+        <translation>der Winkel des Musters</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s cell</source>
+        <translation>die Zelle des Musters</translation>
+    </message>
+    <message>
+        <source>the fills&apos; patterns do not match the fills</source>
+        <translation>die Muster der Füllungen passen nicht zu den Füllungen</translation>
+    </message>
+    <message>
+        <source>the patterns are out of place</source>
+        <translation>die Muster stehen an falscher Stelle</translation>
+    </message>
+    <message>
         <source>the file is damaged (%1)</source>
         <translation>die Datei ist beschädigt (%1)</translation>
     </message>
@@ -529,6 +553,10 @@ Viel Spaß!</translation>
 <context>
     <name>skrivel::TForm1</name>
     <message>
+        <source>Pattern</source>
+        <translation>Muster</translation>
+    </message>
+    <message>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
@@ -843,6 +871,33 @@ Viel Spaß!</translation>
     <message>
         <source>The drawing has no strokes to make a time-lapse video of</source>
         <translation>Die Zeichnung hat keine Striche für ein Zeitraffer-Video</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::TPatternPage</name>
+    <message>
+        <source>Activate</source>
+        <translation>Einschalten</translation>
+    </message>
+    <message>
+        <source>%1 (frieze)</source>
+        <translation>%1 (Fries)</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Gruppe</translation>
+    </message>
+    <message>
+        <source>Cell size</source>
+        <translation>Zellgröße</translation>
+    </message>
+    <message>
+        <source>Second length</source>
+        <translation>Zweite Länge</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <translation>Winkel</translation>
     </message>
 </context>
 </TS>

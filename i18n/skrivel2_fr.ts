@@ -58,6 +58,30 @@
 <context>
     <name>skrivel::DrawingFile</name>
     <message>
+        <source>the pattern</source>
+        <translation>le motif</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s group</source>
+        <translation>le groupe du motif</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s angle</source>
+        <translation>l’angle du motif</translation>
+    </message>
+    <message>
+        <source>the pattern&apos;s cell</source>
+        <translation>la cellule du motif</translation>
+    </message>
+    <message>
+        <source>the fills&apos; patterns do not match the fills</source>
+        <translation>les motifs des remplissages ne correspondent pas aux remplissages</translation>
+    </message>
+    <message>
+        <source>the patterns are out of place</source>
+        <translation>les motifs ne sont pas à leur place</translation>
+    </message>
+    <message>
         <source>the file is damaged (%1)</source>
         <translation>le fichier est endommagé (%1)</translation>
     </message>
@@ -529,6 +553,10 @@ Amusez-vous bien&#xa0;!</translation>
 <context>
     <name>skrivel::TForm1</name>
     <message>
+        <source>Pattern</source>
+        <translation>Motif</translation>
+    </message>
+    <message>
         <source>Clear</source>
         <translation>Effacer</translation>
     </message>
@@ -843,6 +871,33 @@ Amusez-vous bien&#xa0;!</translation>
     <message>
         <source>The drawing has no strokes to make a time-lapse video of</source>
         <translation>Le dessin n’a aucun trait dont faire une vidéo en accéléré</translation>
+    </message>
+</context>
+<context>
+    <name>skrivel::TPatternPage</name>
+    <message>
+        <source>Activate</source>
+        <translation>Activer</translation>
+    </message>
+    <message>
+        <source>%1 (frieze)</source>
+        <translation>%1 (frise)</translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation>Groupe</translation>
+    </message>
+    <message>
+        <source>Cell size</source>
+        <translation>Taille de cellule</translation>
+    </message>
+    <message>
+        <source>Second length</source>
+        <translation>Deuxième longueur</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <translation>Angle</translation>
     </message>
 </context>
 </TS>

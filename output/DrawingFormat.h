@@ -21,6 +21,9 @@ inline constexpr char kPicture[4] = {'P', 'I', 'C', 'T'};
 // Each stroke's symmetry, and the fills (from version 2).
 inline constexpr char kSymmetries[4] = {'S', 'Y', 'M', 'M'};
 inline constexpr char kFills[4] = {'F', 'I', 'L', 'L'};
+// The pattern settings of the header, each stroke and each fill: only in a drawing that ever
+// used a pattern.
+inline constexpr char kPatterns[4] = {'P', 'A', 'T', 'N'};
 // The symmetry centres, once one has been moved off the canvas centre.
 inline constexpr char kCentres[4] = {'C', 'N', 'T', 'R'};
 inline constexpr char kEnd[4] = {'E', 'N', 'D', ' '};
@@ -36,6 +39,10 @@ inline constexpr std::size_t kHeadSize = 67;
 inline constexpr std::size_t kHeadSize2 = 69;
 // Rotation degrees, times, active; the fan's first angle, step, count; kaleidoscope active.
 inline constexpr std::size_t kSymmetrySize = 30;
+// Active, group, angle, cell size, second length.
+inline constexpr std::size_t kPatternSize = 7;
+inline constexpr std::int32_t kMinPatternCell = 8;
+inline constexpr std::int32_t kMaxPatternCell = 2000;
 // The click's x and y, the colour, the strokes before it, mirrored, then its symmetry.
 inline constexpr std::size_t kFillSize = 25 + kSymmetrySize;
 // Colour, width, point count, encoding, the points' byte count.

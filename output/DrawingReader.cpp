@@ -5,6 +5,7 @@
 #include "base/Crc32.h"
 #include "base/TMappedArena.h"
 #include "base/TWorkerPool.h"
+#include "drawing/TPatternGroup.h"
 #include "output/DrawingFileText.h"
 #include "output/DrawingFormat.h"
 #include "output/PictureCodec.h"
@@ -230,6 +231,45 @@ void ReadTimes(TSectionReader r, TDrawingDocument& doc) {
         fill.Ms = 0;
 }
 
+TPatternSettings ReadPattern(TSectionReader& r) {
+    TPatternSettings p;
+    p.Active = r.Bool(QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pattern"));
+    p.Group =
+        std::uint8_t(InRange(r.Value<std::uint8_t>(), 0, kPatternGroupCount - 1,
+                             QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pattern's group")));
+    p.Angle =
+        std::uint8_t(InRange(r.Value<std::uint8_t>(), 15, 165,
+                             QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pattern's angle")));
+    p.CellSize =
+        std::uint16_t(InRange(r.Value<std::uint16_t>(), kMinPatternCell, kMaxPatternCell,
+                              QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pattern's cell")));
+    p.SecondLength =
+        std::uint16_t(InRange(r.Value<std::uint16_t>(), kMinPatternCell, kMaxPatternCell,
+                              QT_TRANSLATE_NOOP("skrivel::DrawingFile", "the pattern's cell")));
+    return p;
+}
+
+// The header's pattern, then one for each stroke and one for each fill, which must be there.
+void ReadPatterns(TSectionReader r, TDrawingDocument& doc) {
+    if (r.Left() < kPatternSize) CutShort();
+    doc.Settings.Pattern = ReadPattern(r);
+    r.Need(4);
+    const std::uint32_t strokes = r.Value<std::uint32_t>();
+    if (strokes > r.Left() / kPatternSize) CutShort();
+    if (strokes != doc.Strokes.size())
+        Damaged(skrivel::DrawingFile::tr("the strokes' settings do not match the strokes"));
+    for (TStrokeRecord& stroke : doc.Strokes) {
+        const TPatternSettings pattern = ReadPattern(r);
+        if (!stroke.Symmetry) stroke.Symmetry = doc.OwnSymmetry();
+        stroke.Symmetry->Pattern = pattern;
+    }
+    const std::uint32_t fills = RecordCount(r, kPatternSize);
+    if (fills != doc.Fills.size())
+        Damaged(skrivel::DrawingFile::tr("the fills' patterns do not match the fills"));
+    for (TFillRecord& fill : doc.Fills)
+        fill.Symmetry.Pattern = ReadPattern(r);
+}
+
 // Smaller drawings are not worth a mapping of their own.
 constexpr std::uint64_t kArenaFrom = std::uint64_t(4) << 20;
 
@@ -396,11 +436,11 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
     std::memcpy(&version, bytes.data() + kDrawingMagicSize, sizeof version);
     TDrawingDocument doc;
     bool haveHead = false, haveStrokes = false, havePicture = false;
-    bool haveSymmetries = false, haveFills = false, haveCentres = false;
+    bool haveSymmetries = false, haveFills = false, haveCentres = false, havePatterns = false;
     // Times: none yet, read; or left out (twice, or damaged).
     int times = 0;
     TSectionReader symmetries(nullptr, 0), fills(nullptr, 0), centres(nullptr, 0);
-    TSectionReader timeSection(nullptr, 0);
+    TSectionReader patterns(nullptr, 0), timeSection(nullptr, 0);
     for (;;) {
         const TSection section = NextSection(r, checkSums);
         const uchar* tag = section.Tag;
@@ -434,6 +474,12 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
                 Damaged(skrivel::DrawingFile::tr("the fills are out of place"));
             fills = section.Payload;
             haveFills = true;
+        } else if (TagIs(tag, kPatterns)) {
+            // After the strokes' settings and the fills, which it adds to.
+            if (havePatterns || havePicture || haveCentres || !haveSymmetries || !haveFills)
+                Damaged(skrivel::DrawingFile::tr("the patterns are out of place"));
+            patterns = section.Payload;
+            havePatterns = true;
         } else if (TagIs(tag, kCentres)) {
             // Read once the strokes and fills are known.
             if (haveCentres || havePicture || !haveStrokes)
@@ -458,6 +504,7 @@ TDrawingDocument DecodeDrawing(QByteArrayView bytes, bool checkSums, bool withPi
     if (!haveStrokes) Damaged(skrivel::DrawingFile::tr("the strokes are missing"));
     if (haveSymmetries) ReadSymmetries(symmetries, doc);
     if (haveFills) ReadFills(fills, doc);
+    if (havePatterns) ReadPatterns(patterns, doc);
     if (haveCentres) ReadCentres(centres, doc);
     if (times == 1) ReadTimes(timeSection, doc);
     // Without the section every stroke was drawn under the header's symmetry (no value).

@@ -20,7 +20,18 @@ namespace {
 
 // Version 1 holds a drawing without fills or switches whose strokes were all drawn under the
 // header's symmetry: such a file stays open to readers of version 1.
+// A drawing that ever used a pattern: its settings were touched, or a stroke or fill has one.
+bool UsesPattern(const TDrawingDocument& doc, const std::vector<TStrokeSource>& strokes) {
+    const TPatternSettings none;
+    return !(doc.Settings.Pattern == none) ||
+           std::any_of(strokes.begin(), strokes.end(),
+                       [&](const TStrokeSource& s) { return !(s.Symmetry.Pattern == none); }) ||
+           std::any_of(doc.Fills.begin(), doc.Fills.end(),
+                       [&](const TFillRecord& f) { return !(f.Symmetry.Pattern == none); });
+}
+
 bool NeedsVersion2(const TDrawingDocument& doc, const std::vector<TStrokeSource>& strokes) {
+    if (UsesPattern(doc, strokes)) return true;
     if (!doc.Fills.empty() || doc.Settings.Keep.AsDrawn || doc.Settings.Keep.MirrorFills)
         return true;
     const TSymmetry own = doc.OwnSymmetry();
@@ -155,6 +166,27 @@ void WriteTimes(TSectionWriter& w, const TDrawingDocument& doc,
     w.EndSection();
 }
 
+void PutPattern(TSectionWriter& w, const TPatternSettings& p) {
+    w.U8(p.Active);
+    w.U8(p.Group);
+    w.U8(p.Angle);
+    w.Value<std::uint16_t>(p.CellSize);
+    w.Value<std::uint16_t>(p.SecondLength);
+}
+
+void WritePatterns(TSectionWriter& w, const TDrawingDocument& doc,
+                   const std::vector<TStrokeSource>& strokes) {
+    w.BeginSection(kPatterns);
+    PutPattern(w, doc.Settings.Pattern);
+    w.Value<std::uint32_t>(std::uint32_t(strokes.size()));
+    for (const TStrokeSource& stroke : strokes)
+        PutPattern(w, stroke.Symmetry.Pattern);
+    w.Value<std::uint32_t>(std::uint32_t(doc.Fills.size()));
+    for (const TFillRecord& fill : doc.Fills)
+        PutPattern(w, fill.Symmetry.Pattern);
+    w.EndSection();
+}
+
 // Strokes from first on, their points encoded already, handed to the writer in order.
 void PutStrokes(TSectionWriter& w, const std::vector<TStrokeSource>& strokes, std::size_t first,
                 const std::vector<TEncodedPoints>& encoded) {
@@ -271,6 +303,7 @@ void WriteFile(QIODevice& device, const TDrawingDocument& doc,
     if (version2) {
         WriteSymmetries(w, strokes);
         WriteFills(w, doc.Fills);
+        if (UsesPattern(doc, strokes)) WritePatterns(w, doc, strokes);
     }
     if (HasMovedCentre(doc, strokes)) WriteCentres(w, doc, strokes, version2);
     if (HasTimes(doc, strokes)) WriteTimes(w, doc, strokes);

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,7 +15,9 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolTip>
 
+#include <algorithm>
 #include <vector>
 
 namespace skrivel {
@@ -22,6 +25,11 @@ namespace skrivel {
 namespace {
 constexpr int kFrame = 4;      // page border inside the control
 constexpr int kTabPadding = 6; // blank on each side of a caption
+
+// An icon tab's picture: as tall as a line of the tabs' text.
+int IconSide(const QFontMetrics& fm) {
+    return std::max(8, fm.height() - 2);
+}
 
 // One tab of a page control; it has no widget of its own.
 class TPageTabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -141,15 +149,37 @@ QAccessibleInterface* TPageControl::MakeAccessible() {
 }
 
 QWidget* TPageControl::AddPage(const QString& caption, bool extra) {
+    return AddPage(caption, QIcon(), extra);
+}
+
+QWidget* TPageControl::AddPage(const QString& caption, const QIcon& icon, bool extra) {
     auto* page = new TTabSheet();
     page->setAutoFillBackground(true);
     page->setAccessibleName(caption);
     stack_->addWidget(page);
     captions_.push_back(caption);
     extra_.push_back(extra);
+    icons_.push_back(icon);
     if (active_ < 0) SetActivePage(0);
     Relayout();
     return page;
+}
+
+bool TPageControl::event(QEvent* event) {
+    // An icon tab names itself in a tip.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (int i = 0; i < tabRects_.size(); ++i) {
+            if (IconTab(i) && tabRects_[i].contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), captions_[i], this, tabRects_[i]);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QWidget* TPageControl::Page(int index) const {
@@ -187,7 +217,8 @@ void TPageControl::Relayout() {
     // Where each row ends so far.
     QVector<int> rowEnds;
     for (qsizetype i = 0; i < captions_.size(); ++i) {
-        const int w = fm.horizontalAdvance(captions_[i]) + 2 * kTabPadding;
+        const int text = fm.horizontalAdvance(captions_[i]);
+        const int w = (IconTab(int(i)) ? IconSide(fm) : text) + 2 * kTabPadding;
         if (extra_[i]) {
             rowEnds.resize(row + 1);
             rowEnds[row] = x;
@@ -271,7 +302,15 @@ void TPageControl::paintEvent(QPaintEvent*) {
         painter.drawLine(r.topRight(), r.bottomRight() - QPoint(0, selected ? 2 : 0));
         // Each tab's text in the colour made for its face.
         painter.setPen(pal.color(selected ? QPalette::WindowText : QPalette::ButtonText));
-        painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, captions_[i]);
+        if (IconTab(i)) {
+            const int side = IconSide(fontMetrics());
+            const QRect place(r.center().x() - side / 2 + 1, r.center().y() - side / 2 + 1, side,
+                              side);
+            icons_[i].paint(&painter, place, Qt::AlignCenter,
+                            isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        } else {
+            painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, captions_[i]);
+        }
         if (selected && hasFocus()) {
             QStyleOptionFocusRect focus;
             focus.initFrom(this);

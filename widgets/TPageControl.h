@@ -4,6 +4,7 @@
 
 #include "widgets/TAccessible.h"
 
+#include <QIcon>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -34,6 +35,11 @@ public:
     // Adds a page; its caption is the tab's text. An extra page's tab goes into the first row
     // with room for it, up to the frame's edge, so that the rows before it stay as they were.
     QWidget* AddPage(const QString& caption, bool extra = false);
+    // Adds a page whose tab shows the icon alone, the caption being its name and tip: a tab
+    // narrow enough for the rows of the window's fixed layout.
+    QWidget* AddPage(const QString& caption, const QIcon& icon, bool extra = false);
+    // Whether tab `index` shows an icon instead of its caption.
+    bool IconTab(int index) const { return !icons_.value(index).isNull(); }
     int PageCount() const { return captions_.size(); }
     QWidget* Page(int index) const;
     QWidget* ActivePage() const { return Page(active_); }
@@ -50,6 +56,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void Relayout();
@@ -60,6 +67,7 @@ private:
     QStackedWidget* stack_;
     QVector<QString> captions_;
     QVector<bool> extra_;
+    QVector<QIcon> icons_;
     QVector<QRect> tabRects_;
     QVector<int> tabRows_; // the row each tab wraps onto, counted from the first
     int rows_ = 1;

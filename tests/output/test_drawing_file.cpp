@@ -54,13 +54,40 @@ TDrawingDocument SampleDocument() {
 // among them at the ends of their ranges, and the two switches.
 TDrawingDocument FilledDocument() {
     TDrawingDocument doc = SampleDocument();
-    doc.Strokes[0].Symmetry = TSymmetry{{90, 3, true}, {0.25, 0.5, 12}, false};
-    doc.Strokes[1].Symmetry = TSymmetry{{0, 100, false}, {-7, 7, 360}, true};
+    doc.Strokes[0].Symmetry = TSymmetry{{90, 3, true}, {0.25, 0.5, 12}, false, {}};
+    doc.Strokes[1].Symmetry = TSymmetry{{0, 100, false}, {-7, 7, 360}, true, {}};
     doc.Settings.Keep = {true, true};
-    doc.Fills.push_back({{-0.0, 2147483647.0}, 0xFFFFFF, 0, {{360, 0, true}, {}, true}, true});
+    doc.Fills.push_back({{-0.0, 2147483647.0}, 0xFFFFFF, 0, {{360, 0, true}, {}, true, {}}, true});
     doc.Fills.push_back({{3.25, -4}, 0x0000FF, 2, *doc.Strokes[1].Symmetry, false});
     doc.Fills.push_back({{0, 0}, 0, 3, {}, false});
     return doc;
+}
+
+// The filled sample drawn under patterns: the header's, a stroke's and a fill's own.
+TDrawingDocument PatternedDocument() {
+    TDrawingDocument doc = FilledDocument();
+    doc.Settings.Pattern = {true, 16, 70, 100, 60};
+    doc.Strokes[0].Symmetry->Pattern = {true, 11, 45, 2000, 8};
+    doc.Fills[1].Symmetry.Pattern = {false, 23, 165, 8, 2000};
+    return doc;
+}
+
+TEST(DrawingFile, PatternsReadBackAndOnlyADrawingThatUsedOneHasThem) {
+    const TDrawingDocument doc = PatternedDocument();
+    const QByteArray bytes = EncodeDrawing(doc);
+    EXPECT_EQ(bytes[12], 2);
+    EXPECT_TRUE(bytes.contains("PATN"));
+    EXPECT_EQ(DocumentDifference(DecodeDrawing(bytes), doc), "");
+    EXPECT_FALSE(EncodeDrawing(FilledDocument()).contains("PATN"));
+    EXPECT_FALSE(EncodeDrawing(SampleDocument()).contains("PATN"));
+    // A pattern alone makes a version 2 file, its strokes drawn under the header's settings.
+    TDrawingDocument one = SampleDocument();
+    one.Settings.Pattern.Group = 5;
+    const QByteArray b = EncodeDrawing(one);
+    EXPECT_EQ(b[12], 2);
+    const TDrawingDocument read = DecodeDrawing(b);
+    EXPECT_EQ(read.Settings.Pattern, one.Settings.Pattern);
+    EXPECT_EQ(read.SymmetryOf(read.Strokes[1]), one.OwnSymmetry());
 }
 
 TEST(DrawingFile, FillsStrokeSymmetriesAndSwitchesReadBackBitForBit) {
@@ -243,6 +270,17 @@ QByteArray CentredParts(const std::function<void(TFileParts&)>& change) {
 }
 QByteArray Filled(const std::function<void(TDrawingDocument&)>& change) {
     TDrawingDocument doc = FilledDocument();
+    change(doc);
+    return EncodeDrawing(doc);
+}
+
+QByteArray PatternedParts(const std::function<void(TFileParts&)>& change) {
+    TFileParts parts(EncodeDrawing(PatternedDocument()));
+    change(parts);
+    return parts.Bytes();
+}
+QByteArray Patterned(const std::function<void(TDrawingDocument&)>& change) {
+    TDrawingDocument doc = PatternedDocument();
     change(doc);
     return EncodeDrawing(doc);
 }
@@ -487,6 +525,41 @@ const TDamagedCase kDamaged[] = {
          });
      },
      "the file is damaged (the symmetry centres are out of place)"},
+    {"PatternGroupOutOfRange",
+     [] { return Patterned([](TDrawingDocument& d) { d.Settings.Pattern.Group = 24; }); },
+     "the file is damaged (the pattern's group 24 is out of range)"},
+    {"PatternCellTooSmall",
+     [] {
+         return Patterned([](TDrawingDocument& d) { d.Strokes[0].Symmetry->Pattern.CellSize = 7; });
+     },
+     "the file is damaged (the pattern's cell 7 is out of range)"},
+    {"FillPatternAngleOutOfRange",
+     [] { return Patterned([](TDrawingDocument& d) { d.Fills[2].Symmetry.Pattern.Angle = 14; }); },
+     "the file is damaged (the pattern's angle 14 is out of range)"},
+    {"PatternsForOtherStrokes",
+     [] {
+         return PatternedParts([](TFileParts& p) {
+             QByteArray& patterns = p.Payload("PATN");
+             Put<std::uint32_t>(patterns, kPatternSize, 2);
+             patterns.remove(kPatternSize + 4, kPatternSize);
+         });
+     },
+     "the file is damaged (the strokes' settings do not match the strokes)"},
+    {"PatternsForOtherFills",
+     [] {
+         return PatternedParts([](TFileParts& p) {
+             QByteArray& patterns = p.Payload("PATN");
+             Put<std::uint32_t>(patterns, kPatternSize + 4 + 3 * kPatternSize, 2);
+             patterns.chop(kPatternSize);
+         });
+     },
+     "the file is damaged (the fills' patterns do not match the fills)"},
+    {"PatternsBeforeTheFills",
+     [] { return PatternedParts([](TFileParts& p) { std::swap(p.Sections[3], p.Sections[4]); }); },
+     "the file is damaged (the patterns are out of place)"},
+    {"PatternsCutShort",
+     [] { return PatternedParts([](TFileParts& p) { p.Payload("PATN").chop(3); }); },
+     "the file is cut short"},
     {"BytesAfterTheEnd", [] { return Sample() + "more"; },
      "the file is damaged (there are bytes after its end)"},
 };

@@ -253,18 +253,18 @@ TEST_F(Accessible, SwatchesShowTheirColourAndOpenThePickerOnPress) {
 
 TEST_F(Accessible, PageControlListsItsTabsWithTheSelectedOneMarked) {
     QAccessibleInterface* pages = Of(form->PageControl1);
-    const char* captions[] = {"Pen", "Rotate draw", "Kaleidoscope", "Info", "Centre"};
-    ASSERT_EQ(pages->childCount(), 6) << "five tabs and the page that shows";
+    const char* captions[] = {"Pen", "Rotate draw", "Kaleidoscope", "Info", "Centre", "Pattern"};
+    ASSERT_EQ(pages->childCount(), 7) << "six tabs and the page that shows";
     const auto selected = [&] {
         int found = -1;
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 6; ++i)
             if (pages->child(i)->state().selected) {
                 EXPECT_EQ(found, -1) << "more than one selected tab";
                 found = i;
             }
         return found;
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         QAccessibleInterface* tab = pages->child(i);
         EXPECT_EQ(tab->role(), QAccessible::PageTab);
         EXPECT_EQ(Name(tab), captions[i]);
@@ -273,13 +273,13 @@ TEST_F(Accessible, PageControlListsItsTabsWithTheSelectedOneMarked) {
         EXPECT_EQ(tab->rect().size(), form->PageControl1->TabRect(i).size());
     }
     EXPECT_EQ(selected(), 3) << "the window opens on Info";
-    EXPECT_EQ(pages->child(5), Of(form->TabSheet4));
+    EXPECT_EQ(pages->child(6), Of(form->TabSheet4));
 
     // Pressing a tab selects its page, as a click does.
     pages->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet2);
     EXPECT_EQ(selected(), 1);
-    EXPECT_EQ(pages->child(5), Of(form->TabSheet2));
+    EXPECT_EQ(pages->child(6), Of(form->TabSheet2));
 }
 
 } // namespace

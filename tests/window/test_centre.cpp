@@ -35,7 +35,7 @@ protected:
 
 TEST_F(CentreWindow, HasAPageOfItsOwnAfterTheOthers) {
     TPageControl* pages = form->PageControl1;
-    ASSERT_EQ(pages->PageCount(), 5);
+    ASSERT_EQ(pages->PageCount(), 6) << "the fixed layout's four, the centre's, the pattern's";
     EXPECT_EQ(pages->Caption(4), "Centre");
     EXPECT_EQ(pages->Page(4), form->CentreSheet);
     for (QWidget* w :

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TPatternGroup.h"
 #include "output/DrawingFile.h"
 #include "testkit/core/Paths.h"
 #include "testkit/core/Pixels.h"
@@ -100,6 +101,37 @@ TEST_F(Export, AtAnotherSizeIsTheDrawingRebuiltThereWithWiderPens) {
     const TRun thumb = RunProgram({"--export", folder + "/thumb.png", "--size", "128", drawing});
     ASSERT_EQ(thumb.Code, 0) << thumb.Err.toStdString();
     EXPECT_EQ(QImage(folder + "/thumb.png").size(), QSize(128, 85));
+}
+
+// A drawing under a pattern is rebuilt at another size with its cells scaled: the picture at
+// twice the size repeats every two cells of the drawing's own size, not every one.
+TEST_F(Export, APatternIsRebuiltWithItsCellsScaled) {
+    TDrawSettings settings;
+    settings.Pattern = {true, std::uint8_t(TPatternGroupId::P4m), 60, 40, 40};
+    settings.Pen.Width = 2;
+    engine.SetSettings(settings);
+    engine.Clear();
+    engine.DeriveMirrorFan();
+    engine.BeginStroke(155, 103);
+    engine.AddPoint(170, 108);
+    engine.AddPoint(163, 121);
+    engine.EndStroke();
+    SaveDrawingToFile(drawing, engine.Document());
+    const TRun run = RunProgram({"--export", folder + "/big.png", "--size", "600x400", drawing});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    const QImage big = QImage(folder + "/big.png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(big.size(), QSize(600, 400));
+    // Pixels of the middle that differ from the pixel a shift to the right.
+    const auto changedBy = [&](int shift) {
+        int changed = 0;
+        for (int y = 40; y < 360; ++y)
+            for (int x = 40; x < 560 - shift; ++x)
+                changed += big.pixel(x, y) != big.pixel(x + shift, y);
+        return changed;
+    };
+    EXPECT_EQ(changedBy(80), 0);
+    EXPECT_GT(changedBy(40), 1000);
+    EXPECT_GT(CountInk(big), 600 * 400 / 20);
 }
 
 // Each size's picture against the drawing rebuilt there without its fill (pens scaled as the

@@ -331,8 +331,9 @@ TEST(TabRows, TheSelectedTabsRowSitsNextToThePage) {
     TWindowFixture form;
     ASSERT_TRUE(form.Show());
     TPageControl* pages = form->PageControl1;
-    // The centre's page, added after the fixed layout's, has its tab in the first row.
-    const std::vector<std::vector<int>> penRow{{2, 3}, {0, 1, 4}}, infoRow{{0, 1, 4}, {2, 3}};
+    // The centre's page, added after the fixed layout's, has its tab in the first row; the
+    // Pattern page's icon tab, with no room left there, ends the second.
+    const std::vector<std::vector<int>> penRow{{2, 3, 5}, {0, 1, 4}}, infoRow{{0, 1, 4}, {2, 3, 5}};
     // By clicks, then by the arrow keys; each tab is selected from a tab of the other row.
     enum class By { StartUp, Click, Right, Left };
     const struct {
@@ -346,6 +347,7 @@ TEST(TabRows, TheSelectedTabsRowSitsNextToThePage) {
                  {"click Rotate draw", By::Click, 1, penRow},
                  {"click Info", By::Click, 3, infoRow},
                  {"Right to Centre", By::Right, 4, penRow},
+                 {"Right to Pattern", By::Right, 5, infoRow},
                  {"Right to Pen", By::Right, 0, penRow},
                  {"Right to Rotate draw", By::Right, 1, penRow},
                  {"Right to Kaleidoscope", By::Right, 2, infoRow},
@@ -364,8 +366,10 @@ TEST(TabRows, TheSelectedTabsRowSitsNextToThePage) {
         const QRect tab = pages->TabRect(selected);
         EXPECT_EQ(tab.bottom() + 1, pages->Page(selected)->parentWidget()->y() - 2);
         for (int i = 0; i < pages->PageCount(); ++i) {
-            EXPECT_GE(pages->TabRect(i).width(),
-                      pages->fontMetrics().horizontalAdvance(pages->Caption(i)));
+            if (!pages->IconTab(i)) {
+                EXPECT_GE(pages->TabRect(i).width(),
+                          pages->fontMetrics().horizontalAdvance(pages->Caption(i)));
+            }
             for (int j = 0; j < i; ++j)
                 EXPECT_FALSE(pages->TabRect(i).intersects(pages->TabRect(j))) << i << ' ' << j;
         }

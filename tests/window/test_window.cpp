@@ -3,6 +3,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/InfoText.h"
 #include "app/TForm1.h"
+#include "app/TPatternPage.h"
 #include "base/Exceptions.h"
 #include "drawing/TGeometry.h"
 #include "testkit/core/Pixels.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -298,11 +300,11 @@ TEST_F(Window, TypedTextNeverLeavesTheRange) {
 
 TEST_F(Window, AllFourTabCaptionsShowAtOnce) {
     TPageControl* pages = form->PageControl1;
-    // The fixed layout's four, then the symmetry centre's page.
-    ASSERT_EQ(pages->PageCount(), 5);
-    const QStringList captions{"Pen", "Rotate draw", "Kaleidoscope", "Info", "Centre"};
+    // The fixed layout's four, then the symmetry centre's page and the pattern's.
+    ASSERT_EQ(pages->PageCount(), 6);
+    const QStringList captions{"Pen", "Rotate draw", "Kaleidoscope", "Info", "Centre", "Pattern"};
     // Each tab's width and place in its row are the tab-row tests' part.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(pages->Caption(i), captions[i]);
         EXPECT_TRUE(pages->rect().contains(pages->TabRect(i))) << i;
     }
@@ -520,6 +522,32 @@ TEST_F(Window, NewRotationTakesEffectWhenTheCanvasIsPressed) {
     EXPECT_EQ(form->focusWidget(), form->RefreshBtn);
     QTest::mouseClick(form->RefreshBtn, Qt::LeftButton);
     EXPECT_EQ(Picture(), atPress);
+}
+
+// Drawn under a group from the Pattern page, the canvas is what a rebuild makes of the strokes.
+TEST_F(Window, ADrawingUnderAPatternEqualsItsRebuild) {
+    TPatternPage& page = *form->PatternPage;
+    page.GroupBox->setCurrentIndex(int(TPatternGroupId::P4));
+    EXPECT_FALSE(page.SecondUD->isEnabled()) << "a square cell has one length";
+    EXPECT_FALSE(page.AngleUD->isEnabled());
+    page.GroupBox->setCurrentIndex(int(TPatternGroupId::Pgg));
+    page.SizeUD->setValue(60);
+    page.SecondUD->setValue(44);
+    EXPECT_TRUE(page.SecondUD->isEnabled());
+    EXPECT_FALSE(page.AngleUD->isEnabled()) << "a rectangular cell has no angle";
+    QTest::mouseClick(page.ActivateCheck, Qt::LeftButton);
+    ASSERT_TRUE(page.ActivateCheck->isChecked());
+    EXPECT_TRUE(form->Engine().Settings().Pattern.Active);
+    Drag({{100, 150}, {120, 160}, {111, 190}});
+    const QImage live = Picture();
+    EXPECT_GT(CountInk(live), 40 * CountInk([&] {
+                                  TWindowFixture plain;
+                                  EXPECT_TRUE(plain.Show());
+                                  plain.Drag({{100, 150}, {120, 160}, {111, 190}});
+                                  return plain.Picture();
+                              }()));
+    QTest::mouseClick(form->RefreshBtn, Qt::LeftButton);
+    EXPECT_EQ(Picture(), live);
 }
 
 TEST_F(Window, PenWidthTakesEffectAtTheNextStroke) {
