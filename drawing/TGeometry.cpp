@@ -218,7 +218,8 @@ bool FastRound(double v, double guard, std::int64_t& n) {
 } // namespace
 
 TFastGeometry::TFastGeometry(const TSegmentContext& context)
-    : reference_(context), linesPerSegment_(LinesPerSegment(context)) {
+    : reference_(context), centreX_(context.Centre.x()), centreY_(context.Centre.y()),
+      linesPerSegment_(LinesPerSegment(context)) {
     const TRotationSettings& rotation = context.Rotation;
     if (rotation.Active && rotation.Times > 0) {
         rotationStep_ = double(DegToRad(rotation.Degrees));
@@ -252,9 +253,10 @@ void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
     const std::size_t first = lines.size();
     lines.resize(first + std::size_t(linesPerSegment_));
     TLine* out = lines.data() + first;
-    const std::int64_t x0 = RoundToCoord(o0.X), y0 = RoundToCoord(o0.Y);
-    const std::int64_t x1 = RoundToCoord(o1.X), y1 = RoundToCoord(o1.Y);
+    const std::int64_t x0 = RoundOffset(o0.X), y0 = RoundOffset(o0.Y);
+    const std::int64_t x1 = RoundOffset(o1.X), y1 = RoundOffset(o1.Y);
     *out++ = {reference_.Pixel(x0, y0), reference_.Pixel(x1, y1)};
+    if (linesPerSegment_ == 1) return;
     const TFastPoint f0 = FastPoint(x0, y0), f1 = FastPoint(x1, y1);
     if (!rotationCos_.empty()) out = WriteRotatedCopies(f0, f1, out);
     if (!mirrorAngle_.empty()) WriteMirrorImages(f0, f1, out);
