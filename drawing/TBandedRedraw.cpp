@@ -239,20 +239,54 @@ void TBandedRedraw::WorkOut(TPiece& piece, const TBandLayout& bands) const {
     const std::size_t count = std::size_t(bands.Count());
     piece.BandStart.assign(count + 1, 0);
     std::uint32_t* const counts = piece.BandStart.data() + 1;
+    // Lines one after another mostly stay in one band: a run of them is counted, and below
+    // copied, in a register, not through the count in memory that each would wait for.
+    int band = 0;
+    std::uint32_t run = 0;
     MakeLines(piece, [&](const TLine& line) {
         lines.push_back(line);
-        for (int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line)); b <= e; ++b)
-            ++counts[b];
+        const int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line));
+        if (b == e && b == band) {
+            ++run;
+            return;
+        }
+        counts[band] += run;
+        run = 0;
+        if (b == e) {
+            band = b;
+            run = 1;
+            return;
+        }
+        for (int n = b; n <= e; ++n)
+            ++counts[n];
     });
+    counts[band] += run;
     for (std::size_t b = 0; b < count; ++b)
         piece.BandStart[b + 1] += piece.BandStart[b];
     // Not cleared first: only what grows is made anew, and every line is written below.
     piece.BandLines.resize(piece.BandStart.back());
     TLine* const into = piece.BandLines.data();
     std::uint32_t* const next = piece.BandStart.data(); // moved back by the copying below
-    for (const TLine& line : lines)
-        for (int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line)); b <= e; ++b)
-            into[next[b]++] = line;
+    band = 0;
+    TLine* at = into + next[0];
+    for (const TLine& line : lines) {
+        const int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line));
+        if (b == e && b == band) {
+            *at++ = line;
+            continue;
+        }
+        next[band] = std::uint32_t(at - into);
+        if (b == e) {
+            band = b;
+            at = into + next[b];
+            *at++ = line;
+            continue;
+        }
+        for (int n = b; n <= e; ++n)
+            into[next[n]++] = line;
+        at = into + next[band];
+    }
+    next[band] = std::uint32_t(at - into);
     // Each band's start now sits where the next one starts.
     for (std::size_t b = count; b > 0; --b)
         piece.BandStart[b] = piece.BandStart[b - 1];
