@@ -3,11 +3,12 @@
 
 // How fast the engine draws, each case beside a baseline run in the same process, alternating,
 // with medians of paired repetitions: a live move, the lines' rasterising and geometry, a full
-// redraw on one and on all threads, the redraw with fills kept among its strokes, a mirrored fill,
-// the rescale of a resize, and the memory of a long stroke. Beside the old rows, the peers at
-// their best: each move row against table-driven double geometry stroked as one path through a
-// reused Cairo context (<move>_vs_cairo), and the rescale on all threads against a plain double
-// multiply on as many threads of the same pool (rescale_vs_plain_threads).
+// redraw on one and on all threads, the redraw of 10 M points against its store floor and a resize
+// of it, the redraw with fills kept among its strokes, a mirrored fill, the rescale of a resize,
+// and the memory of a long stroke. Beside the old rows, the peers at their best: each move row
+// against table-driven double geometry stroked as one path through a reused Cairo context
+// (<move>_vs_cairo), and the rescale on all threads against a plain double multiply on as many
+// threads of the same pool (rescale_vs_plain_threads).
 // Before timing, each case checks that both sides agree: the geometry with the long double
 // formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
@@ -17,6 +18,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/PairedTiming.h"
 #include "bench/Summary.h"
+#include "drawing/TBandedRedraw.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TPatternGroup.h"
@@ -731,6 +733,179 @@ void RedrawCase() {
                 "redraw right after another)\n");
 }
 
+// ---- the big redraw ----
+
+// Plain strokes of 100,000 points, each its own wandering path over the canvas, made on a canvas
+// kept small so that making them draws little.
+struct TBigDrawing {
+    std::shared_ptr<TCanvas> canvas = std::make_shared<TCanvas>(kCanvas.width(), kCanvas.height());
+    TDrawingEngine engine{canvas};
+
+    explicit TBigDrawing(std::uint32_t strokes) {
+        engine.SetSettings(PlainSettings());
+        engine.CanvasResized(kCanvas.width(), kCanvas.height());
+        canvas->SetSize(16, 16);
+        for (std::uint32_t s = 0; s < strokes; ++s) {
+            const auto path =
+                WanderingPath(100'000, QRect(QPoint(0, 0), kCanvas), kSeed + 1000 + s);
+            engine.BeginStroke(path[0].x(), path[0].y());
+            for (std::size_t i = 1; i < path.size(); ++i)
+                engine.AddPoint(path[i].x(), path[i].y());
+            engine.EndStroke();
+        }
+        canvas->SetSize(kCanvas.width(), kCanvas.height());
+    }
+
+    // The picture of every segment drawn one after the other on this thread.
+    QImage Sequential() {
+        engine.ClearImage();
+        for (std::int32_t i = 0; i < engine.StrokeCount(); ++i)
+            for (std::int32_t k = 1; k <= engine.Stroke(i).LastIndex(); ++k)
+                engine.DrawSegment(i, k);
+        return canvas->Image().copy();
+    }
+};
+
+// The store floor of a redraw: every run of pixels its lines fill, listed beforehand for each
+// band of the redraw's own band layout, then filled on the same threads after each band is
+// cleared white, busiest band first: the same stores, with no geometry, no rasterising and no
+// sorting. A run is packed into 32 bits: its row in the band, its first column and its length.
+class TStoreFloor {
+public:
+    TStoreFloor(const std::vector<TLine>& lines, const TPen& pen, QSize size, int threads)
+        : bands_(size.height(), threads), color_(ColorToRgb(pen.Color)) {
+        const TLinePen linePen(pen.Width, color_);
+        const TPixelRows measure{nullptr, 0, size.width(), size.height()};
+        runs_.resize(std::size_t(bands_.Count()));
+        for (const TLine& line : lines) {
+            for (int b = bands_.BandOf(linePen.Top(line)), e = bands_.BandOf(linePen.Bottom(line));
+                 b <= e; ++b) {
+                const int top = bands_.Top(b);
+                linePen.ForEachSpan(measure, top, bands_.Top(b + 1), line,
+                                    [&](int y, int first, int last) {
+                                        runs_[std::size_t(b)].push_back(Pack(y - top, first, last));
+                                    });
+            }
+        }
+        for (int b = 0; b < bands_.Count(); ++b)
+            order_.push_back(b);
+        std::stable_sort(order_.begin(), order_.end(), [&](int x, int y) {
+            return runs_[std::size_t(x)].size() > runs_[std::size_t(y)].size();
+        });
+        for (const auto& band : runs_)
+            count_ += band.size();
+    }
+
+    // Whether the canvas and pen fit the packing.
+    static bool Fits(QSize size, int width, int threads) {
+        const TBandLayout bands(size.height(), threads);
+        for (int b = 0; b < bands.Count(); ++b)
+            if (bands.Top(b + 1) - bands.Top(b) > 256) return false;
+        return size.width() <= 4096 && width <= 1024;
+    }
+
+    std::size_t Runs() const { return count_; }
+
+    void Fill(const TPixelRows& rows, TWorkerPool& pool, int threads) const {
+        pool.Run(
+            order_.size(),
+            [&](std::size_t i) {
+                const int b = order_[i], top = bands_.Top(b);
+                FillRows(rows, top, bands_.Top(b + 1), ColorToRgb(clWhite));
+                for (const std::uint32_t run : runs_[std::size_t(b)]) {
+                    const int first = int((run >> 8) & 0xFFF);
+                    FillSpan(rows.Row(top + int(run & 0xFF)), first, first + int(run >> 20),
+                             color_);
+                }
+            },
+            threads);
+    }
+
+private:
+    static std::uint32_t Pack(int row, int first, int last) {
+        return std::uint32_t(row) | std::uint32_t(first) << 8 | std::uint32_t(last - first) << 20;
+    }
+
+    TBandLayout bands_;
+    QRgb color_;
+    std::vector<std::vector<std::uint32_t>> runs_;
+    std::vector<int> order_;
+    std::size_t count_ = 0;
+};
+
+// The full redraw of 10 M points of plain strokes on all threads against its store floor, and a
+// resize of the same drawing against that redraw; each checked against the sequential redraw.
+void BigRedrawCase() {
+    std::printf("\nredraw_10M: 100 plain strokes of 100,000 points, pen %d, %dx%d\n",
+                PlainSettings().Pen.Width, kCanvas.width(), kCanvas.height());
+    // The checks alone (the thread sanitizer's run) take a tenth of the drawing.
+    TBigDrawing d(gChecksOnly ? 10 : 100);
+    TWorkerPool& pool = TWorkerPool::Shared();
+    const int threads = pool.Concurrency();
+    if (!TStoreFloor::Fits(kCanvas, PlainSettings().Pen.Width, threads)) {
+        Fail("the store floor cannot hold this canvas");
+        return;
+    }
+    // The parallel redraw must give the pixels of drawing segment after segment.
+    const QImage sequential = d.Sequential();
+    std::vector<TLine> lines;
+    TPen pen;
+    d.canvas->SetLineObserver([&](const TLine& line, const TPen& p) {
+        lines.push_back(line);
+        pen = p;
+    });
+    d.engine.RedrawAll();
+    d.canvas->SetLineObserver(nullptr);
+    if (DifferingPixels(sequential, d.canvas->Image()) != 0) {
+        Fail("the parallel redraw of 10 M points differs from the sequential one");
+        return;
+    }
+    d.engine.RedrawAll();
+    if (DifferingPixels(sequential, d.canvas->Image()) != 0) {
+        Fail("the parallel redraw of 10 M points differs from the sequential one");
+        return;
+    }
+    // So must the floor's stores.
+    const TStoreFloor floor(lines, pen, kCanvas, threads);
+    std::printf("  %zu lines, %zu runs of pixels, %d bands\n", lines.size(), floor.Runs(),
+                TBandLayout(kCanvas.height(), threads).Count());
+    lines = {};
+    QImage floorImage(kCanvas, QImage::Format_RGB32);
+    const TPixelRows floorRows{reinterpret_cast<QRgb*>(floorImage.bits()),
+                               floorImage.bytesPerLine() / 4, floorImage.width(),
+                               floorImage.height()};
+    floor.Fill(floorRows, pool, threads);
+    if (DifferingPixels(sequential, floorImage) != 0) {
+        Fail("the store floor's pixels are not the redraw's");
+        return;
+    }
+    if (gChecksOnly) return;
+    const auto redraw = [&] { return Time([&] { d.engine.RedrawAll(); }); };
+    const TPaired p =
+        Paired(7, redraw, [&] { return Time([&] { floor.Fill(floorRows, pool, threads); }); });
+    Row("redraw_10M", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 4", p.ratio <= 4);
+
+    // A resize: down a step (not timed), then back to the canvas's size.
+    constexpr QSize kSmaller{kCanvas.width() - 120, kCanvas.height() - 80};
+    d.engine.CanvasResized(kSmaller.width(), kSmaller.height());
+    d.engine.CanvasResized(kCanvas.width(), kCanvas.height());
+    const QImage resized = d.canvas->Image().copy();
+    if (DifferingPixels(resized, d.Sequential()) != 0) {
+        Fail("the resized picture differs from the sequential redraw");
+        return;
+    }
+    const auto resize = [&] {
+        d.engine.CanvasResized(kSmaller.width(), kSmaller.height());
+        return Time([&] { d.engine.CanvasResized(kCanvas.width(), kCanvas.height()); });
+    };
+    const TPaired r = Paired(7, resize, redraw);
+    Row("resize_10M", r.ours * 1e3, r.baseline * 1e3, r.ratio, "ms", "ratio <= 1.2",
+        r.ratio <= 1.2);
+    std::printf("  (baselines: of redraw_10M its store floor, the runs of pixels its lines fill "
+                "listed beforehand and\n  filled band by band on the same threads; of resize_10M "
+                "the redraw at the final size)\n");
+}
+
 // ---- fills kept among the strokes ----
 
 // The picture copied back into the canvas, so that each fill starts from the same picture.
@@ -1329,6 +1504,7 @@ void RunCases(int argc, char** argv) {
         MirrorFillCase();
         RescaleCase();
         UndoRedoCase(200'000, 1'000, 0);
+        BigRedrawCase();
         std::printf("%d checks failed\n", gFailedChecks);
         std::exit(gFailedChecks ? 1 : 0);
     }
@@ -1358,6 +1534,7 @@ void RunCases(int argc, char** argv) {
     if (want("short")) ShortStrokesCase();
     if (want("clear")) MemoryAfterClearCase();
     if (want("redraw")) RedrawCase();
+    if (want("redraw_10M")) BigRedrawCase();
     if (want("redraw_with_fills")) RedrawWithFillsCase();
     if (want("mirror_fill")) MirrorFillCase();
     if (want("rescale")) RescaleCase();

@@ -5,8 +5,6 @@
 #include "base/TWorkerPool.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 namespace skrivel {
 
@@ -22,7 +20,8 @@ TBandLayout::TBandLayout(int height, int threads)
 // together, so that short strokes cost little more than their lines): their lines once worked
 // out, and for each band of rows a copy of the lines that reach into it, in order. Copies, not
 // indices: a band's lines lie scattered over the piece, and reading them there misses the cache
-// once a line.
+// once a line. Each list is one block of memory, kept for the next redraw: many small ones,
+// made on the workers, would keep pages of their heaps from going back to the system.
 struct TBandedRedraw::TPiece {
     std::size_t Pen = 0;
     std::size_t FirstStroke = 0, LastStroke = 0;
@@ -31,6 +30,7 @@ struct TBandedRedraw::TPiece {
     std::vector<TLine> Lines;
     std::vector<std::uint32_t> BandStart; // band b's lines are BandLines[BandStart[b]...[b + 1])
     std::vector<TLine> BandLines;
+    std::vector<TLine> Scratch; // one segment's lines
 };
 
 TBandedRedraw::TBandedRedraw(const TFastGeometry& geometry, std::span<const TSegments> strokes,
@@ -58,8 +58,7 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
         std::int32_t(std::max<std::int64_t>(1, 4096 / linesPerSegment_));
     std::optional<TRoom> ownRoom;
     TRoom& room = room_ ? *room_ : ownRoom.emplace();
-    std::vector<TPiece>& batch = room.batch_;
-    batch.clear();
+    SparePieces(room);
     std::int64_t done = 0;
     if (progress_) {
         std::int64_t total = 0;
@@ -79,14 +78,34 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
         }
     };
     report(0);
-    std::int64_t batchLines = 0, batchSegments = 0;
-    // Without clearing, every batch draws over what is there.
+    const bool observing = observed.HasLineObserver();
+    // Without clearing, every batch draws over what is there; with one band the caller clears.
+    bool clearing = clear && bands.Count() > 1;
     bool first = clear;
+    std::int64_t batchLines = 0, batchSegments = 0, readySegments = 0;
+    // The open batch is worked out while the ready one is drawn; then it is the ready one.
+    const auto step = [&] {
+        if (observing) {
+            DrawObserved(room.batch_, rows, bands, guides, observed, first);
+            SparePieces(room);
+            first = false;
+            report(batchSegments);
+        } else {
+            const bool drew = !room.ready_.empty();
+            DrawReadyAndWorkOut(room, rows, bands, guides, clearing);
+            clearing = false;
+            if (drew) report(readySegments);
+            readySegments = batchSegments;
+        }
+        batchLines = 0;
+        batchSegments = 0;
+    };
     // Segments go into the open piece while its pen stays and it has room.
     std::int32_t openSegments = 0;
     for (std::size_t i = 0; i < strokes_.size(); ++i) {
         const std::int32_t last = strokes_[i].LastIndex();
         for (std::int32_t k = 1; k <= last;) {
+            std::vector<TPiece>& batch = room.batch_;
             if (batch.empty() || batch.back().Pen != penOf_[i] ||
                 openSegments == segmentsPerPiece) {
                 TPiece& piece = NewPiece(room);
@@ -104,18 +123,16 @@ void TBandedRedraw::Draw(const TPixelRows& rows, const TGuides& guides, const TC
             k += n;
             batchLines += std::int64_t(n) * linesPerSegment_;
             batchSegments += n;
-            if (batchLines >= kBatchLines) {
-                DrawBatch(batch, rows, bands, guides, observed, first);
-                SparePieces(room);
-                batchLines = 0;
-                first = false;
-                report(batchSegments);
-                batchSegments = 0;
-            }
+            if (batchLines >= kBatchLines) step();
         }
     }
     // Even without a segment the bands clear and draw the guides.
-    if (!batch.empty() || first) DrawBatch(batch, rows, bands, guides, observed, first);
+    if (!room.batch_.empty() || (observing ? first : clearing)) step();
+    // The last batch worked out is still to be drawn.
+    if (!room.ready_.empty()) {
+        DrawReadyAndWorkOut(room, rows, bands, guides, false);
+        done += readySegments;
+    }
     SparePieces(room);
     if (progress_) progress_->Done.store(done + batchSegments, std::memory_order_relaxed);
 }
@@ -129,101 +146,152 @@ TBandedRedraw::TPiece& TBandedRedraw::NewPiece(TRoom& room) {
     TPiece& piece = room.batch_.emplace_back(std::move(room.spare_.back()));
     room.spare_.pop_back();
     piece.Segments = 0;
-    piece.Lines.clear();
     return piece;
 }
 
 void TBandedRedraw::SparePieces(TRoom& room) {
-    for (TPiece& piece : room.batch_)
-        room.spare_.push_back(std::move(piece));
-    room.batch_.clear();
+    for (std::vector<TPiece>* pieces : {&room.batch_, &room.ready_}) {
+        for (TPiece& piece : *pieces)
+            room.spare_.push_back(std::move(piece));
+        pieces->clear();
+    }
 }
 
-void TBandedRedraw::DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows,
-                              const TBandLayout& bands, const TGuides& guides,
-                              const TCanvas& observed, bool first) {
-    const auto workOut = [&](TPiece& piece) {
-        WorkOutLines(piece);
-        if (bands.Count() > 1) SortIntoBands(piece, bands);
-    };
+void TBandedRedraw::DrawObserved(std::vector<TPiece>& batch, const TPixelRows& rows,
+                                 const TBandLayout& bands, const TGuides& guides,
+                                 const TCanvas& observed, bool first) {
+    // The observer sees the lines on this thread, between working out and drawing.
+    pool_.Run(
+        batch.size(), [&](std::size_t i) { WorkOut(batch[i], bands); }, threads_);
+    Observe(batch, guides, observed, first);
     // Only the first batch clears: the later ones draw over it.
     const TGuides* clearWith = first && bands.Count() > 1 ? &guides : nullptr;
-    if (observed.HasLineObserver()) {
-        // The observer sees the lines on this thread, between working out and drawing.
-        pool_.Run(
-            batch.size(), [&](std::size_t i) { workOut(batch[i]); }, threads_);
-        Observe(batch, guides, observed, first);
-        const std::vector<std::uint32_t> order = BusiestFirst(batch, bands);
-        pool_.Run(
-            order.size(),
-            [&](std::size_t i) { DrawBand(batch, rows, bands, int(order[i]), clearWith); },
-            threads_);
-        return;
-    }
-    // One Run for both: waking the workers twice costs more than a thread waiting the few
-    // microseconds until the last piece is worked out. The pool hands the pieces out in order,
-    // so every band is taken after every piece, and the pieces it waits for are under way.
-    // The thread that finishes the last piece puts the bands in order.
-    const std::size_t pieces = batch.size();
-    std::atomic<std::size_t> worked{0};
-    std::atomic<bool> ready{false}, failed{false};
-    std::vector<std::uint32_t> order;
+    const std::vector<std::uint32_t> order = BusiestFirst(batch, bands);
     pool_.Run(
-        pieces + std::size_t(bands.Count()),
-        [&](std::size_t i) {
-            if (i < pieces) {
-                try {
-                    workOut(batch[i]);
-                } catch (...) {
-                    failed.store(true, std::memory_order_release);
-                    throw;
-                }
-                if (worked.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces) {
-                    order = BusiestFirst(batch, bands);
-                    ready.store(true, std::memory_order_release);
-                }
-                return;
-            }
-            for (int n = 1; pieces > 0 && !ready.load(std::memory_order_acquire); ++n) {
-                if (failed.load(std::memory_order_acquire)) return;
-                if (n % 64 == 0)
-                    std::this_thread::yield();
-                else
-                    CpuPause();
-            }
-            const std::size_t b = i - pieces;
-            DrawBand(batch, rows, bands, pieces > 0 ? int(order[b]) : int(b), clearWith);
-        },
-        threads_);
+        order.size(),
+        [&](std::size_t i) { DrawBand(batch, rows, bands, int(order[i]), clearWith); }, threads_);
 }
 
-void TBandedRedraw::WorkOutLines(TPiece& piece) const {
-    piece.Lines.reserve(std::size_t(piece.Segments) * std::size_t(linesPerSegment_));
+void TBandedRedraw::DrawReadyAndWorkOut(TRoom& room, const TPixelRows& rows,
+                                        const TBandLayout& bands, const TGuides& guides,
+                                        bool clearing) {
+    // Nothing in one Run waits for another piece of it: the bands (busiest first, so that no
+    // thread is left with a long one at the end) draw lines worked out before, or only clear,
+    // and the small pieces of the next batch fill in behind them.
+    const std::vector<TPiece>& ready = room.ready_;
+    std::vector<TPiece>& batch = room.batch_;
+    std::vector<std::uint32_t> order;
+    if (!ready.empty() || clearing) order = BusiestFirst(ready, bands);
+    const std::size_t drawing = order.size();
+    pool_.Run(
+        drawing + batch.size(),
+        [&](std::size_t i) {
+            if (i < drawing)
+                DrawBand(ready, rows, bands, int(order[i]), clearing ? &guides : nullptr);
+            else
+                WorkOut(batch[i - drawing], bands);
+        },
+        threads_);
+    for (TPiece& piece : room.ready_)
+        room.spare_.push_back(std::move(piece));
+    room.ready_.clear();
+    std::swap(room.ready_, room.batch_);
+}
+
+template <typename Take> void TBandedRedraw::MakeLines(TPiece& piece, Take&& take) const {
+    // A pattern appends its images to even a lone segment's line.
+    const bool plain = linesPerSegment_ == 1 && !geometry_.Context().Pattern.Active;
+    std::vector<TLine>& scratch = piece.Scratch;
     for (std::size_t s = piece.FirstStroke; s <= piece.LastStroke; ++s) {
         const TSegments& stroke = strokes_[s];
         const std::int32_t first = s == piece.FirstStroke ? piece.FirstSegment : 1;
         const std::int32_t end = s == piece.LastStroke ? piece.EndSegment : stroke.LastIndex() + 1;
-        for (std::int32_t k = first; k < end; ++k)
+        if (plain) {
+            // The segment alone: each point made a pixel once, for the segments on both sides.
+            QPoint from = geometry_.PixelOf(stroke.Points[std::size_t(first - 1)]);
+            for (std::int32_t k = first; k < end; ++k) {
+                const QPoint to = geometry_.PixelOf(stroke.Points[std::size_t(k)]);
+                take(TLine{from, to});
+                from = to;
+            }
+            continue;
+        }
+        for (std::int32_t k = first; k < end; ++k) {
+            scratch.clear();
             geometry_.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
-                                         stroke.Points[std::size_t(k)], piece.Lines);
+                                         stroke.Points[std::size_t(k)], scratch);
+            for (const TLine& line : scratch)
+                take(line);
+        }
     }
 }
 
-void TBandedRedraw::SortIntoBands(TPiece& piece, const TBandLayout& bands) const {
-    // A counting sort of the lines into the bands they reach, keeping their order.
+void TBandedRedraw::WorkOut(TPiece& piece, const TBandLayout& bands) const {
+    std::vector<TLine>& lines = piece.Lines;
+    lines.clear();
+    lines.reserve(std::size_t(piece.Segments) * std::size_t(linesPerSegment_));
+    if (bands.Count() == 1) {
+        MakeLines(piece, [&lines](const TLine& line) { lines.push_back(line); });
+        return;
+    }
+    // A counting sort of the lines into the bands they reach, keeping their order: counted as
+    // they are made, then copied.
     const TLinePen& pen = pens_[piece.Pen];
     const std::size_t count = std::size_t(bands.Count());
     piece.BandStart.assign(count + 1, 0);
-    for (const TLine& line : piece.Lines)
-        for (int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line)); b <= e; ++b)
-            ++piece.BandStart[std::size_t(b) + 1];
+    std::uint32_t* const counts = piece.BandStart.data() + 1;
+    // Lines one after another mostly stay in one band: a run of them is counted, and below
+    // copied, in a register, not through the count in memory that each would wait for.
+    int band = 0;
+    std::uint32_t run = 0;
+    MakeLines(piece, [&](const TLine& line) {
+        lines.push_back(line);
+        const int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line));
+        if (b == e && b == band) {
+            ++run;
+            return;
+        }
+        counts[band] += run;
+        run = 0;
+        if (b == e) {
+            band = b;
+            run = 1;
+            return;
+        }
+        for (int n = b; n <= e; ++n)
+            ++counts[n];
+    });
+    counts[band] += run;
     for (std::size_t b = 0; b < count; ++b)
         piece.BandStart[b + 1] += piece.BandStart[b];
+    // Not cleared first: only what grows is made anew, and every line is written below.
     piece.BandLines.resize(piece.BandStart.back());
-    std::vector<std::uint32_t> next(piece.BandStart.begin(), piece.BandStart.end() - 1);
-    for (const TLine& line : piece.Lines)
-        for (int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line)); b <= e; ++b)
-            piece.BandLines[next[std::size_t(b)]++] = line;
+    TLine* const into = piece.BandLines.data();
+    std::uint32_t* const next = piece.BandStart.data(); // moved back by the copying below
+    band = 0;
+    TLine* at = into + next[0];
+    for (const TLine& line : lines) {
+        const int b = bands.BandOf(pen.Top(line)), e = bands.BandOf(pen.Bottom(line));
+        if (b == e && b == band) {
+            *at++ = line;
+            continue;
+        }
+        next[band] = std::uint32_t(at - into);
+        if (b == e) {
+            band = b;
+            at = into + next[b];
+            *at++ = line;
+            continue;
+        }
+        for (int n = b; n <= e; ++n)
+            into[next[n]++] = line;
+        at = into + next[band];
+    }
+    next[band] = std::uint32_t(at - into);
+    // Each band's start now sits where the next one starts.
+    for (std::size_t b = count; b > 0; --b)
+        piece.BandStart[b] = piece.BandStart[b - 1];
+    piece.BandStart[0] = 0;
 }
 
 void TBandedRedraw::Observe(const std::vector<TPiece>& batch, const TGuides& guides,
@@ -238,7 +306,6 @@ void TBandedRedraw::Observe(const std::vector<TPiece>& batch, const TGuides& gui
 
 std::vector<std::uint32_t> TBandedRedraw::BusiestFirst(const std::vector<TPiece>& batch,
                                                        const TBandLayout& bands) const {
-    // So that no thread is left with a long band at the end.
     const std::size_t count = std::size_t(bands.Count());
     std::vector<std::uint32_t> order(count), load(count);
     for (std::size_t b = 0; b < count; ++b) {

@@ -57,7 +57,8 @@ private:
 
 // The full redraw of the strokes: the lines of a batch of segments are worked out in parallel
 // and sorted into bands of rows, then the bands are drawn in parallel, each with its lines in
-// their order: the same pixels as drawing segment after segment.
+// their order: the same pixels as drawing segment after segment. The bands of one batch are
+// drawn while the lines of the next are worked out, so that no thread waits for another.
 class TBandedRedraw {
     struct TPiece;
 
@@ -73,7 +74,8 @@ public:
 
     private:
         friend class TBandedRedraw;
-        std::vector<TPiece> batch_, spare_;
+        // The batch being worked out, the one worked out and waiting for its bands to be drawn.
+        std::vector<TPiece> batch_, ready_, spare_;
     };
 
     // With no room given, the redraw makes its own and lets it go.
@@ -95,10 +97,15 @@ public:
 private:
     static TPiece& NewPiece(TRoom& room);
     static void SparePieces(TRoom& room);
-    void DrawBatch(std::vector<TPiece>& batch, const TPixelRows& rows, const TBandLayout& bands,
-                   const TGuides& guides, const TCanvas& observed, bool first);
-    void WorkOutLines(TPiece& piece) const;
-    void SortIntoBands(TPiece& piece, const TBandLayout& bands) const;
+    // One batch, its lines shown to the observer between working them out and drawing them.
+    void DrawObserved(std::vector<TPiece>& batch, const TPixelRows& rows, const TBandLayout& bands,
+                      const TGuides& guides, const TCanvas& observed, bool first);
+    // At once, on the pool: the bands of the ready batch drawn, or cleared when `clearing`;
+    // the open batch worked out, which then becomes the ready one.
+    void DrawReadyAndWorkOut(TRoom& room, const TPixelRows& rows, const TBandLayout& bands,
+                             const TGuides& guides, bool clearing);
+    template <typename Take> void MakeLines(TPiece& piece, Take&& take) const;
+    void WorkOut(TPiece& piece, const TBandLayout& bands) const;
     void Observe(const std::vector<TPiece>& batch, const TGuides& guides, const TCanvas& observed,
                  bool first) const;
     std::vector<std::uint32_t> BusiestFirst(const std::vector<TPiece>& batch,

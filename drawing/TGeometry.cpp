@@ -301,7 +301,10 @@ bool FastRound(double v, double guard, std::int64_t& n) {
 } // namespace
 
 TFastGeometry::TFastGeometry(const TSegmentContext& context)
-    : reference_(context), linesPerSegment_(BaseLinesPerSegment(context)) {
+    // The canvas centre: the points are offsets from it, the symmetry centre shifted off it.
+    : reference_(context), centreX_(context.Centre.x() - context.Shift.x()),
+      centreY_(context.Centre.y() - context.Shift.y()),
+      linesPerSegment_(BaseLinesPerSegment(context)) {
     const TRotationSettings& rotation = context.Rotation;
     if (rotation.Active && rotation.Times > 0) {
         rotationStep_ = double(DegToRad(rotation.Degrees));
@@ -336,12 +339,14 @@ void TFastGeometry::AppendSegmentLines(const TOffset& o0, const TOffset& o1,
     lines.resize(first + std::size_t(linesPerSegment_));
     TLine* out = lines.data() + first;
     const QPoint shift = reference_.Context().Shift;
-    const std::int64_t x0 = RoundToCoord(o0.X) - shift.x(), y0 = RoundToCoord(o0.Y) - shift.y();
-    const std::int64_t x1 = RoundToCoord(o1.X) - shift.x(), y1 = RoundToCoord(o1.Y) - shift.y();
+    const std::int64_t x0 = RoundOffset(o0.X) - shift.x(), y0 = RoundOffset(o0.Y) - shift.y();
+    const std::int64_t x1 = RoundOffset(o1.X) - shift.x(), y1 = RoundOffset(o1.Y) - shift.y();
     *out++ = {reference_.Pixel(x0, y0), reference_.Pixel(x1, y1)};
-    const TFastPoint f0 = FastPoint(x0, y0), f1 = FastPoint(x1, y1);
-    if (!rotationCos_.empty()) out = WriteRotatedCopies(f0, f1, out);
-    if (!mirrorAngle_.empty()) WriteMirrorImages(f0, f1, out);
+    if (linesPerSegment_ > 1) {
+        const TFastPoint f0 = FastPoint(x0, y0), f1 = FastPoint(x1, y1);
+        if (!rotationCos_.empty()) out = WriteRotatedCopies(f0, f1, out);
+        if (!mirrorAngle_.empty()) WriteMirrorImages(f0, f1, out);
+    }
     reference_.AppendPatternLines(lines, first);
 }
 

@@ -77,6 +77,17 @@ struct TSegmentContext {
 // centre, and their polar form about that centre.
 [[nodiscard]] TStrokePoint WholePoint(const TOffset& offset, QPoint shift = {});
 
+// An offset rounded to whole pixels, halves to even, and saturated into the coordinate range,
+// worked in double: the whole number nearest a double is a double too, so this is exactly the
+// long double rounding the drawing is defined with, and NaN counts as 0 as there.
+[[nodiscard]] inline std::int32_t RoundOffset(double v) {
+    if (v != v) return 0;
+    constexpr double kLimit = kCoordLimit;
+    const double c = v < -kLimit ? -kLimit : v > kLimit ? kLimit : v;
+    constexpr double kRound = 0x1.8p52; // adding it rounds to a whole number, halves to even
+    return std::int32_t((c + kRound) - kRound);
+}
+
 // ---- the guides: the mirror lines, or the axes when there are no mirrors ----
 
 // The end offset (dx, dy up) of a guide ray at angle a from the centre of a canvas of the size.
@@ -143,6 +154,13 @@ public:
     const TSegmentContext& Context() const { return reference_.Context(); }
     void AppendSegmentLines(const TOffset& p0, const TOffset& p1, std::vector<TLine>& lines) const;
 
+    // The canvas pixel of a stored point, where a segment ending there draws itself: all a
+    // segment draws without copies or images.
+    QPoint PixelOf(const TOffset& o) const {
+        return {SaturateToCoordRange(centreX_ + RoundOffset(o.X)),
+                SaturateToCoordRange(centreY_ + RoundOffset(o.Y))};
+    }
+
 private:
     // The segment's rotated copies and its mirror images, written from out on; each returns
     // where it stopped.
@@ -150,6 +168,7 @@ private:
     TLine* WriteMirrorImages(const TFastPoint& f0, const TFastPoint& f1, TLine* out) const;
 
     TReferenceGeometry reference_;
+    std::int64_t centreX_ = 0, centreY_ = 0;
     std::int64_t linesPerSegment_ = 1; // before the pattern's images
     double rotationStep_ = 0;
     std::vector<double> rotationCos_, rotationSin_; // of t * step, for copies t = 1, 2, ...

@@ -14,10 +14,6 @@
 #include <optional>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace skrivel {
 
 namespace {
@@ -26,56 +22,25 @@ namespace {
 // centre are settled by the exact rule. Computed ends are good to about 1e-9 pixels.
 constexpr double kGuard = 1.0 / (1 << 20);
 
-// Spans are short, mostly a few pixels to a few dozen: four pixels a store, the last stores
-// overlapping the ones before rather than finishing pixel by pixel. Up to 16 pixels a span
-// takes a fixed number of stores: a loop whose count changes from row to row costs a
-// mispredicted branch a row, more than the stores.
-void FillSpan(QRgb* row, std::int64_t first, std::int64_t last, QRgb color) {
-    QRgb* p = row + first;
-    const std::int64_t n = last - first + 1;
-#ifdef __SSE2__
-    const auto store = [four = _mm_set1_epi32(int(color))](QRgb* at) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), four);
-    };
-    QRgb* const end = p + n;
-    if (n >= 8) {
-        if (n > 16)
-            for (; p + 16 < end; p += 8) {
-                store(p);
-                store(p + 4);
-            }
-        store(p);
-        store(p + 4);
-        store(end - 8);
-        store(end - 4);
-        return;
+// Where a rasteriser's spans go: filled into the rows, or handed to whoever counts them.
+struct TRowFill {
+    const TPixelRows& rows;
+    QRgb color;
+    void operator()(int y, std::int64_t first, std::int64_t last) const {
+        FillSpan(rows.Row(y), first, last, color);
     }
-    if (n >= 4) {
-        store(p);
-        store(end - 4);
-        return;
-    }
-    // One to three pixels, as a thin line or a cap's tip has, without a loop either.
-    if (n > 0) {
-        p[0] = color;
-        p[n / 2] = color;
-        p[n - 1] = color;
-    }
-#else
-    for (std::int64_t i = 0; i < n; ++i)
-        p[i] = color;
-#endif
-}
+};
 
+template <typename Out>
 void RasteriseThin(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
-                   QRgb color) {
+                   Out&& out) {
     const int top = std::max<std::int64_t>(rowBegin, std::min(a.y(), b.y()));
     const int bottom = std::min<std::int64_t>(rowEnd - 1, std::max(a.y(), b.y()));
     for (int y = top; y <= bottom; ++y) {
         const TPixelRun run = ThinLineRun(y, a, b);
         const std::int64_t first = std::max<std::int64_t>(run.First, 0);
         const std::int64_t last = std::min<std::int64_t>(run.Last, rows.Width - 1);
-        if (first <= last) FillSpan(rows.Row(y), first, last, color);
+        if (first <= last) out(y, first, last);
     }
 }
 
@@ -192,8 +157,9 @@ bool ClipAxis(long double p, long double d, long double lo, long double hi, long
 }
 
 // Any wide line: the part within reach of the rows is cut out first.
+template <typename Out>
 void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
-                          int width, QRgb color) {
+                          int width, Out&& out) {
     const double r = width / 2.0;
     // Only the part of the segment within reach of the rows matters; the rest is cut off so
     // that the span arithmetic below works on small numbers.
@@ -245,7 +211,7 @@ void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoi
             last += 1;
         first = std::max<std::int64_t>(first, 0);
         last = std::min<std::int64_t>(last, rows.Width - 1);
-        if (first <= last) FillSpan(rows.Row(y), first, last, color);
+        if (first <= last) out(y, first, last);
     };
     const auto anyRow = [&](int y) {
         const double cy = y + 0.5;
@@ -301,7 +267,7 @@ void RasteriseWideClipped(const TPixelRows& rows, int rowBegin, int rowEnd, QPoi
              [&](int y, std::int64_t first, std::int64_t last) {
                  first = std::max<std::int64_t>(first, 0);
                  last = std::min<std::int64_t>(last, rows.Width - 1);
-                 if (first <= last) FillSpan(rows.Row(y), first, last, color);
+                 if (first <= last) out(y, first, last);
              });
 }
 
@@ -463,23 +429,24 @@ void WideNearSpans(int top, int bottom, QPoint a, QPoint b, int width, const TCa
         WideNearRows<TSides::Slanted>(top, bottom, a, b, width, caps, sink);
 }
 
-// Clips a row's span to the rows' width and fills it.
-struct TFillSink {
+// Clips a row's span to the rows' width and passes it on.
+template <typename Out> struct TClipSink {
     const TPixelRows& rows;
-    QRgb color;
+    Out& out;
     void operator()(int y, int first, int last) const {
         first = std::max(first, 0);
         last = std::min(last, rows.Width - 1);
-        if (first <= last) FillSpan(rows.Row(y), first, last, color);
+        if (first <= last) out(y, first, last);
     }
 };
 
+template <typename Out>
 void RasteriseWideNear(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
-                       int width, const TCapTable& caps, QRgb color) {
+                       int width, const TCapTable& caps, Out&& out) {
     const int top = std::max(rowBegin, std::min(a.y(), b.y()) - width / 2);
     const int bottom = std::min(rowEnd - 1, std::max(a.y(), b.y()) + (width - 1) / 2);
     if (top > bottom) return;
-    WideNearSpans(top, bottom, a, b, width, caps, TFillSink{rows, color});
+    WideNearSpans(top, bottom, a, b, width, caps, TClipSink<Out>{rows, out});
 }
 
 // The spans of every short line of one width, made once: a short line covers the same
@@ -563,8 +530,9 @@ bool IsShort(const TLine& line) {
 }
 
 // A short line from its stamp, clipped to the rows.
+template <typename Out>
 void RasteriseStamped(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,
-                      const TStamps& stamps, QRgb color) {
+                      const TStamps& stamps, Out&& out) {
     const TStamps::TStamp stamp =
         stamps.At(line.To.x() - line.From.x(), line.To.y() - line.From.y());
     const std::int64_t top = std::int64_t(line.From.y()) + stamp.Top;
@@ -575,7 +543,7 @@ void RasteriseStamped(const TPixelRows& rows, int rowBegin, int rowEnd, const TL
         const TStamps::TSpan span = stamp.Spans[y - top];
         const std::int64_t first = std::max<std::int64_t>(x + span.First, 0);
         const std::int64_t last = std::min<std::int64_t>(x + span.Last, rows.Width - 1);
-        if (first <= last) FillSpan(rows.Row(int(y)), first, last, color);
+        if (first <= last) out(int(y), first, last);
     }
 }
 
@@ -605,15 +573,28 @@ TLinePen::~TLinePen() = default;
 TLinePen::TLinePen(TLinePen&&) noexcept = default;
 TLinePen& TLinePen::operator=(TLinePen&&) noexcept = default;
 
-void TLinePen::Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line) const {
+template <typename Out>
+void TLinePen::Rasterise(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,
+                         Out&& out) const {
     if (stamps_ && IsShort(line))
-        RasteriseStamped(rows, rowBegin, rowEnd, line, *stamps_, color_);
+        RasteriseStamped(rows, rowBegin, rowEnd, line, *stamps_, out);
     else if (width_ <= 1)
-        RasteriseThin(rows, rowBegin, rowEnd, line.From, line.To, color_);
+        RasteriseThin(rows, rowBegin, rowEnd, line.From, line.To, out);
     else if (EndsNear(rows, rowBegin, rowEnd, line.From, line.To, width_))
-        RasteriseWideNear(rows, rowBegin, rowEnd, line.From, line.To, width_, *caps_, color_);
+        RasteriseWideNear(rows, rowBegin, rowEnd, line.From, line.To, width_, *caps_, out);
     else
-        RasteriseWideClipped(rows, rowBegin, rowEnd, line.From, line.To, width_, color_);
+        RasteriseWideClipped(rows, rowBegin, rowEnd, line.From, line.To, width_, out);
+}
+
+void TLinePen::Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line) const {
+    Rasterise(rows, rowBegin, rowEnd, line, TRowFill{rows, color_});
+}
+
+void TLinePen::ForEachSpan(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,
+                           const std::function<void(int, int, int)>& span) const {
+    Rasterise(rows, rowBegin, rowEnd, line, [&span](int y, std::int64_t first, std::int64_t last) {
+        span(y, int(first), int(last));
+    });
 }
 
 } // namespace skrivel

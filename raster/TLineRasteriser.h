@@ -9,8 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace skrivel {
 
@@ -23,6 +28,47 @@ struct TPixelRows {
 
     QRgb* Row(int y) const { return Bits + std::ptrdiff_t(y) * Stride; }
 };
+
+// Spans are short, mostly a few pixels to a few dozen: four pixels a store, the last stores
+// overlapping the ones before rather than finishing pixel by pixel. Up to 16 pixels a span
+// takes a fixed number of stores: a loop whose count changes from row to row costs a
+// mispredicted branch a row, more than the stores. Fills row[first..last].
+inline void FillSpan(QRgb* row, std::int64_t first, std::int64_t last, QRgb color) {
+    QRgb* p = row + first;
+    const std::int64_t n = last - first + 1;
+#ifdef __SSE2__
+    const auto store = [four = _mm_set1_epi32(int(color))](QRgb* at) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), four);
+    };
+    QRgb* const end = p + n;
+    if (n >= 8) {
+        if (n > 16)
+            for (; p + 16 < end; p += 8) {
+                store(p);
+                store(p + 4);
+            }
+        store(p);
+        store(p + 4);
+        store(end - 8);
+        store(end - 4);
+        return;
+    }
+    if (n >= 4) {
+        store(p);
+        store(end - 4);
+        return;
+    }
+    // One to three pixels, as a thin line or a cap's tip has, without a loop either.
+    if (n > 0) {
+        p[0] = color;
+        p[n / 2] = color;
+        p[n - 1] = color;
+    }
+#else
+    for (std::int64_t i = 0; i < n; ++i)
+        p[i] = color;
+#endif
+}
 
 // Fills the rows [top, bottom) whole with one colour.
 void FillRows(const TPixelRows& rows, int top, int bottom, QRgb color);
@@ -50,8 +96,16 @@ public:
     }
     // Draws the line clipped to the rows [rowBegin, rowEnd), which lie within `rows`.
     void Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line) const;
+    // The runs of pixels Draw would fill, row by row, as span(y, first, last), and nothing
+    // drawn: what the line stores, for measuring against.
+    void ForEachSpan(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,
+                     const std::function<void(int, int, int)>& span) const;
 
 private:
+    template <typename Out>
+    void Rasterise(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,
+                   Out&& out) const;
+
     int width_;
     QRgb color_;
     std::int64_t reach_;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Numerics.h"
 #include "base/TWorkerPool.h"
+#include "drawing/TBandedRedraw.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TGeometry.h"
 #include "drawing/TRescale.h"
@@ -9,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +140,138 @@ TEST_P(FastGeometry, GivesTheReferenceLinesAroundTheFullTurnAndTheAxes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, FastGeometry, ::testing::ValuesIn(kContexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- rounding at the halves ----
+
+// Values on and a few units in the last place either side of the halves where rounding turns,
+// and of the whole numbers, at every scale from a pixel to beyond where every double is whole;
+// with the ends of the coordinate range, the infinities, NaN, the smallest values and zeros.
+double HardValue(std::mt19937_64& gen) {
+    const auto pick = [&gen](std::uint64_t n) { return gen() % n; };
+    if (pick(6) == 0) {
+        const double kLimit = kCoordLimit;
+        const double special[] = {0.0,
+                                  -0.0,
+                                  0.49999999999999994,
+                                  -0.49999999999999994,
+                                  kLimit,
+                                  kLimit - 0.5,
+                                  kLimit + 0.5,
+                                  -kLimit - 0.5,
+                                  0x1p52 - 0.5,
+                                  0x1p52 + 1,
+                                  -0x1p53 - 2,
+                                  1e300,
+                                  -1e300,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  -std::numeric_limits<double>::denorm_min()};
+        return special[pick(std::size(special))];
+    }
+    const int bits = 1 + int(pick(55));
+    double v = double(gen() >> (64 - bits)) + (pick(3) ? 0.5 : 0.0);
+    for (int n = int(pick(7)) - 3; n != 0; n += n > 0 ? -1 : 1)
+        v = std::nextafter(v, n > 0 ? HUGE_VAL : -HUGE_VAL);
+    return pick(2) ? -v : v;
+}
+
+// The pixel the redraw makes of a stored point, worked in double, is the long double rule's:
+// for the segment alone and for the segment's first line under copies and images.
+TEST(PointPixels, AreTheLongDoubleRoundingOnHalvesAtEveryScale) {
+    std::mt19937_64 gen(31);
+    for (const QPoint centre : {QPoint(960, 540), QPoint(1 << 29, -(1 << 29))}) {
+        TSegmentContext plain;
+        plain.Centre = centre;
+        TSegmentContext heavy = plain;
+        heavy.Rotation = {36, 9, true};
+        heavy.Fan = Fan(15, 30);
+        heavy.Kaleidoscope = true;
+        const TReferenceGeometry reference(plain);
+        const TFastGeometry fast(plain), fastHeavy(heavy);
+        std::vector<TLine> expected, actual;
+        for (int i = 0; i < 100'000; ++i) {
+            const TOffset a{HardValue(gen), HardValue(gen)}, b{HardValue(gen), HardValue(gen)};
+            expected.clear();
+            reference.AppendSegmentLines(a, b, expected);
+            ASSERT_EQ(fast.PixelOf(a), expected[0].From) << a.X << ", " << a.Y;
+            ASSERT_EQ(fast.PixelOf(b), expected[0].To) << b.X << ", " << b.Y;
+            actual.clear();
+            fast.AppendSegmentLines(a, b, actual);
+            ASSERT_EQ(actual, expected) << a.X << ", " << a.Y << " to " << b.X << ", " << b.Y;
+            actual.clear();
+            fastHeavy.AppendSegmentLines(a, b, actual);
+            ASSERT_EQ(actual[0], expected[0]) << a.X << ", " << a.Y << " to " << b.X << ", " << b.Y;
+        }
+    }
+}
+
+// Rotated copies and mirror images whose exact place is a half: points of odd radius on the
+// axes and the diagonals turned or reflected by multiples of 30 and 45 degrees, at radii up to
+// where doubles tell a half apart from its neighbours only just, and points a pixel from them.
+struct HalvesCase {
+    const char* name;
+    int degrees, times, first, spacing;
+};
+
+void PrintTo(const HalvesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CopiesAtHalves : public ::testing::TestWithParam<HalvesCase> {};
+
+TEST_P(CopiesAtHalves, GiveTheReferenceLines) {
+    const HalvesCase& c = GetParam();
+    TSegmentContext context;
+    context.Centre = {425, 212};
+    context.Rotation = {c.degrees, c.times, c.times > 0};
+    context.Fan = Fan(c.first, c.spacing);
+    context.Kaleidoscope = c.spacing > 0;
+    const TReferenceGeometry reference(context);
+    const TFastGeometry fast(context);
+    std::mt19937_64 gen(7);
+    std::vector<TOffset> points;
+    for (int i = 0; i < 4000; ++i) {
+        const int bits = 1 + int(gen() % 26);
+        const double r = double((gen() >> (64 - bits)) | 1);
+        const int jx = int(gen() % 3) - 1, jy = int(gen() % 3) - 1;
+        const double directions[][2] = {{1, 0}, {0, 1},  {-1, 0}, {0, -1},
+                                        {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+        const auto& d = directions[gen() % 8];
+        points.push_back({d[0] * r + (i % 4 == 0 ? jx : 0), d[1] * r + (i % 4 == 0 ? jy : 0)});
+    }
+    std::vector<TLine> expected, actual;
+    int halves = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        expected.clear();
+        actual.clear();
+        reference.AppendSegmentLines(points[i - 1], points[i], expected);
+        fast.AppendSegmentLines(points[i - 1], points[i], actual);
+        ASSERT_EQ(actual, expected) << "segment (" << points[i - 1].X << "," << points[i - 1].Y
+                                    << ")-(" << points[i].X << "," << points[i].Y << ")";
+        // How many copies of the first point lie a hair from a half, as a check on the sample.
+        const TStrokePoint p = WholePoint(points[i - 1]);
+        for (int t = 1; t <= std::max(c.times, 0); ++t) {
+            const long double a = p.Angle + t * DegToRad(c.degrees);
+            const long double x = std::cos(a) * p.Radius;
+            halves += std::fabs(std::fabs(x - std::floor(x)) - 0.5L) < 1e-9L;
+        }
+    }
+    if (c.times > 0) {
+        EXPECT_GT(halves, 100) << "the sample lands copies on halves";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CopiesAtHalves,
+                         ::testing::Values(HalvesCase{"Sixty", 60, 5, 0, 0},
+                                           HalvesCase{"Thirty", 30, 11, 0, 0},
+                                           HalvesCase{"OneDegree", 1, 100, 0, 0},
+                                           HalvesCase{"ThreeHundred", 300, 7, 0, 0},
+                                           HalvesCase{"MirrorsAt15", 0, 0, 15, 30},
+                                           HalvesCase{"MirrorsAt0By60", 0, 0, 0, 60},
+                                           HalvesCase{"Both", 30, 11, 15, 30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the guides ----
@@ -306,6 +442,57 @@ TEST(ParallelRedraw, GivesTheSequentialPixelsOnAnyNumberOfThreads) {
             parallel.RedrawAll();
             EXPECT_EQ(DifferingPixels(other->Image(), expected), 0);
         }
+    }
+}
+
+// Over two batches of lines, each stroke scribbling over a cell of a grid and a little into the
+// cells beside it, in colours that differ from its neighbours', the guides under them: each
+// batch is drawn over the one before, band by band, while the next one's lines are worked out,
+// on any number of threads.
+TEST(ParallelRedraw, DrawsEachBatchOverTheOnesBefore) {
+    TDrawSettings settings;
+    settings.Guides.ShowMirrors = true;
+    const int strokes = 40; // in a grid of 8 x 5 cells of 75 x 80 pixels
+    const int points = int(5 * TBandedRedraw::kBatchLines / 2 / strokes);
+    const auto draw = [&](TDrawingEngine& engine) {
+        std::mt19937 gen(5);
+        const TColor colors[] = {clBlue, clRed, clBlack, clLime, 0x123456, clGray, clYellow};
+        for (int s = 0; s < strokes; ++s) {
+            settings.Pen.Color = colors[s % 7];
+            settings.Pen.Width = 1 + s % 4;
+            engine.SetSettings(settings);
+            engine.DeriveMirrorFan();
+            const QRect cell = QRect(s % 8 * 75, s / 8 * 80, 75, 80).adjusted(-12, -12, 12, 12);
+            int x = cell.center().x(), y = cell.center().y();
+            engine.BeginStroke(x, y);
+            for (int i = 1; i < points; ++i) {
+                x = std::clamp(x + int(gen() % 9) - 4, cell.left(), cell.right());
+                y = std::clamp(y + int(gen() % 9) - 4, cell.top(), cell.bottom());
+                engine.AddPoint(x, y);
+            }
+            engine.EndStroke();
+        }
+    };
+    auto canvas = std::make_shared<TCanvas>(601, 401);
+    TWorkerPool single(0);
+    TDrawingEngine sequential(canvas, &single);
+    sequential.CanvasResized(601, 401);
+    draw(sequential);
+    sequential.ClearImage();
+    sequential.DrawMirrors();
+    for (std::int32_t i = 0; i < sequential.StrokeCount(); ++i)
+        for (std::int32_t k = 1; k <= sequential.Stroke(i).LastIndex(); ++k)
+            sequential.DrawSegment(i, k);
+    const QImage expected = canvas->Image().copy();
+    for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        TWorkerPool pool(threads - 1);
+        auto other = std::make_shared<TCanvas>(601, 401);
+        TDrawingEngine parallel(other, &pool);
+        parallel.CanvasResized(601, 401);
+        draw(parallel);
+        parallel.RedrawAll();
+        EXPECT_EQ(DifferingPixels(other->Image(), expected), 0);
     }
 }
 

@@ -105,6 +105,20 @@ TEST_P(MovedCentre, TheImagesLieAboutIt) {
 INSTANTIATE_TEST_SUITE_P(Images, MovedCentre, ::testing::ValuesIn(kImageCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A stroke with no copies draws where it was drawn wherever the centre is, and a rebuild on
+// many threads, which makes a plain stroke's pixels its own way, puts it there too.
+TEST(MovedCentre, APlainStrokeStaysWhereItWasDrawn) {
+    TCentreEngine moved(200, 160), plain(200, 160);
+    moved.engine.SetSymmetryCentre({37, 121});
+    const std::vector<QPoint> path = {{0, 0}, {40, 9}, {71, -30}, {90, 20}};
+    moved.Stroke({20, 60}, path);
+    plain.Stroke({20, 60}, path);
+    EXPECT_EQ(moved.Picture(), plain.Picture());
+    moved.engine.SetRedrawThreads(4);
+    moved.engine.RedrawAll();
+    EXPECT_EQ(moved.Picture(), plain.Picture());
+}
+
 TEST(MovedCentre, ANewCentreChangesNothingDrawnUntilARebuildWhichKeptAsDrawnKeepsEachOwn) {
     TCentreEngine e(200, 200);
     TDrawSettings s;
