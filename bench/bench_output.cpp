@@ -30,9 +30,10 @@
 // - thumbnail_worst: the real program's --thumbnail 256 of the hostile 1 MB drawing (a 1 x 1
 //   canvas, 100 rotations, 360 mirrors, pens of width 10), its processor time and peak memory
 //   against the budget of 2 s and 256 MB.
-// - print_page: the drawing of export_4x_with_fills printed on a 600 dpi A4 page to a PDF
-//   through the toolkit's printer, rendered at the printer's resolution, against the canvas
-//   stretched onto the same page as before; the process's peak memory reported;
+// - print_page: the drawing of export_4x_with_fills printed on a 600 dpi A4 page to a PDF file
+//   set on the toolkit's printer, rendered at the printer's resolution (the program writes that
+//   PDF itself), against the canvas stretched onto the same page by the toolkit's painter as
+//   before; the process's peak memory reported;
 //   print_page_floor: the same page against the toolkit's floor for it, the finished picture
 //   drawn whole (what the PDF writer's own encoding of so many pixels costs);
 //   print_page_painter: the same page rendered and drawn in bands by the toolkit's painter, the
