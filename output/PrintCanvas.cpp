@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -191,23 +192,28 @@ TPdfPage PageOf(QPrinter& printer, const QImage& picture, int side) {
     throw EPrinter(QCoreApplication::translate("skrivel::Errors", "The print job failed"));
 }
 
-// The page written into `file`, which is open; a file left part-written is removed.
-void WritePdfInto(QFile& file, const TPdfPage& page) {
-    try {
-        WritePagePdf(file, page);
-        if (!file.flush()) throw EWriteError(QString());
-    } catch (const EWriteError&) {
-        file.close();
-        file.remove();
-        Failed();
-    }
+// A part-written file goes; a device named as the file stays.
+void Discard(QFile& file) {
+    file.close();
+    if (QFileInfo(file).isFile()) file.remove();
 }
 
+// The page written to the printer's file; a file left part-written is removed, and what went
+// wrong while writing it is passed on as the job's failure.
 void WritePdfJob(QPrinter& printer, const QImage& picture, int side) {
     const TPdfPage page = PageOf(printer, picture, side);
     QFile file(printer.outputFileName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) NotStarted();
-    WritePdfInto(file, page);
+    try {
+        WritePagePdf(file, page);
+        if (!file.flush()) throw EWriteError(QString());
+    } catch (const EWriteError&) {
+        Discard(file);
+        Failed();
+    } catch (...) {
+        Discard(file);
+        throw;
+    }
 }
 
 } // namespace

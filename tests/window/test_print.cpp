@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 #include "app/TForm1.h"
+#include "base/Exceptions.h"
 #include "drawing/TDrawingEngine.h"
 #include "output/DrawingFile.h"
 #include "output/PrintCanvas.h"
@@ -188,6 +189,34 @@ TEST(PdfPrintDrawing, TheProgramsOwnPdfIsThePagesPainterWouldMake) {
         EXPECT_EQ(ownPage, RasterisePage(painted, 3 * c.resolution / 7))
             << "the bands lie where the painter puts them";
     }
+}
+
+// A PDF file that cannot be made or written is the job's failure, with the printer's own texts,
+// and a device named as the file stays.
+TEST(PdfPrintDrawing, AFileThatCannotBeWrittenFailsTheJob) {
+    QTemporaryDir temp;
+    struct Case {
+        QString file;
+        const char* text;
+    };
+    for (const Case& c : {Case{temp.filePath(QStringLiteral("no/such/folder/page.pdf")),
+                               "The print job could not be started"},
+                          Case{QStringLiteral("/dev/full"), "The print job failed"}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(c.file);
+        printer.setResolution(150);
+        ASSERT_TRUE(PrintsOwnPdf(printer));
+        const int side = PrintSquareSide(printer.width(), printer.height());
+        try {
+            PrintPicture(printer, RenderPrintPicture(RingDrawing(), side), side);
+            ADD_FAILURE() << "the job did not fail";
+        } catch (const EPrinter& e) {
+            EXPECT_STREQ(e.what(), c.text);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists()) << "the device stays";
 }
 
 // What the window shows decides how the page is made: a canvas its drawing rebuilds exactly
