@@ -30,11 +30,14 @@
 // - thumbnail_worst: the real program's --thumbnail 256 of the hostile 1 MB drawing (a 1 x 1
 //   canvas, 100 rotations, 360 mirrors, pens of width 10), its processor time and peak memory
 //   against the budget of 2 s and 256 MB.
-// - print_page: the drawing of export_4x_with_fills printed on a 600 dpi A4 page to a PDF
-//   through the toolkit's printer, rendered at the printer's resolution, against the canvas
-//   stretched onto the same page as before; the process's peak memory reported;
+// - print_page: the drawing of export_4x_with_fills printed on a 600 dpi A4 page to a PDF file
+//   set on the toolkit's printer, rendered at the printer's resolution (the program writes that
+//   PDF itself), against the canvas stretched onto the same page by the toolkit's painter as
+//   before; the process's peak memory reported;
 //   print_page_floor: the same page against the toolkit's floor for it, the finished picture
 //   drawn whole (what the PDF writer's own encoding of so many pixels costs);
+//   print_page_painter: the same page rendered and drawn in bands by the toolkit's painter, the
+//   way a job that is not a PDF file goes, against the same stretched canvas;
 // - svg_with_fills: that drawing's SVG with its fills traced against the SVG of its strokes
 //   alone: time and bytes, for the record.
 // The files go to a folder beside the program, on the build folder's disk.
@@ -662,6 +665,30 @@ void PrintPageFloor(benchmark::State& state) {
         });
 }
 
+// The page a job that is not a PDF file gets: rendered the same, drawn by the toolkit's painter.
+void PrintPagePainter(benchmark::State& state) {
+    TDrawn& d = FilledInWindow();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(600);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    const int side = PrintSquareSide(printer.width(), printer.height());
+    const QString ours = Folder().filePath("painted.pdf"),
+                  theirs = Folder().filePath("stretched.pdf");
+    RunPairs(
+        state, "print_page_painter",
+        [&] {
+            printer.setOutputFileName(ours);
+            PrintPicture(printer, RenderPrintPicture(d.Engine.Document(), side), side,
+                         TPrintPath::Painter);
+        },
+        [&] {
+            printer.setOutputFileName(theirs);
+            PrintBitmap(printer, d.Canvas->Image());
+        });
+}
+
 qint64 svgFillBytes = 0, svgNoFillBytes = 0;
 void SvgWithFills(benchmark::State& state) {
     TDrawn& d = FilledInWindow();
@@ -727,6 +754,7 @@ int main(int argc, char** argv) {
     RegisterPaired("Export/4x-with-fills-vs-redraw-fills-and-png", kPairs, Export4xWithFills);
     RegisterPaired("Print/600dpi-A4-vs-stretched-canvas", kPairs, PrintPageBench);
     RegisterPaired("Print/600dpi-A4-vs-the-finished-picture", kPairs, PrintPageFloor);
+    RegisterPaired("Print/600dpi-A4-painted-vs-stretched-canvas", kPairs, PrintPagePainter);
     RegisterPaired("Svg/with-fills-vs-strokes-alone", kPairs, SvgWithFills);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -770,6 +798,12 @@ int main(int argc, char** argv) {
     if (const auto it = PairedResults().find("print_page_floor"); it != PairedResults().end())
         AddSummaryRow(
             {"print_page_floor", it->second.MedianBaseline() * 1e3, 0, 0, "ms", "reported", true});
+    PrintPairedLine("print_page_painter",
+                    "600 dpi A4 page painted in bands vs the stretched canvas");
+    if (const auto it = PairedResults().find("print_page_painter"); it != PairedResults().end())
+        AddSummaryRow({"print_page_painter", it->second.MedianOurs() * 1e3,
+                       it->second.MedianBaseline() * 1e3, it->second.MedianRatio(), "ms",
+                       "reported", true});
     if (PairedResults().count("print_page")) {
         std::printf("  print_page: peak memory of the process %.0f MB\n", printPeakMegabytes);
         AddSummaryRow({"print_page_peak_memory", printPeakMegabytes, 0, 0, "MB", "reported", true});

@@ -322,7 +322,7 @@ int PngBandRows(int width, int bitsPerPixel) {
     return int(std::max<std::size_t>(1, kPngBandBytes / rowBytes));
 }
 
-void WritePng(QIODevice& device, const QImage& source, TWorkerPool* pool) {
+TPngImageData EncodePngImageData(const QImage& source, TWorkerPool* pool) {
     TWorkerPool& threads = pool ? *pool : TWorkerPool::Shared();
     const QImage image =
         source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
@@ -330,7 +330,6 @@ void WritePng(QIODevice& device, const QImage& source, TWorkerPool* pool) {
             : source.convertToFormat(QImage::Format_RGB32);
     const int w = image.width(), h = image.height();
     if (w <= 0 || h <= 0) WriteError("the picture is empty");
-
     TPalette palette;
     const bool indexed = palette.Build(image, threads);
     if (!indexed) palette = TPalette();
@@ -390,23 +389,9 @@ void WritePng(QIODevice& device, const QImage& source, TWorkerPool* pool) {
         band.RawBytes = (rowBytes + 1) * std::size_t(to - from);
     });
 
-    TChunkWriter writer(device);
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    writer.Put(kSignature, 8);
-    std::uint8_t ihdr[13];
-    PutU32(ihdr, std::uint32_t(w));
-    PutU32(ihdr + 4, std::uint32_t(h));
-    ihdr[8] = std::uint8_t(indexed ? bits : 8);
-    ihdr[9] = indexed ? 3 : 2;          // palette indices or red, green, blue
-    ihdr[10] = ihdr[11] = ihdr[12] = 0; // deflate, adaptive filters, not interlaced
-    writer.Chunk("IHDR", ihdr, sizeof ihdr);
-    if (indexed) {
-        std::vector<std::uint8_t> plte;
-        for (const QRgb c : palette.Colors)
-            plte.insert(plte.end(),
-                        {std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c))});
-        writer.Chunk("PLTE", plte.data(), plte.size());
-    }
+    TPngImageData data;
+    data.Bits = bits;
+    if (indexed) data.Palette = std::move(palette.Colors);
     // The combined checksum ends the last band.
     uLong adler = 1;
     for (const TBand& band : out)
@@ -415,10 +400,35 @@ void WritePng(QIODevice& device, const QImage& source, TWorkerPool* pool) {
     end.Reserve(end.Size + 4);
     PutU32(end.Data.get() + end.Size, std::uint32_t(adler));
     end.Size += 4;
-    for (const TBand& band : out)
-        for (std::size_t done = 0; done < band.Out.Size;) {
-            const std::size_t part = std::min(band.Out.Size - done, kMaxChunk);
-            writer.Chunk("IDAT", band.Out.Data.get() + done, part);
+    for (TBand& band : out)
+        data.Pieces.push_back({std::move(band.Out.Data), band.Out.Size});
+    return data;
+}
+
+void WritePng(QIODevice& device, const QImage& source, TWorkerPool* pool) {
+    const TPngImageData data = EncodePngImageData(source, pool);
+    const bool indexed = !data.Palette.empty();
+    TChunkWriter writer(device);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    writer.Put(kSignature, 8);
+    std::uint8_t ihdr[13];
+    PutU32(ihdr, std::uint32_t(source.width()));
+    PutU32(ihdr + 4, std::uint32_t(source.height()));
+    ihdr[8] = std::uint8_t(indexed ? data.Bits : 8);
+    ihdr[9] = indexed ? 3 : 2;          // palette indices or red, green, blue
+    ihdr[10] = ihdr[11] = ihdr[12] = 0; // deflate, adaptive filters, not interlaced
+    writer.Chunk("IHDR", ihdr, sizeof ihdr);
+    if (indexed) {
+        std::vector<std::uint8_t> plte;
+        for (const QRgb c : data.Palette)
+            plte.insert(plte.end(),
+                        {std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c))});
+        writer.Chunk("PLTE", plte.data(), plte.size());
+    }
+    for (const auto& [bytes, size] : data.Pieces)
+        for (std::size_t done = 0; done < size;) {
+            const std::size_t part = std::min(size - done, kMaxChunk);
+            writer.Chunk("IDAT", bytes.get() + done, part);
             done += part;
         }
     writer.Chunk("IEND", nullptr, 0);

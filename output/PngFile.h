@@ -5,7 +5,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QRgb>
+
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class QIODevice;
 class QImage;
@@ -22,6 +28,17 @@ class TWorkerPool;
 // how many threads took part. Throws EWriteError when the device takes less than it is given.
 void WritePng(QIODevice& device, const QImage& image, TWorkerPool* pool = nullptr);
 QByteArray EncodePng(const QImage& image);
+
+// The picture's image data as WritePng makes it: the zlib stream of its filtered rows, each row
+// led by its filter type (none for palette indices), in pieces to be joined in order. A page's
+// picture is carried in a PDF job this way too.
+struct TPngImageData {
+    int Bits = 24;             // a palette's 1, 2, 4 or 8, or 24: red, green, blue
+    std::vector<QRgb> Palette; // empty for colour
+    std::vector<std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> Pieces;
+};
+// Throws EWriteError for an empty picture.
+TPngImageData EncodePngImageData(const QImage& image, TWorkerPool* pool = nullptr);
 
 // The most filtered bytes, filter types included, that WritePng puts in one band, unless one row
 // alone is longer.

@@ -5,9 +5,13 @@
 #include "base/Exceptions.h"
 #include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingEngine.h"
+#include "output/PagePdf.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
@@ -115,8 +119,20 @@ void PrintDrawing(QPrinter& printer, const TDrawingEngine& engine) {
     const int side = PrintSquareSide(printer.width(), printer.height());
     if (side <= 0) return PrintBitmap(printer, canvas);
     const int rendered = std::min(side, kPrintMaxSide);
-    const QImage picture = RenderPrintPicture(doc, rendered);
+    PrintPicture(printer, RenderPrintPicture(doc, rendered), side);
+}
 
+bool PrintsOwnPdf(const QPrinter& printer) {
+    // A grey job, copies or another PDF version are the painter's to make.
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
+           printer.colorMode() == QPrinter::Color && printer.copyCount() == 1 &&
+           printer.pdfVersion() == QPrinter::PdfVersion_1_4;
+}
+
+namespace {
+
+void PaintPicture(QPrinter& printer, const QImage& picture, int side) {
+    const int rendered = picture.width();
     QPainter painter;
     if (!painter.begin(&printer))
         throw EPrinter(
@@ -140,6 +156,73 @@ void PrintDrawing(QPrinter& printer, const TDrawingEngine& engine) {
     painter.end();
     if (printer.printerState() == QPrinter::Error)
         throw EPrinter(QCoreApplication::translate("skrivel::Errors", "The print job failed"));
+}
+
+// The same bands in the same places as the painter puts them.
+TPdfPage PageOf(QPrinter& printer, const QImage& picture, int side) {
+    const int rendered = picture.width();
+    // The painter's origin is the printable area's corner in whole printer pixels, on paper
+    // of whole points.
+    const qreal points = 72.0 / printer.resolution();
+    const QPointF corner = QPointF(printer.pageRect(QPrinter::DevicePixel).topLeft() -
+                                   printer.paperRect(QPrinter::DevicePixel).topLeft()) *
+                           points;
+    TPdfPage page;
+    page.Size = printer.pageLayout().fullRectPoints().size();
+    page.Title = printer.docName();
+    page.Creator = printer.creator();
+    const int rows = PrintBandRows(rendered);
+    const qreal scale = qreal(side) / rendered * points;
+    for (int y = 0; y < rendered; y += rows) {
+        const int n = std::min(rows, rendered - y);
+        page.Images.push_back(
+            {QImage(picture.constScanLine(y), rendered, n, picture.bytesPerLine(),
+                    QImage::Format_RGB32),
+             QRectF(corner.x(), corner.y() + y * scale, rendered * scale, n * scale)});
+    }
+    return page;
+}
+
+[[noreturn]] void NotStarted() {
+    throw EPrinter(
+        QCoreApplication::translate("skrivel::Errors", "The print job could not be started"));
+}
+
+[[noreturn]] void Failed() {
+    throw EPrinter(QCoreApplication::translate("skrivel::Errors", "The print job failed"));
+}
+
+// A part-written file goes; a device named as the file stays.
+void Discard(QFile& file) {
+    file.close();
+    if (QFileInfo(file).isFile()) file.remove();
+}
+
+// The page written to the printer's file; a file left part-written is removed, and what went
+// wrong while writing it is passed on as the job's failure.
+void WritePdfJob(QPrinter& printer, const QImage& picture, int side) {
+    const TPdfPage page = PageOf(printer, picture, side);
+    QFile file(printer.outputFileName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) NotStarted();
+    try {
+        WritePagePdf(file, page);
+        if (!file.flush()) throw EWriteError(QString());
+    } catch (const EWriteError&) {
+        Discard(file);
+        Failed();
+    } catch (...) {
+        Discard(file);
+        throw;
+    }
+}
+
+} // namespace
+
+void PrintPicture(QPrinter& printer, const QImage& picture, int side, TPrintPath path) {
+    if (path == TPrintPath::Automatic && PrintsOwnPdf(printer))
+        WritePdfJob(printer, picture, side);
+    else
+        PaintPicture(printer, picture, side);
 }
 
 } // namespace skrivel

@@ -51,6 +51,18 @@ QImage RenderPrintPicture(const TDrawingDocument& doc, int side);
 // page be rendered from the drawing and show what the canvas shows.
 bool DrawingShowsCanvas(const TDrawingDocument& doc, const QImage& canvas);
 
+// How a rendered page reaches the printer. By default a colour PDF file of one copy in the usual
+// PDF version is written by the program itself, the page laid out as the painter lays it out and
+// its bands deflated at once across the worker pool; any other job (a print queue among them),
+// or `Painter`, draws the bands with a painter on the printer.
+enum class TPrintPath { Automatic, Painter };
+bool PrintsOwnPdf(const QPrinter& printer);
+
+// Prints the picture, rendered for a print square of `side` printer pixels, into the square in
+// bands of rows, lossless. Throws EPrinter when the job cannot be started or fails.
+void PrintPicture(QPrinter& printer, const QImage& picture, int side,
+                  TPrintPath path = TPrintPath::Automatic);
+
 // Prints the window's drawing into the print square, rendered at the printer's resolution
 // (up to kPrintMaxSide) and handed over in bands of rows, lossless. Where the drawing cannot
 // reproduce the canvas, the canvas is printed stretched as PrintBitmap prints it. The picture

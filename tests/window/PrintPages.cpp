@@ -89,15 +89,27 @@ int PageCount(const QString& pdf) {
     return -1;
 }
 
+QImage RasterisePage(const QString& pdf, int dpi) {
+    const QString prefix = pdf + QStringLiteral(".page");
+    const ToolRun run =
+        RunTool(QStringLiteral("pdftoppm"), {"-r", QString::number(dpi), "-png", "-singlefile",
+                                             "-f", "1", "-l", "1", pdf, prefix});
+    EXPECT_TRUE(run.ok) << "pdftoppm (poppler-utils): " << run.output.toStdString();
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+QString PageSizeOf(const QString& pdf) {
+    const ToolRun info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    for (const QString& line : info.output.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Page size:"))) return line.mid(10).trimmed();
+    return {};
+}
+
 namespace {
 
 // The first page at 72 dpi, one pixel a point.
 QImage Rasterise(const QString& pdf) {
-    const QString prefix = pdf + QStringLiteral(".page");
-    const ToolRun run = RunTool(QStringLiteral("pdftoppm"), {"-r", "72", "-png", "-singlefile",
-                                                             "-f", "1", "-l", "1", pdf, prefix});
-    EXPECT_TRUE(run.ok) << "pdftoppm (poppler-utils): " << run.output.toStdString();
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    return RasterisePage(pdf, 72);
 }
 
 bool Inked(QRgb c) {

@@ -34,6 +34,10 @@ void FillQuarters(TCanvas& canvas);
 // Pages of a PDF, by pdfinfo.
 int PageCount(const QString& pdf);
 
+// The first page rasterised at `dpi`, and its size as pdfinfo gives it.
+QImage RasterisePage(const QString& pdf, int dpi);
+QString PageSizeOf(const QString& pdf);
+
 // Where the printer puts the square on the page, in points: the printable area's corner and
 // the side S, both from the printer's own figures.
 QRectF ExpectedSquare(QPrinter& printer);

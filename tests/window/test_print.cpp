@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 #include "app/TForm1.h"
+#include "base/Exceptions.h"
 #include "drawing/TDrawingEngine.h"
 #include "output/DrawingFile.h"
 #include "output/PrintCanvas.h"
@@ -128,6 +129,94 @@ TEST(PdfPrintDrawing, RendersTheDrawingAtThePrintersResolutionLosslessly) {
     EXPECT_EQ(got, want) << "the page is the drawing exported at the square's size";
     // The fill is in it, at this size.
     EXPECT_EQ(got.pixel(side / 2 + side / 20, side / 2 + side / 20), ColorToRgb(clBlue));
+}
+
+// A PDF job is written by the program itself: the same page as the painter makes of the same
+// picture (paper, bands, their places), lossless, in a drawing's few colours and in many.
+TEST(PdfPrintDrawing, TheProgramsOwnPdfIsThePagesPainterWouldMake) {
+    struct Case {
+        const char* name;
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+        QMarginsF marginsMm;
+        int resolution;
+        bool fullPage, manyColours;
+    };
+    for (const Case& c : {Case{"A4 portrait, a drawing", QPageSize::A4, QPageLayout::Portrait,
+                               QMarginsF(20, 30, 10, 15), 300, false, false},
+                          Case{"A5 landscape, many colours", QPageSize::A5, QPageLayout::Landscape,
+                               QMarginsF(15, 12, 25, 9), 400, false, true},
+                          Case{"Letter, the full page", QPageSize::Letter, QPageLayout::Portrait,
+                               QMarginsF(11, 7, 5, 3), 300, true, false}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(c.resolution);
+        ASSERT_TRUE(printer.setPageLayout(
+            QPageLayout(QPageSize(c.size), c.orientation, c.marginsMm, QPageLayout::Millimeter)));
+        printer.setFullPage(c.fullPage);
+        const int side = PrintSquareSide(printer.width(), printer.height());
+        ASSERT_GT(side, 2 * PrintBandRows(side)) << "the page comes in several bands";
+        QImage picture = RenderPrintPicture(RingDrawing(), side);
+        if (c.manyColours)
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; x += 3)
+                    picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+
+        const QString painted = temp.filePath(QStringLiteral("painted.pdf"));
+        const QString own = temp.filePath(QStringLiteral("own.pdf"));
+        printer.setOutputFileName(painted);
+        PrintPicture(printer, picture, side, TPrintPath::Painter);
+        printer.setOutputFileName(own);
+        ASSERT_TRUE(PrintsOwnPdf(printer));
+        PrintPicture(printer, picture, side);
+
+        EXPECT_EQ(PageCount(own), 1);
+        EXPECT_EQ(PageSizeOf(own), PageSizeOf(painted));
+        const std::vector<PdfImage> want = PdfImages(painted), got = PdfImages(own);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].width, want[i].width) << "band " << i;
+            EXPECT_EQ(got[i].height, want[i].height) << "band " << i;
+            EXPECT_NE(got[i].encoding.toStdString(), "jpeg") << "stored lossily";
+        }
+        EXPECT_EQ(StackedImages(own), picture) << "the bands are the picture, every pixel";
+        // Rasterised at 3/7 of the printer's resolution, no edge falls on a tie between two
+        // pixels, and a band a printer pixel out of place shows.
+        const QImage ownPage = RasterisePage(own, 3 * c.resolution / 7);
+        ASSERT_FALSE(ownPage.isNull());
+        EXPECT_EQ(ownPage, RasterisePage(painted, 3 * c.resolution / 7))
+            << "the bands lie where the painter puts them";
+    }
+}
+
+// A PDF file that cannot be made or written is the job's failure, with the printer's own texts,
+// and a device named as the file stays.
+TEST(PdfPrintDrawing, AFileThatCannotBeWrittenFailsTheJob) {
+    QTemporaryDir temp;
+    struct Case {
+        QString file;
+        const char* text;
+    };
+    for (const Case& c : {Case{temp.filePath(QStringLiteral("no/such/folder/page.pdf")),
+                               "The print job could not be started"},
+                          Case{QStringLiteral("/dev/full"), "The print job failed"}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(c.file);
+        printer.setResolution(150);
+        ASSERT_TRUE(PrintsOwnPdf(printer));
+        const int side = PrintSquareSide(printer.width(), printer.height());
+        try {
+            PrintPicture(printer, RenderPrintPicture(RingDrawing(), side), side);
+            ADD_FAILURE() << "the job did not fail";
+        } catch (const EPrinter& e) {
+            EXPECT_STREQ(e.what(), c.text);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists()) << "the device stays";
 }
 
 // What the window shows decides how the page is made: a canvas its drawing rebuilds exactly
