@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QIcon>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -48,8 +49,9 @@ TPatternPage::TPatternPage(QWidget* page) : QObject(page) {
         const QString text = TPatternGroup::LatticeOf(id) == TLatticeKind::Frieze
                                  ? tr("%1 (frieze)").arg(name)
                                  : name;
-        GroupBox->addItem(CellIcon(g, 20), text, g);
+        GroupBox->addItem(text, g);
     }
+    GroupBox->installEventFilter(this);
     GroupBox->setAccessibleName(tr("Group"));
     SizeLabel = Label(page, tr("Cell size"), 8, 72);
     SizeUD = Spin(page, 106, 68, 8, 2000, 100);
@@ -82,6 +84,19 @@ TPatternPage::TPatternPage(QWidget* page) : QObject(page) {
         connect(box, &QSpinBox::valueChanged, this, &TPatternPage::Changed);
         connect(box, &TSpinEdit::Exit, this, &TPatternPage::Committed);
     }
+}
+
+bool TPatternPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == GroupBox && event->type() == QEvent::Show) AddIcons();
+    return QObject::eventFilter(watched, event);
+}
+
+void TPatternPage::AddIcons() {
+    if (iconsAdded_) return;
+    iconsAdded_ = true;
+    GroupBox->removeEventFilter(this);
+    for (int g = 0; g < GroupBox->count(); ++g)
+        GroupBox->setItemIcon(g, CellIcon(g, 20));
 }
 
 TPatternSettings TPatternPage::Settings() const {

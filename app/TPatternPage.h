@@ -44,9 +44,15 @@ signals:
     // rebuilt.
     void Committed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The second length and the angle only for the cells that have them.
     void EnableLengths();
+    // The cells' pictures, drawn when the group box is first shown rather than at start.
+    void AddIcons();
+    bool iconsAdded_ = false;
 
     TLabel* SizeLabel;
     TLabel* SecondLabel;

@@ -121,24 +121,31 @@ void CpuPause() {
 #endif
 }
 
-TWorkerPool::TWorkerPool(int threads, const TThreadMaker& makeThread) {
+TWorkerPool::TWorkerPool(int threads, const TThreadMaker& makeThread) : makeThread_(makeThread) {
     if (threads < 0) {
         // Under a process limit the pool leaves room for threads that cannot do without one.
         const int left = ThreadsLeft();
         threads =
             std::min(UsableCores() - 1, left < kThreadsForOthers ? 0 : left - kThreadsForOthers);
     }
-    workers_.reserve(std::size_t(threads));
-    for (int i = 0; i < threads; ++i) {
-        try {
-            if (makeThread)
-                workers_.push_back(makeThread([this] { Work(); }));
-            else
-                workers_.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the ones there are do the work
+    wanted_ = threads;
+}
+
+void TWorkerPool::StartWorkers() const {
+    std::call_once(started_, [this] {
+        auto* self = const_cast<TWorkerPool*>(this);
+        workers_.reserve(std::size_t(wanted_));
+        for (int i = 0; i < wanted_; ++i) {
+            try {
+                if (makeThread_)
+                    workers_.push_back(makeThread_([self] { self->Work(); }));
+                else
+                    workers_.emplace_back([self] { self->Work(); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the ones there are do the work
+            }
         }
-    }
+    });
 }
 
 TWorkerPool::~TWorkerPool() {
@@ -220,6 +227,12 @@ void TWorkerPool::RunHere(std::size_t count, const std::function<void(std::size_
 
 void TWorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& piece, int limit) {
     if (count == 0) return;
+    // One piece or one thread: no worker is needed, nor started for it.
+    if (count == 1 || limit == 1) {
+        RunHere(count, piece);
+        return;
+    }
+    StartWorkers();
     int helpers = int(workers_.size());
     if (limit > 0) helpers = std::min(helpers, limit - 1);
     helpers = int(std::min<std::size_t>(std::size_t(helpers), count - 1));

@@ -41,8 +41,13 @@ public:
     // another thread while the program ends finds its pool in place.
     static TWorkerPool& Shared();
 
-    // Threads that take part in Run, the caller included.
-    int Concurrency() const { return int(workers_.size()) + 1; }
+    // Threads that take part in Run, the caller included. The workers are started here or by
+    // the first Run that shares its pieces, whichever comes first: a start of the program that
+    // never needs them never waits for them.
+    int Concurrency() const {
+        StartWorkers();
+        return int(workers_.size()) + 1;
+    }
 
     // Calls piece(i) for every i in [0, count), spread over the threads, each i at most once.
     // At most `limit` threads take part (0: all). Once a piece has thrown no further piece is
@@ -51,12 +56,16 @@ public:
     void Run(std::size_t count, const std::function<void(std::size_t)>& piece, int limit = 0);
 
 private:
+    void StartWorkers() const;
     void Work();
     void TakePieces();
     void RunHere(std::size_t count, const std::function<void(std::size_t)>& piece);
     bool RunningHere() const;
 
-    std::vector<std::thread> workers_;
+    int wanted_ = 0;
+    TThreadMaker makeThread_;
+    mutable std::once_flag started_;
+    mutable std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     const std::function<void(std::size_t)>* piece_ = nullptr;

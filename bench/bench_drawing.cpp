@@ -566,8 +566,26 @@ TDrawSettings P6mSettings() {
     return s;
 }
 
+// Draws every segment of every stroke one after another: the pixels a banded redraw must give.
+void DrawSegmentBySegment(TBench& b) {
+    b.engine.ClearImage();
+    for (std::int32_t i = 0; i < b.engine.StrokeCount(); ++i)
+        for (std::int32_t k = 1; k <= b.engine.Stroke(i).LastIndex(); ++k)
+            b.engine.DrawSegment(i, k);
+}
+
+std::int64_t LinesOfARedraw(const TBench& b) {
+    std::int64_t lines = 0;
+    b.engine.ForEachStrokeLines([&](std::int32_t, const TDrawingEngine::TLineGroup& group) {
+        lines += std::int64_t(group.Lines.size());
+    });
+    return lines;
+}
+
 // A drawing of `points` points under p6m against the banded redraw of as many plain lines as it
-// draws, in strokes of the same length.
+// draws, from as many stored points, in strokes of the same length. At 100,000 points under
+// p6m's 3,400 images a segment the plain drawing would need some 5 GB of points, so the row is
+// measured at 10,000 points by default (about 34 million lines, half a gigabyte of points).
 void RedrawPatternCase(int points) {
     const int perStroke = 200;
     const int strokes = std::max(1, points / perStroke);
@@ -579,46 +597,54 @@ void RedrawPatternCase(int points) {
             ours.engine.AddPoint(path[i].x(), path[i].y());
         ours.engine.EndStroke();
     }
-    std::int64_t lines = 0;
-    ours.engine.ForEachStrokeLines([&](std::int32_t, const TDrawingEngine::TLineGroup& group) {
-        lines += std::int64_t(group.Lines.size());
-    });
+    const std::int64_t lines = LinesOfARedraw(ours);
     std::printf("\nredraw_p6m: %d strokes x %d points under p6m, %lld lines, %dx%d\n", strokes,
                 perStroke, static_cast<long long>(lines), kCanvas.width(), kCanvas.height());
     // The banded redraw gives the pixels of drawing segment after segment.
     ours.engine.RedrawAll();
     const QImage parallel = ours.canvas->Image().copy();
-    ours.engine.ClearImage();
-    for (std::int32_t i = 0; i < ours.engine.StrokeCount(); ++i)
-        for (std::int32_t k = 1; k <= ours.engine.Stroke(i).LastIndex(); ++k)
-            ours.engine.DrawSegment(i, k);
+    DrawSegmentBySegment(ours);
     if (DifferingPixels(parallel, ours.canvas->Image()) != 0) {
         Fail("the redraw under a pattern differs from drawing segment after segment");
         return;
     }
     if (gChecksOnly) return;
-    // As many plain lines, in strokes of the same length.
+    // As many plain lines from stored points: strokes of perStroke segments, the last one
+    // shorter, so that the plain redraw draws exactly as many lines.
     TBench plain(TDrawSettings{});
-    const auto plainStrokes = std::max<std::int64_t>(1, lines / perStroke);
-    for (std::int64_t s = 0; s < plainStrokes; ++s) {
+    for (std::int64_t left = lines, s = 0; left > 0; left -= perStroke, ++s) {
+        const auto segments = int(std::min<std::int64_t>(left, perStroke));
         const auto path =
-            WanderingPath(perStroke + 1, QRect(QPoint(0, 0), kCanvas), kSeed + 11 + s % 997);
+            WanderingPath(segments + 1, QRect(QPoint(0, 0), kCanvas), kSeed + 11 + s % 997);
         plain.engine.BeginStroke(path[0].x(), path[0].y());
         for (std::size_t i = 1; i < path.size(); ++i)
             plain.engine.AddPoint(path[i].x(), path[i].y());
         plain.engine.EndStroke();
     }
+    const std::int64_t plainLines = LinesOfARedraw(plain);
+    if (plainLines != lines) {
+        Fail("the plain drawing does not draw as many lines as the pattern's");
+        return;
+    }
+    plain.engine.RedrawAll();
+    const QImage plainParallel = plain.canvas->Image().copy();
+    DrawSegmentBySegment(plain);
+    if (DifferingPixels(plainParallel, plain.canvas->Image()) != 0) {
+        Fail("the plain redraw differs from drawing segment after segment");
+        return;
+    }
     const TPaired p = Paired(
         5, [&] { return Time([&] { ours.engine.RedrawAll(); }); },
         [&] { return Time([&] { plain.engine.RedrawAll(); }); });
+    // Baseline: the banded redraw of as many plain lines from as many stored points.
     Row("redraw_p6m", p.ours * 1e3, p.baseline * 1e3, p.ratio, "ms", "ratio <= 1.3",
         p.ratio <= 1.3);
 }
 
-// The points of redraw_p6m: 100,000, or SKRIVEL_BENCH_PATTERN_POINTS for a quicker look.
+// The points of redraw_p6m: 10,000, or SKRIVEL_BENCH_PATTERN_POINTS (100,000 wants some 6 GB).
 int PatternPoints() {
     const char* v = std::getenv("SKRIVEL_BENCH_PATTERN_POINTS");
-    return v && std::atoi(v) > 0 ? std::atoi(v) : 100000;
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 10000;
 }
 
 void RedrawCase() {

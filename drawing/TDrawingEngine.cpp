@@ -479,8 +479,6 @@ void TDrawingEngine::Rebuild(bool replayFills) {
     if (!replayFills) fills_.clear();
     // Partly drawn until it is done (a rebuild may be cancelled).
     MarkShowsRebuild(false);
-    const int threads =
-        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
     const TPixelRows rows = canvas_->PixelRows();
     if (settings_.Keep.AsDrawn || !fills_.empty()) {
         // Cleared once; then runs of strokes drawn alike, each fill in its place between them.
@@ -497,6 +495,9 @@ void TDrawingEngine::Rebuild(bool replayFills) {
         redraw.Draw(rows, {}, *canvas_);
     } else {
         // Clearing and the guides go into the bands too, before the first batch's strokes.
+        // The pool's threads are asked for only here: an empty drawing never starts them.
+        const int threads = redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency())
+                                               : pool_->Concurrency();
         TBandedRedraw redraw(Geometry(), strokes_, *pool_, threads, internals_->RedrawRoom.get());
         redraw.Follow(internals_->Progress);
         redraw.Draw(rows, Guides(), *canvas_);

@@ -3,19 +3,13 @@
 #include "video/TVideoEncoder.h"
 
 #include "base/Exceptions.h"
+#include "video/FfmpegLibraries.h"
 
 #include <QFileInfo>
 #include <QIODevice>
 #include <QImage>
 
 #include <cstring>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
 
 namespace skrivel {
 
@@ -57,7 +51,7 @@ const char* EncoderName(TVideoFormat format) {
 
 QString ErrorText(int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
+    Ffmpeg().av_strerror(error, text, sizeof text);
     return QString::fromLocal8Bit(text);
 }
 
@@ -116,14 +110,14 @@ struct TVideoEncoder::TState {
     bool HeaderWritten = false;
 
     ~TState() {
-        sws_freeContext(Scale);
-        av_packet_free(&Packet);
-        av_frame_free(&Frame);
-        avcodec_free_context(&Codec);
-        if (Format) avformat_free_context(Format);
+        Ffmpeg().sws_freeContext(Scale);
+        Ffmpeg().av_packet_free(&Packet);
+        Ffmpeg().av_frame_free(&Frame);
+        Ffmpeg().avcodec_free_context(&Codec);
+        if (Format) Ffmpeg().avformat_free_context(Format);
         if (Io) {
-            av_freep(&Io->buffer);
-            avio_context_free(&Io);
+            Ffmpeg().av_freep(&Io->buffer);
+            Ffmpeg().avio_context_free(&Io);
         }
     }
 
@@ -167,37 +161,38 @@ struct TVideoEncoder::TState {
 
     // Hands the encoder a frame (none: the end) and writes the packets it gives back.
     void Send(AVFrame* frame) {
-        Check(avcodec_send_frame(Codec, frame), "send");
+        Check(Ffmpeg().avcodec_send_frame(Codec, frame), "send");
         for (;;) {
-            const int r = avcodec_receive_packet(Codec, Packet);
+            const int r = Ffmpeg().avcodec_receive_packet(Codec, Packet);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
             Check(r, "receive");
-            av_packet_rescale_ts(Packet, Codec->time_base, Stream->time_base);
+            Ffmpeg().av_packet_rescale_ts(Packet, Codec->time_base, Stream->time_base);
             Packet->stream_index = Stream->index;
-            Check(av_interleaved_write_frame(Format, Packet), "write");
+            Check(Ffmpeg().av_interleaved_write_frame(Format, Packet), "write");
         }
     }
 };
 
 TVideoEncoder::TVideoEncoder(QIODevice& device, const TVideoSettings& settings)
-    : state_(std::make_unique<TState>()) {
+    : state_((Ffmpeg(), std::make_unique<TState>())) {
     // The encoders' own chatter stays off the terminal; what fails is reported by the caller.
-    av_log_set_level(AV_LOG_QUIET);
+    Ffmpeg().av_log_set_level(AV_LOG_QUIET);
     TState& s = *state_;
     s.Device = &device;
     s.Settings = settings;
     const TVideoFormat format = settings.Format;
-    s.Check(avformat_alloc_output_context2(&s.Format, nullptr, MuxerName(format), nullptr),
+    s.Check(Ffmpeg().avformat_alloc_output_context2(&s.Format, nullptr, MuxerName(format), nullptr),
             "container");
-    const AVCodec* codec = avcodec_find_encoder_by_name(EncoderName(format));
+    const AVCodec* codec = Ffmpeg().avcodec_find_encoder_by_name(EncoderName(format));
     if (!codec)
         throw Exception(QStringLiteral("Cannot encode the video: the encoder %1 is missing")
                             .arg(QString::fromLatin1(EncoderName(format))));
     constexpr int kBufferBytes = 1 << 16;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
-    s.Io = avio_alloc_context(buffer, kBufferBytes, 1, &s, nullptr, &TState::Write, &TState::Seek);
+    auto* buffer = static_cast<unsigned char*>(Ffmpeg().av_malloc(kBufferBytes));
+    s.Io = Ffmpeg().avio_alloc_context(buffer, kBufferBytes, 1, &s, nullptr, &TState::Write,
+                                       &TState::Seek);
     if (!s.Io) {
-        av_free(buffer);
+        Ffmpeg().av_free(buffer);
         throw std::bad_alloc();
     }
     s.Format->pb = s.Io;
@@ -205,9 +200,9 @@ TVideoEncoder::TVideoEncoder(QIODevice& device, const TVideoSettings& settings)
     // Two runs write the same bytes: no encoder name or time of day in the file.
     s.Format->flags |= AVFMT_FLAG_BITEXACT;
 
-    s.Codec = avcodec_alloc_context3(codec);
-    s.Frame = av_frame_alloc();
-    s.Packet = av_packet_alloc();
+    s.Codec = Ffmpeg().avcodec_alloc_context3(codec);
+    s.Frame = Ffmpeg().av_frame_alloc();
+    s.Packet = Ffmpeg().av_packet_alloc();
     if (!s.Codec || !s.Frame || !s.Packet) throw std::bad_alloc();
     AVCodecContext& c = *s.Codec;
     c.width = settings.Width;
@@ -225,41 +220,43 @@ TVideoEncoder::TVideoEncoder(QIODevice& device, const TVideoSettings& settings)
     }
     switch (format) {
     case TVideoFormat::Mp4:
-        av_opt_set(c.priv_data, "preset", kH264Preset, 0);
-        av_opt_set(c.priv_data, "crf", kH264Crf, 0);
+        Ffmpeg().av_opt_set(c.priv_data, "preset", kH264Preset, 0);
+        Ffmpeg().av_opt_set(c.priv_data, "crf", kH264Crf, 0);
         break;
     case TVideoFormat::WebM:
         c.bit_rate = 0;
-        av_opt_set(c.priv_data, "crf", kVp9Crf, 0);
-        av_opt_set(c.priv_data, "deadline", "good", 0);
-        av_opt_set(c.priv_data, "cpu-used", kVp9Speed, 0);
-        av_opt_set(c.priv_data, "row-mt", "1", 0);
+        Ffmpeg().av_opt_set(c.priv_data, "crf", kVp9Crf, 0);
+        Ffmpeg().av_opt_set(c.priv_data, "deadline", "good", 0);
+        Ffmpeg().av_opt_set(c.priv_data, "cpu-used", kVp9Speed, 0);
+        Ffmpeg().av_opt_set(c.priv_data, "row-mt", "1", 0);
         break;
     case TVideoFormat::WebP:
-        av_opt_set(c.priv_data, "lossless", "1", 0);
+        Ffmpeg().av_opt_set(c.priv_data, "lossless", "1", 0);
         break;
     }
     if (s.Format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    s.Check(avcodec_open2(s.Codec, codec, nullptr), "open");
-    s.Stream = avformat_new_stream(s.Format, nullptr);
+    s.Check(Ffmpeg().avcodec_open2(s.Codec, codec, nullptr), "open");
+    s.Stream = Ffmpeg().avformat_new_stream(s.Format, nullptr);
     if (!s.Stream) throw std::bad_alloc();
     s.Stream->time_base = c.time_base;
     s.Stream->avg_frame_rate = c.framerate;
-    s.Check(avcodec_parameters_from_context(s.Stream->codecpar, s.Codec), "parameters");
+    s.Check(Ffmpeg().avcodec_parameters_from_context(s.Stream->codecpar, s.Codec), "parameters");
 
     s.Frame->format = c.pix_fmt;
     s.Frame->width = c.width;
     s.Frame->height = c.height;
-    s.Check(av_frame_get_buffer(s.Frame, 0), "frame");
+    s.Check(Ffmpeg().av_frame_get_buffer(s.Frame, 0), "frame");
     if (!rgb) {
         // The frames' colours in the BT.709 matrix the stream is tagged with.
-        s.Scale = sws_getContext(c.width, c.height, AV_PIX_FMT_RGB32, c.width, c.height,
-                                 AV_PIX_FMT_YUV444P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        s.Scale =
+            Ffmpeg().sws_getContext(c.width, c.height, AV_PIX_FMT_RGB32, c.width, c.height,
+                                    AV_PIX_FMT_YUV444P, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!s.Scale) throw std::bad_alloc();
-        sws_setColorspaceDetails(s.Scale, sws_getCoefficients(SWS_CS_DEFAULT), 0,
-                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        Ffmpeg().sws_setColorspaceDetails(s.Scale, Ffmpeg().sws_getCoefficients(SWS_CS_DEFAULT), 0,
+                                          Ffmpeg().sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                                          1 << 16, 1 << 16);
     }
-    s.Check(avformat_write_header(s.Format, nullptr), "header");
+    s.Check(Ffmpeg().avformat_write_header(s.Format, nullptr), "header");
     s.HeaderWritten = true;
 }
 
@@ -267,12 +264,12 @@ TVideoEncoder::~TVideoEncoder() = default;
 
 void TVideoEncoder::AddFrame(const QImage& frame) {
     TState& s = *state_;
-    s.Check(av_frame_make_writable(s.Frame), "frame");
+    s.Check(Ffmpeg().av_frame_make_writable(s.Frame), "frame");
     const int w = s.Settings.Width, h = s.Settings.Height;
     if (s.Scale) {
         const std::uint8_t* planes[1] = {frame.constBits()};
         const int strides[1] = {int(frame.bytesPerLine())};
-        sws_scale(s.Scale, planes, strides, 0, h, s.Frame->data, s.Frame->linesize);
+        Ffmpeg().sws_scale(s.Scale, planes, strides, 0, h, s.Frame->data, s.Frame->linesize);
     } else {
         // Opaque whatever the image's top byte says.
         for (int y = 0; y < h; ++y) {
@@ -290,8 +287,8 @@ void TVideoEncoder::AddFrame(const QImage& frame) {
 void TVideoEncoder::Finish() {
     TState& s = *state_;
     s.Send(nullptr);
-    s.Check(av_write_trailer(s.Format), "trailer");
-    avio_flush(s.Io);
+    s.Check(Ffmpeg().av_write_trailer(s.Format), "trailer");
+    Ffmpeg().avio_flush(s.Io);
     if (s.WriteFailed || s.Io->error < 0) s.Fail(s.Io->error, "write");
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -85,6 +86,30 @@ TEST_P(ThreadsToBeHad, PoolRunsWithTheThreadsItCouldGet) {
 INSTANTIATE_TEST_SUITE_P(Pool, ThreadsToBeHad,
                          ::testing::Values(TThreadsCase{4, 4}, TThreadsCase{4, 2},
                                            TThreadsCase{4, 0}, TThreadsCase{0, 0}));
+
+// A start of the program must not wait for the workers: they are started by the first run
+// that shares out pieces, never by one that has nothing to share, nor by an empty redraw.
+TEST(WorkerPool, StartsItsThreadsOnlyForARunThatSharesPieces) {
+    std::atomic<int> made = 0;
+    TWorkerPool pool(4, [&](std::function<void()> body) {
+        ++made;
+        return std::thread(std::move(body));
+    });
+    auto canvas = std::make_shared<TCanvas>(400, 300);
+    TDrawingEngine engine(canvas, &pool);
+    engine.CanvasResized(640, 480);
+    engine.RedrawAll();
+    pool.Run(1, [](std::size_t) {});
+    pool.Run(
+        100, [](std::size_t) {}, 1);
+    EXPECT_EQ(made, 0);
+    engine.BeginStroke(10, 10);
+    engine.AddPoint(600, 400);
+    engine.EndStroke();
+    engine.RedrawAll();
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(pool.Concurrency(), 5);
+}
 
 // The same under a real process limit, in a process of its own that the limit cannot outlive.
 [[noreturn]] void RunUnderANoThreadLimit() {
