@@ -421,6 +421,113 @@ void TDrawingEngine::DrawSegment(std::int32_t strokeIndex, std::int32_t k) {
     canvas_->DrawLines(segmentLines_, {stroke.PenWidth, stroke.Color});
 }
 
+void TDrawingEngine::DrawSegmentRuns(std::span<const TSegmentRun> runs) {
+    MarkShowsRebuild(false);
+    const int threads =
+        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
+    // Below this many lines, waking the pool costs more than it saves.
+    constexpr std::int64_t kBandLines = 256;
+    // From this many on, the lines are sorted into the bands first (the full redraw's way),
+    // rather than each band looking at every line.
+    constexpr std::int64_t kSortedLines = 1 << 15;
+    const bool shared = threads > 1 && canvas_->Height() > 1 && !canvas_->HasLineObserver();
+    std::size_t i = 0;
+    while (i < runs.size()) {
+        // Runs drawn in one context go together.
+        const TSegmentContext context = StrokeContext(strokes_[std::size_t(runs[i].Stroke)]);
+        const TFastGeometry& geometry = GeometryFor(context);
+        std::size_t end = i + 1;
+        std::int64_t segments = runs[i].Last - runs[i].First + 1;
+        for (;
+             end < runs.size() && StrokeContext(strokes_[std::size_t(runs[end].Stroke)]) == context;
+             ++end)
+            segments += runs[end].Last - runs[end].First + 1;
+        const std::int64_t lines = segments * LinesPerSegment(context);
+        const std::span<const TSegmentRun> group = runs.subspan(i, end - i);
+        i = end;
+        if (!shared || lines < kBandLines) {
+            for (const TSegmentRun& run : group) {
+                const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
+                segmentLines_.clear();
+                for (std::int32_t k = run.First; k <= run.Last; ++k)
+                    geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                                stroke.Points[std::size_t(k)], segmentLines_);
+                canvas_->DrawLines(segmentLines_, {stroke.PenWidth, stroke.Color});
+            }
+        } else if (lines < kSortedLines) {
+            DrawRunsInBands(group, geometry, threads);
+        } else {
+            // The runs as strokes of their own: the same lines in order.
+            std::vector<TSegments> pieces;
+            pieces.reserve(group.size());
+            for (const TSegmentRun& run : group) {
+                const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
+                TSegments& piece = pieces.emplace_back();
+                piece.Color = stroke.Color;
+                piece.PenWidth = stroke.PenWidth;
+                for (std::int32_t k = run.First - 1; k <= run.Last; ++k)
+                    piece.Points.push_back(stroke.Points[std::size_t(k)]);
+            }
+            const TPixelRows rows = canvas_->PixelRows();
+            TBandedRedraw redraw(geometry, pieces, *pool_, threads, internals_->RedrawRoom.get());
+            redraw.Draw(rows, {}, *canvas_, false);
+            canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+        }
+    }
+}
+
+void TDrawingEngine::DrawRunsInBands(std::span<const TSegmentRun> runs,
+                                     const TFastGeometry& geometry, int threads) {
+    TDrawingEngineInternals::TFrameLines& frame = internals_->Frame;
+    frame.Lines.clear();
+    frame.RunEnd.clear();
+    frame.RunPen.clear();
+    // A replay's pens are few; a drawing of many colours starts the list again now and then.
+    if (frame.Pens.size() > 64) frame.Pens.clear();
+    for (const TSegmentRun& run : runs) {
+        const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
+        for (std::int32_t k = run.First; k <= run.Last; ++k)
+            geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                        stroke.Points[std::size_t(k)], frame.Lines);
+        frame.RunEnd.push_back(frame.Lines.size());
+        const QRgb color = ColorToRgb(stroke.Color);
+        std::size_t pen = 0;
+        while (pen < frame.Pens.size() &&
+               (frame.Pens[pen].Width() != stroke.PenWidth || frame.Pens[pen].Color() != color))
+            ++pen;
+        if (pen == frame.Pens.size()) frame.Pens.emplace_back(stroke.PenWidth, color);
+        frame.RunPen.push_back(pen);
+    }
+    const TPixelRows rows = canvas_->PixelRows();
+    // A few bands a thread: each looks at every line and draws the part within its rows, in
+    // order, so the pixels are those of drawing the lines one after another.
+    const int bands = std::min(rows.Height, 2 * threads);
+    pool_->Run(
+        std::size_t(bands),
+        [&](std::size_t b) {
+            const int top = int(std::int64_t(rows.Height) * std::int64_t(b) / bands);
+            const int bottom = int(std::int64_t(rows.Height) * std::int64_t(b + 1) / bands);
+            std::size_t from = 0;
+            for (std::size_t r = 0; r < frame.RunEnd.size(); ++r) {
+                const TLinePen& pen = frame.Pens[frame.RunPen[r]];
+                for (std::size_t l = from; l < frame.RunEnd[r]; ++l) {
+                    const TLine& line = frame.Lines[l];
+                    if (pen.Bottom(line) >= top && pen.Top(line) < bottom)
+                        pen.Draw(rows, top, bottom, line);
+                }
+                from = frame.RunEnd[r];
+            }
+        },
+        threads);
+    canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+}
+
+void TDrawingEngine::ReplayFillAt(std::int32_t f) {
+    if (f < 0 || std::size_t(f) >= fills_.size()) return;
+    MarkShowsRebuild(false);
+    ReplayFill(fills_[std::size_t(f)]);
+}
+
 // ---- kaleidoscope ----
 
 void TDrawingEngine::DeriveMirrorFan() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace skrivel {
@@ -119,6 +120,18 @@ public:
     // Segment k (point k-1 to point k) of a stroke, with its rotated copies and mirror images.
     void DrawSegment(std::int32_t strokeIndex, std::int32_t k);
     void ClearImage();
+    // Segments First..Last of a stroke.
+    struct TSegmentRun {
+        std::int32_t Stroke = 0;
+        std::int32_t First = 1;
+        std::int32_t Last = 1;
+    };
+    // Over the canvas as it is, the runs' segments in order, each in its stroke's context as a
+    // rebuild picks it: the same pixels as DrawSegment on each in turn, on the pool's threads
+    // when they make many lines.
+    void DrawSegmentRuns(std::span<const TSegmentRun> runs);
+    // Fill f of Fills() made again over the canvas as it is, as a rebuild replays it.
+    void ReplayFillAt(std::int32_t f);
     // Clears, draws the guides, then every segment of every stroke: the same pixels as drawing
     // them one by one in order, on as many threads as the pool has. Kept as drawn, each stroke
     // with its own symmetry and each fill replayed in its place; else the fills are dropped.
@@ -161,6 +174,9 @@ public:
     // document has a picture, the canvas shows that picture (fills included) instead. Ends a
     // drag. The settings it takes are Settings() afterwards, for the window to show.
     void OpenDocument(const TDrawingDocument& doc);
+    // Takes the document as OpenDocument does, fitted alike, but draws nothing: for a caller
+    // that builds the picture piece by piece (DrawSegmentRuns, ReplayFillAt, DrawMirrors).
+    void TakeDocument(const TDrawingDocument& doc);
     // Full redraws report to `progress` and stop when it asks, throwing ERedrawCancelled;
     // nullptr for none. For an engine that builds a drawing aside on another thread.
     void FollowRedraws(TRedrawProgress* progress);
@@ -217,6 +233,9 @@ private:
     // The guide lines DrawMirrors draws, with their pen; none when they are not shown.
     TGuides Guides() const;
     const TFastGeometry& Geometry() const;
+    // Runs of one context drawn band by band across the pool, each band over every line.
+    void DrawRunsInBands(std::span<const TSegmentRun> runs, const TFastGeometry& geometry,
+                         int threads);
 
     std::shared_ptr<TCanvas> canvas_;
     TWorkerPool* pool_;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace skrivel {
 
@@ -30,6 +31,15 @@ struct TDrawingEngineInternals {
     TCanvasCheckpoints Checkpoints;
     // Set while the canvas shows exactly what a rebuild under this key gives.
     std::optional<TRebuildKey> Shows;
+    // A replay's segments of one frame: their lines, where each run's end, and the pens, kept
+    // from one frame to the next.
+    struct TFrameLines {
+        std::vector<TLine> Lines;
+        std::vector<std::size_t> RunEnd;
+        std::vector<std::size_t> RunPen;
+        std::vector<TLinePen> Pens;
+    };
+    TFrameLines Frame;
     // Counts what moves the points: a rescale, an open, new strokes.
     std::uint64_t Epoch = 0;
 };
