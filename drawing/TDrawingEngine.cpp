@@ -421,105 +421,78 @@ void TDrawingEngine::DrawSegment(std::int32_t strokeIndex, std::int32_t k) {
     canvas_->DrawLines(segmentLines_, {stroke.PenWidth, stroke.Color});
 }
 
-void TDrawingEngine::DrawSegmentRuns(std::span<const TSegmentRun> runs) {
-    MarkShowsRebuild(false);
+void TDrawingEngine::WorkOutRuns(std::span<const TSegmentRun> runs) {
+    TDrawingEngineInternals::TWorkedOut& out = internals_->WorkedOut;
     const int threads =
         redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
-    // Below this many lines, waking the pool costs more than it saves.
-    constexpr std::int64_t kBandLines = 256;
-    // From this many on, the lines are sorted into the bands first (the full redraw's way),
-    // rather than each band looking at every line.
-    constexpr std::int64_t kSortedLines = 1 << 15;
-    const bool shared = threads > 1 && canvas_->Height() > 1 && !canvas_->HasLineObserver();
-    std::size_t i = 0;
-    while (i < runs.size()) {
-        // Runs drawn in one context go together.
-        const TSegmentContext context = StrokeContext(strokes_[std::size_t(runs[i].Stroke)]);
-        const TFastGeometry& geometry = GeometryFor(context);
-        std::size_t end = i + 1;
-        std::int64_t segments = runs[i].Last - runs[i].First + 1;
-        for (;
-             end < runs.size() && StrokeContext(strokes_[std::size_t(runs[end].Stroke)]) == context;
-             ++end)
-            segments += runs[end].Last - runs[end].First + 1;
-        const std::int64_t lines = segments * LinesPerSegment(context);
-        const std::span<const TSegmentRun> group = runs.subspan(i, end - i);
-        i = end;
-        if (!shared || lines < kBandLines) {
-            for (const TSegmentRun& run : group) {
-                const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
-                segmentLines_.clear();
-                for (std::int32_t k = run.First; k <= run.Last; ++k)
-                    geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
-                                                stroke.Points[std::size_t(k)], segmentLines_);
-                canvas_->DrawLines(segmentLines_, {stroke.PenWidth, stroke.Color});
-            }
-        } else if (lines < kSortedLines) {
-            DrawRunsInBands(group, geometry, threads);
-        } else {
-            // The runs as strokes of their own: the same lines in order.
-            std::vector<TSegments> pieces;
-            pieces.reserve(group.size());
-            for (const TSegmentRun& run : group) {
-                const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
-                TSegments& piece = pieces.emplace_back();
-                piece.Color = stroke.Color;
-                piece.PenWidth = stroke.PenWidth;
-                for (std::int32_t k = run.First - 1; k <= run.Last; ++k)
-                    piece.Points.push_back(stroke.Points[std::size_t(k)]);
-            }
-            const TPixelRows rows = canvas_->PixelRows();
-            TBandedRedraw redraw(geometry, pieces, *pool_, threads, internals_->RedrawRoom.get());
-            redraw.Draw(rows, {}, *canvas_, false);
-            canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
-        }
+    // Each context's geometry made once, here: the pieces below only read them.
+    out.Geometries.clear();
+    out.GeometryOf.resize(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const TSegmentContext context = StrokeContext(strokes_[std::size_t(runs[r].Stroke)]);
+        if (out.Geometries.empty() || out.Geometries.back()->Context() != context)
+            out.Geometries.push_back(std::make_unique<TFastGeometry>(context));
+        out.GeometryOf[r] = out.Geometries.size() - 1;
     }
-}
-
-void TDrawingEngine::DrawRunsInBands(std::span<const TSegmentRun> runs,
-                                     const TFastGeometry& geometry, int threads) {
-    TDrawingEngineInternals::TFrameLines& frame = internals_->Frame;
-    frame.Lines.clear();
-    frame.RunEnd.clear();
-    frame.RunPen.clear();
-    // A replay's pens are few; a drawing of many colours starts the list again now and then.
-    if (frame.Pens.size() > 64) frame.Pens.clear();
-    for (const TSegmentRun& run : runs) {
-        const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
-        for (std::int32_t k = run.First; k <= run.Last; ++k)
-            geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
-                                        stroke.Points[std::size_t(k)], frame.Lines);
-        frame.RunEnd.push_back(frame.Lines.size());
-        const QRgb color = ColorToRgb(stroke.Color);
-        std::size_t pen = 0;
-        while (pen < frame.Pens.size() &&
-               (frame.Pens[pen].Width() != stroke.PenWidth || frame.Pens[pen].Color() != color))
-            ++pen;
-        if (pen == frame.Pens.size()) frame.Pens.emplace_back(stroke.PenWidth, color);
-        frame.RunPen.push_back(pen);
-    }
-    const TPixelRows rows = canvas_->PixelRows();
-    // A few bands a thread: each looks at every line and draws the part within its rows, in
-    // order, so the pixels are those of drawing the lines one after another.
-    const int bands = std::min(rows.Height, 2 * threads);
+    out.Runs.assign(runs.begin(), runs.end());
+    if (out.Lines.size() < runs.size()) out.Lines.resize(runs.size());
     pool_->Run(
-        std::size_t(bands),
-        [&](std::size_t b) {
-            const int top = int(std::int64_t(rows.Height) * std::int64_t(b) / bands);
-            const int bottom = int(std::int64_t(rows.Height) * std::int64_t(b + 1) / bands);
-            std::size_t from = 0;
-            for (std::size_t r = 0; r < frame.RunEnd.size(); ++r) {
-                const TLinePen& pen = frame.Pens[frame.RunPen[r]];
-                for (std::size_t l = from; l < frame.RunEnd[r]; ++l) {
-                    const TLine& line = frame.Lines[l];
-                    if (pen.Bottom(line) >= top && pen.Top(line) < bottom)
-                        pen.Draw(rows, top, bottom, line);
-                }
-                from = frame.RunEnd[r];
-            }
+        runs.size(),
+        [&](std::size_t r) {
+            const TSegmentRun& run = out.Runs[r];
+            const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
+            const TFastGeometry& geometry = *out.Geometries[out.GeometryOf[r]];
+            std::vector<TLine>& lines = out.Lines[r];
+            lines.clear();
+            for (std::int32_t k = run.First; k <= run.Last; ++k)
+                geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                            stroke.Points[std::size_t(k)], lines);
         },
         threads);
-    canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+}
+
+void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
+    TDrawingEngineInternals::TWorkedOut& out = internals_->WorkedOut;
+    to = std::min(to, out.Runs.size());
+    if (from >= to) return;
+    MarkShowsRebuild(false);
+    const TPixelRows rows = canvas_->PixelRows();
+    if (canvas_->HasLineObserver() || rows.Height <= 0 || rows.Width <= 0) {
+        for (std::size_t r = from; r < to; ++r) {
+            const TSegments& stroke = strokes_[std::size_t(out.Runs[r].Stroke)];
+            canvas_->DrawLines(out.Lines[r], {stroke.PenWidth, stroke.Color});
+        }
+        return;
+    }
+    // Straight onto the rows, the part changed marked once: the same pixels as DrawLines.
+    std::int64_t left = rows.Width, top = rows.Height, right = -1, bottom = -1;
+    for (std::size_t r = from; r < to; ++r) {
+        const TSegments& stroke = strokes_[std::size_t(out.Runs[r].Stroke)];
+        const QRgb color = ColorToRgb(stroke.Color);
+        if (!out.Pen || out.Pen->Width() != stroke.PenWidth || out.Pen->Color() != color)
+            out.Pen = std::make_unique<TLinePen>(stroke.PenWidth, color);
+        const TLinePen& pen = *out.Pen;
+        // How far the pen reaches beyond a line's end points.
+        const std::int64_t reach = pen.Bottom(TLine{}) + 1;
+        for (const TLine& line : out.Lines[r]) {
+            const std::int64_t lineTop = pen.Top(line), lineBottom = pen.Bottom(line);
+            if (lineBottom < 0 || lineTop >= rows.Height) continue;
+            pen.Draw(rows, 0, rows.Height, line);
+            left = std::min<std::int64_t>(left, std::min(line.From.x(), line.To.x()) - reach);
+            right = std::max<std::int64_t>(right, std::max(line.From.x(), line.To.x()) + reach);
+            top = std::min(top, lineTop);
+            bottom = std::max(bottom, lineBottom);
+        }
+    }
+    if (right < 0 || left >= rows.Width) return;
+    const auto clampX = [&](std::int64_t x) {
+        return int(std::clamp<std::int64_t>(x, 0, rows.Width - 1));
+    };
+    const auto clampY = [&](std::int64_t y) {
+        return int(std::clamp<std::int64_t>(y, 0, rows.Height - 1));
+    };
+    canvas_->MarkChanged(
+        QRect(QPoint(clampX(left), clampY(top)), QPoint(clampX(right), clampY(bottom))));
 }
 
 void TDrawingEngine::ReplayFillAt(std::int32_t f) {

@@ -126,10 +126,12 @@ public:
         std::int32_t First = 1;
         std::int32_t Last = 1;
     };
-    // Over the canvas as it is, the runs' segments in order, each in its stroke's context as a
-    // rebuild picks it: the same pixels as DrawSegment on each in turn, on the pool's threads
-    // when they make many lines.
-    void DrawSegmentRuns(std::span<const TSegmentRun> runs);
+    // Works out the lines of the runs' segments, each in its stroke's context as a rebuild picks
+    // it, on the pool's threads, for DrawWorkedOut: a replay's frames worked out many at once.
+    void WorkOutRuns(std::span<const TSegmentRun> runs);
+    // Draws runs [from, to) of those worked out last over the canvas as it is, in order: the
+    // same pixels as DrawSegment on each of their segments in turn.
+    void DrawWorkedOut(std::size_t from, std::size_t to);
     // Fill f of Fills() made again over the canvas as it is, as a rebuild replays it.
     void ReplayFillAt(std::int32_t f);
     // Clears, draws the guides, then every segment of every stroke: the same pixels as drawing
@@ -233,9 +235,6 @@ private:
     // The guide lines DrawMirrors draws, with their pen; none when they are not shown.
     TGuides Guides() const;
     const TFastGeometry& Geometry() const;
-    // Runs of one context drawn band by band across the pool, each band over every line.
-    void DrawRunsInBands(std::span<const TSegmentRun> runs, const TFastGeometry& geometry,
-                         int threads);
 
     std::shared_ptr<TCanvas> canvas_;
     TWorkerPool* pool_;

@@ -4,8 +4,10 @@
 
 #include "drawing/TBandedRedraw.h"
 #include "drawing/TCanvasCheckpoints.h"
+#include "drawing/TDrawingEngine.h"
 #include "drawing/TDrawingHistory.h"
 #include "drawing/TDrawingSnapshot.h"
+#include "drawing/TGeometry.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,15 +33,16 @@ struct TDrawingEngineInternals {
     TCanvasCheckpoints Checkpoints;
     // Set while the canvas shows exactly what a rebuild under this key gives.
     std::optional<TRebuildKey> Shows;
-    // A replay's segments of one frame: their lines, where each run's end, and the pens, kept
-    // from one frame to the next.
-    struct TFrameLines {
-        std::vector<TLine> Lines;
-        std::vector<std::size_t> RunEnd;
-        std::vector<std::size_t> RunPen;
-        std::vector<TLinePen> Pens;
+    // Runs of segments worked out ahead for a replay: each run's lines, the geometries of
+    // their contexts, and the pen last drawn with, kept from one batch to the next.
+    struct TWorkedOut {
+        std::vector<TDrawingEngine::TSegmentRun> Runs;
+        std::vector<std::vector<TLine>> Lines;
+        std::vector<std::unique_ptr<TFastGeometry>> Geometries;
+        std::vector<std::size_t> GeometryOf;
+        std::unique_ptr<TLinePen> Pen;
     };
-    TFrameLines Frame;
+    TWorkedOut WorkedOut;
     // Counts what moves the points: a rescale, an open, new strokes.
     std::uint64_t Epoch = 0;
 };

@@ -107,23 +107,31 @@ bool TReplay::AtFill(const TCursor& at) const {
 
 void TReplay::Queue(const TCursor& at) {
     const std::int32_t stroke = engineStroke_[at.Stroke];
-    if (!runs_.empty() && runs_.back().Stroke == stroke && runs_.back().Last + 1 == at.Segment)
+    if (runs_.size() > mergeFrom_ && runs_.back().Stroke == stroke &&
+        runs_.back().Last + 1 == at.Segment)
         runs_.back().Last = at.Segment;
     else
         runs_.push_back({stroke, at.Segment, at.Segment});
 }
 
-void TReplay::Flush() {
-    if (runs_.empty()) return;
-    engine_.DrawSegmentRuns(runs_);
+void TReplay::Plan() {
     runs_.clear();
-}
-
-bool TReplay::NextFrame() {
-    if (framesDone_ >= frameCount_) return false;
-    if (framesDone_ < drawingFrames_) {
-        const bool last = framesDone_ + 1 == drawingFrames_;
-        const double until = totalMs_ * (framesDone_ + 1) / drawingFrames_;
+    fills_.clear();
+    planned_.clear();
+    nextPlanned_ = 0;
+    runsDrawn_ = 0;
+    fillsDrawn_ = 0;
+    std::int64_t segments = 0;
+    // Frames are planned until there are lines enough to share out over the pool, and never
+    // so many that they fill memory.
+    constexpr std::int64_t kBatchSegments = 1 << 14;
+    constexpr std::size_t kBatchFrames = 128;
+    for (int frame = framesDone_;
+         frame < drawingFrames_ && planned_.size() < kBatchFrames && segments < kBatchSegments;
+         ++frame) {
+        const bool last = frame + 1 == drawingFrames_;
+        const double until = totalMs_ * (frame + 1) / drawingFrames_;
+        mergeFrom_ = runs_.size();
         for (;;) {
             TCursor next = cursor_;
             if (!Settle(next)) break;
@@ -131,16 +139,36 @@ bool TReplay::NextFrame() {
             if (!last && replayMs_ + step > until) break;
             replayMs_ += step;
             if (AtFill(next)) {
-                Flush();
-                engine_.ReplayFillAt(std::int32_t(next.Fill));
+                fills_.push_back({runs_.size(), std::int32_t(next.Fill)});
+                mergeFrom_ = runs_.size();
             } else {
                 Queue(next);
+                ++segments;
             }
-            ++piecesDrawn_;
+            ++plannedPieces_;
             Advance(next);
             cursor_ = next;
         }
-        Flush();
+        planned_.push_back({runs_.size(), fills_.size(), plannedPieces_});
+    }
+    engine_.WorkOutRuns(runs_);
+}
+
+bool TReplay::NextFrame() {
+    if (framesDone_ >= frameCount_) return false;
+    if (framesDone_ < drawingFrames_) {
+        if (nextPlanned_ >= planned_.size()) Plan();
+        const TPlannedFrame& frame = planned_[nextPlanned_++];
+        // The fills in their places among the segments.
+        for (; fillsDrawn_ < frame.FillsEnd; ++fillsDrawn_) {
+            const TPlannedFill& fill = fills_[fillsDrawn_];
+            engine_.DrawWorkedOut(runsDrawn_, fill.RunsBefore);
+            runsDrawn_ = std::max(runsDrawn_, fill.RunsBefore);
+            engine_.ReplayFillAt(fill.Fill);
+        }
+        engine_.DrawWorkedOut(runsDrawn_, frame.RunsEnd);
+        runsDrawn_ = frame.RunsEnd;
+        piecesDrawn_ = frame.Pieces;
     } else if (framesDone_ == drawingFrames_ && !held_.isNull()) {
         // The picture the drawing keeps, as the export shows it.
         const TPixelRows rows = canvas_->PixelRows();

@@ -85,11 +85,28 @@ private:
     double StepTo(TCursor& at) const;
     void Advance(TCursor& at) const;
     bool AtFill(const TCursor& at) const;
-    // Segments wait in runs and are drawn together, across the pool when there are many: the
-    // same pixels as one after another.
+    // Frames are planned ahead, many at once, their segments' lines worked out together across
+    // the pool; each frame then draws its runs and fills in order.
+    void Plan();
     void Queue(const TCursor& at);
-    void Flush();
+    struct TPlannedFill {
+        std::size_t RunsBefore = 0;
+        std::int32_t Fill = 0;
+    };
+    struct TPlannedFrame {
+        std::size_t RunsEnd = 0;
+        std::size_t FillsEnd = 0;
+        std::int64_t Pieces = 0;
+    };
     std::vector<TDrawingEngine::TSegmentRun> runs_;
+    std::vector<TPlannedFill> fills_;
+    std::vector<TPlannedFrame> planned_;
+    std::size_t nextPlanned_ = 0;
+    std::size_t runsDrawn_ = 0;
+    std::size_t fillsDrawn_ = 0;
+    // Runs before this one belong to a frame or fill before: never merged into.
+    std::size_t mergeFrom_ = 0;
+    std::int64_t plannedPieces_ = 0;
     TCursor cursor_;
     // Milliseconds of the replay so far (pauses cut) and of the whole.
     double replayMs_ = 0;
