@@ -464,6 +464,47 @@ void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
         }
         return;
     }
+    std::size_t lineCount = 0;
+    for (std::size_t r = from; r < to; ++r)
+        lineCount += out.Lines[r].size();
+    const int threads =
+        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
+    // A frame of many lines is drawn band by band across the pool, each band over every line
+    // in order; below this, waking the pool costs more than it saves.
+    constexpr std::size_t kBandLines = 1 << 14;
+    if (threads > 1 && rows.Height > 1 && lineCount >= kBandLines) {
+        std::vector<TLinePen>& pens = out.Pens;
+        std::vector<std::size_t>& penOf = out.PenOf;
+        penOf.clear();
+        for (std::size_t r = from; r < to; ++r) {
+            const TSegments& stroke = strokes_[std::size_t(out.Runs[r].Stroke)];
+            const QRgb color = ColorToRgb(stroke.Color);
+            std::size_t pen = 0;
+            while (pen < pens.size() &&
+                   (pens[pen].Width() != stroke.PenWidth || pens[pen].Color() != color))
+                ++pen;
+            if (pen == pens.size()) pens.emplace_back(stroke.PenWidth, color);
+            penOf.push_back(pen);
+        }
+        const int bands = std::min(rows.Height, 2 * threads);
+        pool_->Run(
+            std::size_t(bands),
+            [&](std::size_t b) {
+                const int top = int(std::int64_t(rows.Height) * std::int64_t(b) / bands);
+                const int bottom = int(std::int64_t(rows.Height) * std::int64_t(b + 1) / bands);
+                for (std::size_t r = from; r < to; ++r) {
+                    const TLinePen& pen = pens[penOf[r - from]];
+                    for (const TLine& line : out.Lines[r])
+                        if (pen.Bottom(line) >= top && pen.Top(line) < bottom)
+                            pen.Draw(rows, top, bottom, line);
+                }
+            },
+            threads);
+        // A replay's pens are few; one of many colours starts the list again now and then.
+        if (pens.size() > 64) pens.clear();
+        canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+        return;
+    }
     // Straight onto the rows, the part changed marked once: the same pixels as DrawLines.
     std::int64_t left = rows.Width, top = rows.Height, right = -1, bottom = -1;
     for (std::size_t r = from; r < to; ++r) {

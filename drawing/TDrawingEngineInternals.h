@@ -34,13 +34,16 @@ struct TDrawingEngineInternals {
     // Set while the canvas shows exactly what a rebuild under this key gives.
     std::optional<TRebuildKey> Shows;
     // Runs of segments worked out ahead for a replay: each run's lines, the geometries of
-    // their contexts, and the pen last drawn with, kept from one batch to the next.
+    // their contexts, and the pens drawn with, kept from one batch to the next.
     struct TWorkedOut {
         std::vector<TDrawingEngine::TSegmentRun> Runs;
         std::vector<std::vector<TLine>> Lines;
         std::vector<std::unique_ptr<TFastGeometry>> Geometries;
         std::vector<std::size_t> GeometryOf;
         std::unique_ptr<TLinePen> Pen;
+        // The pens of a frame drawn across the pool, and each run's.
+        std::vector<TLinePen> Pens;
+        std::vector<std::size_t> PenOf;
     };
     TWorkedOut WorkedOut;
     // Counts what moves the points: a rescale, an open, new strokes.

@@ -390,19 +390,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Replay, FramesDrawnAcrossThePoolAreThoseOfOneThread) {
     TDrawingDocument doc = MakeSymmetryDrawing({"", true, true, true, true});
     doc.Picture = QImage();
-    // Long strokes under a pattern: thousands of lines a frame.
-    for (TStrokeRecord& stroke : doc.Strokes) {
-        const std::size_t n = stroke.Points.size();
-        for (int round = 0; round < 20; ++round)
-            for (std::size_t i = 0; i < n; ++i)
-                stroke.Points.push_back(stroke.Points[i]);
-        stroke.Times.clear();
+    // Many crossing strokes of two colours under a pattern: frames of thousands of lines, where
+    // the order they are drawn in shows.
+    const std::vector<TStrokeRecord> first = doc.Strokes;
+    for (int copy = 0; copy < 24; ++copy) {
+        TStrokeRecord stroke = first[std::size_t(copy) % first.size()];
+        stroke.Color = copy % 2 ? clBlue : clRed;
+        stroke.PenWidth = 1 + copy % 3;
+        doc.Strokes.push_back(stroke);
     }
+    for (TStrokeRecord& stroke : doc.Strokes)
+        stroke.Times.clear();
     for (TFillRecord& fill : doc.Fills)
         fill.Ms = 0;
     TReplayTiming timing;
     timing.LengthSeconds = 3;
-    timing.FramesPerSecond = 2;
+    timing.FramesPerSecond = 3;
     TReplay one(doc, QSize(450, 300), timing), many(doc, QSize(450, 300), timing);
     one.SetThreads(1);
     while (one.NextFrame()) {
