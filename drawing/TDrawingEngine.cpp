@@ -421,6 +421,11 @@ void TDrawingEngine::DrawSegment(std::int32_t strokeIndex, std::int32_t k) {
     canvas_->DrawLines(segmentLines_, {stroke.PenWidth, stroke.Color});
 }
 
+std::int64_t TDrawingEngine::SegmentLines(std::int32_t strokeIndex) const {
+    if (strokeIndex < 0 || strokeIndex >= StrokeCount()) return 0;
+    return LinesPerSegment(StrokeContext(strokes_[std::size_t(strokeIndex)]));
+}
+
 void TDrawingEngine::WorkOutRuns(std::span<const TSegmentRun> runs) {
     TDrawingEngineInternals::TWorkedOut& out = internals_->WorkedOut;
     const int threads =

@@ -126,6 +126,8 @@ public:
         std::int32_t First = 1;
         std::int32_t Last = 1;
     };
+    // The lines a segment of the stroke draws, its copies and images included.
+    std::int64_t SegmentLines(std::int32_t strokeIndex) const;
     // Works out the lines of the runs' segments, each in its stroke's context as a rebuild picks
     // it, on the pool's threads, for DrawWorkedOut: a replay's frames worked out many at once.
     void WorkOutRuns(std::span<const TSegmentRun> runs);

@@ -121,18 +121,22 @@ void TReplay::Plan() {
     nextPlanned_ = 0;
     runsDrawn_ = 0;
     fillsDrawn_ = 0;
-    std::int64_t segments = 0;
-    // Frames are planned until there are lines enough to share out over the pool, and never
-    // so many that they fill memory.
-    constexpr std::int64_t kBatchSegments = 1 << 14;
+    std::int64_t lines = 0;
+    // Frames are planned until their lines are enough to share out over the pool, and never so
+    // many that they fill memory: a frame of more is planned and drawn in parts.
+    constexpr std::int64_t kBatchLines = 1 << 20;
     constexpr std::size_t kBatchFrames = 128;
-    for (int frame = framesDone_;
-         frame < drawingFrames_ && planned_.size() < kBatchFrames && segments < kBatchSegments;
+    bool full = false;
+    for (int frame = framesDone_; frame < drawingFrames_ && planned_.size() < kBatchFrames && !full;
          ++frame) {
         const bool last = frame + 1 == drawingFrames_;
         const double until = totalMs_ * (frame + 1) / drawingFrames_;
         mergeFrom_ = runs_.size();
         for (;;) {
+            if (lines >= kBatchLines) {
+                full = true;
+                break;
+            }
             TCursor next = cursor_;
             if (!Settle(next)) break;
             const double step = StepTo(next);
@@ -143,13 +147,13 @@ void TReplay::Plan() {
                 mergeFrom_ = runs_.size();
             } else {
                 Queue(next);
-                ++segments;
+                lines += std::max<std::int64_t>(engine_.SegmentLines(runs_.back().Stroke), 1);
             }
             ++plannedPieces_;
             Advance(next);
             cursor_ = next;
         }
-        planned_.push_back({runs_.size(), fills_.size(), plannedPieces_});
+        planned_.push_back({runs_.size(), fills_.size(), plannedPieces_, !full});
     }
     engine_.WorkOutRuns(runs_);
 }
@@ -157,18 +161,21 @@ void TReplay::Plan() {
 bool TReplay::NextFrame() {
     if (framesDone_ >= frameCount_) return false;
     if (framesDone_ < drawingFrames_) {
-        if (nextPlanned_ >= planned_.size()) Plan();
-        const TPlannedFrame& frame = planned_[nextPlanned_++];
-        // The fills in their places among the segments.
-        for (; fillsDrawn_ < frame.FillsEnd; ++fillsDrawn_) {
-            const TPlannedFill& fill = fills_[fillsDrawn_];
-            engine_.DrawWorkedOut(runsDrawn_, fill.RunsBefore);
-            runsDrawn_ = std::max(runsDrawn_, fill.RunsBefore);
-            engine_.ReplayFillAt(fill.Fill);
+        for (bool whole = false; !whole;) {
+            if (nextPlanned_ >= planned_.size()) Plan();
+            const TPlannedFrame& frame = planned_[nextPlanned_++];
+            // The fills in their places among the segments.
+            for (; fillsDrawn_ < frame.FillsEnd; ++fillsDrawn_) {
+                const TPlannedFill& fill = fills_[fillsDrawn_];
+                engine_.DrawWorkedOut(runsDrawn_, fill.RunsBefore);
+                runsDrawn_ = std::max(runsDrawn_, fill.RunsBefore);
+                engine_.ReplayFillAt(fill.Fill);
+            }
+            engine_.DrawWorkedOut(runsDrawn_, frame.RunsEnd);
+            runsDrawn_ = frame.RunsEnd;
+            piecesDrawn_ = frame.Pieces;
+            whole = frame.Whole;
         }
-        engine_.DrawWorkedOut(runsDrawn_, frame.RunsEnd);
-        runsDrawn_ = frame.RunsEnd;
-        piecesDrawn_ = frame.Pieces;
     } else if (framesDone_ == drawingFrames_ && !held_.isNull()) {
         // The picture the drawing keeps, as the export shows it.
         const TPixelRows rows = canvas_->PixelRows();

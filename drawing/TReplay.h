@@ -97,6 +97,8 @@ private:
         std::size_t RunsEnd = 0;
         std::size_t FillsEnd = 0;
         std::int64_t Pieces = 0;
+        // False for a part of a frame, the rest of which comes next.
+        bool Whole = true;
     };
     std::vector<TDrawingEngine::TSegmentRun> runs_;
     std::vector<TPlannedFill> fills_;
