@@ -262,12 +262,7 @@ void ExportDrawing(const QString& drawing, const QString& output, std::optional<
         // images at the drawing's own size.
         const long double s = std::min((long double)canvasSize.width() / doc.Width,
                                        (long double)canvasSize.height() / doc.Height);
-        doc.Settings.Pattern = ScaledPattern(doc.Settings.Pattern, double(s));
-        for (TStrokeRecord& stroke : doc.Strokes)
-            if (stroke.Symmetry)
-                stroke.Symmetry->Pattern = ScaledPattern(stroke.Symmetry->Pattern, double(s));
-        for (TFillRecord& fill : doc.Fills)
-            fill.Symmetry.Pattern = ScaledPattern(fill.Symmetry.Pattern, double(s));
+        ScalePatterns(doc, double(s));
     }
     auto canvas = std::make_shared<TCanvas>();
     canvas->SetSize(canvasSize.width(), canvasSize.height());

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -179,12 +180,12 @@ void FramesCase(const TDrawingDocument& doc, const TCaseSize& c) {
     timing.FramesPerSecond = c.Fps;
     auto canvas = std::make_shared<TCanvas>(c.Size.width(), c.Size.height());
     TDrawingEngine engine(canvas);
-    // The pens scaled with the picture, as the export and the replay scale them.
+    // The pens and pattern cells scaled with the picture, as the export and the replay scale them.
     TDrawingDocument scaled = doc;
     const long double s = std::min((long double)c.Size.width() / doc.Width,
                                    (long double)c.Size.height() / doc.Height);
-    for (TStrokeRecord& stroke : scaled.Strokes)
-        stroke.PenWidth = std::max(1, int(std::lrint(stroke.PenWidth * s)));
+    ScalePenWidths(scaled, s, std::numeric_limits<int>::max());
+    ScalePatterns(scaled, double(s));
     engine.OpenDocument(scaled);
     const auto replayAll = [&] {
         TReplay replay(doc, c.Size, timing);

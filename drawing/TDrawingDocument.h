@@ -5,6 +5,7 @@
 #include "base/TMappedArena.h"
 #include "drawing/TDrawSettings.h"
 #include "drawing/TMirrorFan.h"
+#include "drawing/TPatternGroup.h"
 #include "drawing/TPointTimes.h"
 #include "drawing/TSegments.h"
 #include "raster/TColor.h"
@@ -67,6 +68,16 @@ struct TDrawingDocument {
 inline void ScalePenWidths(TDrawingDocument& doc, long double s, int widest) {
     for (TStrokeRecord& stroke : doc.Strokes)
         stroke.PenWidth = int(std::clamp<long double>(std::lrint(stroke.PenWidth * s), 1, widest));
+}
+
+// The pattern's cells grow and shrink with the picture too: the drawing's, each stroke's and
+// each fill's.
+inline void ScalePatterns(TDrawingDocument& doc, double s) {
+    doc.Settings.Pattern = ScaledPattern(doc.Settings.Pattern, s);
+    for (TStrokeRecord& stroke : doc.Strokes)
+        if (stroke.Symmetry) stroke.Symmetry->Pattern = ScaledPattern(stroke.Symmetry->Pattern, s);
+    for (TFillRecord& fill : doc.Fills)
+        fill.Symmetry.Pattern = ScaledPattern(fill.Symmetry.Pattern, s);
 }
 
 } // namespace skrivel

@@ -421,6 +421,132 @@ void TDrawingEngine::DrawSegment(std::int32_t strokeIndex, std::int32_t k) {
     canvas_->DrawLines(segmentLines_, {stroke.PenWidth, stroke.Color});
 }
 
+std::int64_t TDrawingEngine::SegmentLines(std::int32_t strokeIndex) const {
+    if (strokeIndex < 0 || strokeIndex >= StrokeCount()) return 0;
+    return LinesPerSegment(StrokeContext(strokes_[std::size_t(strokeIndex)]));
+}
+
+void TDrawingEngine::WorkOutRuns(std::span<const TSegmentRun> runs) {
+    TDrawingEngineInternals::TWorkedOut& out = internals_->WorkedOut;
+    const int threads =
+        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
+    // Each context's geometry made once, here: the pieces below only read them.
+    out.Geometries.clear();
+    out.GeometryOf.resize(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const TSegmentContext context = StrokeContext(strokes_[std::size_t(runs[r].Stroke)]);
+        if (out.Geometries.empty() || out.Geometries.back()->Context() != context)
+            out.Geometries.push_back(std::make_unique<TFastGeometry>(context));
+        out.GeometryOf[r] = out.Geometries.size() - 1;
+    }
+    out.Runs.assign(runs.begin(), runs.end());
+    if (out.Lines.size() < runs.size()) out.Lines.resize(runs.size());
+    pool_->Run(
+        runs.size(),
+        [&](std::size_t r) {
+            const TSegmentRun& run = out.Runs[r];
+            const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
+            const TFastGeometry& geometry = *out.Geometries[out.GeometryOf[r]];
+            std::vector<TLine>& lines = out.Lines[r];
+            lines.clear();
+            for (std::int32_t k = run.First; k <= run.Last; ++k)
+                geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                            stroke.Points[std::size_t(k)], lines);
+        },
+        threads);
+}
+
+void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
+    TDrawingEngineInternals::TWorkedOut& out = internals_->WorkedOut;
+    to = std::min(to, out.Runs.size());
+    if (from >= to) return;
+    MarkShowsRebuild(false);
+    const TPixelRows rows = canvas_->PixelRows();
+    if (canvas_->HasLineObserver() || rows.Height <= 0 || rows.Width <= 0) {
+        for (std::size_t r = from; r < to; ++r) {
+            const TSegments& stroke = strokes_[std::size_t(out.Runs[r].Stroke)];
+            canvas_->DrawLines(out.Lines[r], {stroke.PenWidth, stroke.Color});
+        }
+        return;
+    }
+    std::size_t lineCount = 0;
+    for (std::size_t r = from; r < to; ++r)
+        lineCount += out.Lines[r].size();
+    const int threads =
+        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
+    // A frame of many lines is drawn band by band across the pool, each band over every line
+    // in order; below this, waking the pool costs more than it saves.
+    constexpr std::size_t kBandLines = 1 << 14;
+    if (threads > 1 && rows.Height > 1 && lineCount >= kBandLines) {
+        std::vector<TLinePen>& pens = out.Pens;
+        std::vector<std::size_t>& penOf = out.PenOf;
+        penOf.clear();
+        for (std::size_t r = from; r < to; ++r) {
+            const TSegments& stroke = strokes_[std::size_t(out.Runs[r].Stroke)];
+            const QRgb color = ColorToRgb(stroke.Color);
+            std::size_t pen = 0;
+            while (pen < pens.size() &&
+                   (pens[pen].Width() != stroke.PenWidth || pens[pen].Color() != color))
+                ++pen;
+            if (pen == pens.size()) pens.emplace_back(stroke.PenWidth, color);
+            penOf.push_back(pen);
+        }
+        const int bands = std::min(rows.Height, 2 * threads);
+        pool_->Run(
+            std::size_t(bands),
+            [&](std::size_t b) {
+                const int top = int(std::int64_t(rows.Height) * std::int64_t(b) / bands);
+                const int bottom = int(std::int64_t(rows.Height) * std::int64_t(b + 1) / bands);
+                for (std::size_t r = from; r < to; ++r) {
+                    const TLinePen& pen = pens[penOf[r - from]];
+                    for (const TLine& line : out.Lines[r])
+                        if (pen.Bottom(line) >= top && pen.Top(line) < bottom)
+                            pen.Draw(rows, top, bottom, line);
+                }
+            },
+            threads);
+        // A replay's pens are few; one of many colours starts the list again now and then.
+        if (pens.size() > 64) pens.clear();
+        canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+        return;
+    }
+    // Straight onto the rows, the part changed marked once: the same pixels as DrawLines.
+    std::int64_t left = rows.Width, top = rows.Height, right = -1, bottom = -1;
+    for (std::size_t r = from; r < to; ++r) {
+        const TSegments& stroke = strokes_[std::size_t(out.Runs[r].Stroke)];
+        const QRgb color = ColorToRgb(stroke.Color);
+        if (!out.Pen || out.Pen->Width() != stroke.PenWidth || out.Pen->Color() != color)
+            out.Pen = std::make_unique<TLinePen>(stroke.PenWidth, color);
+        const TLinePen& pen = *out.Pen;
+        // How far the pen reaches beyond a line's end points.
+        const std::int64_t reach = pen.Bottom(TLine{}) + 1;
+        for (const TLine& line : out.Lines[r]) {
+            const std::int64_t lineTop = pen.Top(line), lineBottom = pen.Bottom(line);
+            if (lineBottom < 0 || lineTop >= rows.Height) continue;
+            pen.Draw(rows, 0, rows.Height, line);
+            left = std::min<std::int64_t>(left, std::min(line.From.x(), line.To.x()) - reach);
+            right = std::max<std::int64_t>(right, std::max(line.From.x(), line.To.x()) + reach);
+            top = std::min(top, lineTop);
+            bottom = std::max(bottom, lineBottom);
+        }
+    }
+    if (right < 0 || left >= rows.Width) return;
+    const auto clampX = [&](std::int64_t x) {
+        return int(std::clamp<std::int64_t>(x, 0, rows.Width - 1));
+    };
+    const auto clampY = [&](std::int64_t y) {
+        return int(std::clamp<std::int64_t>(y, 0, rows.Height - 1));
+    };
+    canvas_->MarkChanged(
+        QRect(QPoint(clampX(left), clampY(top)), QPoint(clampX(right), clampY(bottom))));
+}
+
+void TDrawingEngine::ReplayFillAt(std::int32_t f) {
+    if (f < 0 || std::size_t(f) >= fills_.size()) return;
+    MarkShowsRebuild(false);
+    ReplayFill(fills_[std::size_t(f)]);
+}
+
 // ---- kaleidoscope ----
 
 void TDrawingEngine::DeriveMirrorFan() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace skrivel {
@@ -119,6 +120,22 @@ public:
     // Segment k (point k-1 to point k) of a stroke, with its rotated copies and mirror images.
     void DrawSegment(std::int32_t strokeIndex, std::int32_t k);
     void ClearImage();
+    // Segments First..Last of a stroke.
+    struct TSegmentRun {
+        std::int32_t Stroke = 0;
+        std::int32_t First = 1;
+        std::int32_t Last = 1;
+    };
+    // The lines a segment of the stroke draws, its copies and images included.
+    std::int64_t SegmentLines(std::int32_t strokeIndex) const;
+    // Works out the lines of the runs' segments, each in its stroke's context as a rebuild picks
+    // it, on the pool's threads, for DrawWorkedOut: a replay's frames worked out many at once.
+    void WorkOutRuns(std::span<const TSegmentRun> runs);
+    // Draws runs [from, to) of those worked out last over the canvas as it is, in order: the
+    // same pixels as DrawSegment on each of their segments in turn.
+    void DrawWorkedOut(std::size_t from, std::size_t to);
+    // Fill f of Fills() made again over the canvas as it is, as a rebuild replays it.
+    void ReplayFillAt(std::int32_t f);
     // Clears, draws the guides, then every segment of every stroke: the same pixels as drawing
     // them one by one in order, on as many threads as the pool has. Kept as drawn, each stroke
     // with its own symmetry and each fill replayed in its place; else the fills are dropped.
@@ -161,6 +178,9 @@ public:
     // document has a picture, the canvas shows that picture (fills included) instead. Ends a
     // drag. The settings it takes are Settings() afterwards, for the window to show.
     void OpenDocument(const TDrawingDocument& doc);
+    // Takes the document as OpenDocument does, fitted alike, but draws nothing: for a caller
+    // that builds the picture piece by piece (DrawSegmentRuns, ReplayFillAt, DrawMirrors).
+    void TakeDocument(const TDrawingDocument& doc);
     // Full redraws report to `progress` and stop when it asks, throwing ERedrawCancelled;
     // nullptr for none. For an engine that builds a drawing aside on another thread.
     void FollowRedraws(TRedrawProgress* progress);

@@ -37,7 +37,7 @@ TDrawingDocument TDrawingEngine::Document() const {
     return doc;
 }
 
-void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
+void TDrawingEngine::TakeDocument(const TDrawingDocument& doc) {
     // Built aside first, so that running out of memory leaves the drawing as it was.
     std::vector<TSegments> strokes;
     strokes.reserve(doc.Strokes.size());
@@ -96,7 +96,12 @@ void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
         if (doc.Width > 0 && doc.Height > 0)
             ScaleStrokes(double((long double)w / doc.Width), double((long double)h / doc.Height));
     }
+}
 
+void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
+    TakeDocument(doc);
+    const int w = canvas_->Width(), h = canvas_->Height();
+    const bool sameSize = doc.Width == w && doc.Height == h;
     const QImage& picture = doc.Picture;
     if (sameSize && !picture.isNull() && picture.width() == w && picture.height() == h) {
         const QImage rgb =

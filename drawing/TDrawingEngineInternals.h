@@ -4,13 +4,16 @@
 
 #include "drawing/TBandedRedraw.h"
 #include "drawing/TCanvasCheckpoints.h"
+#include "drawing/TDrawingEngine.h"
 #include "drawing/TDrawingHistory.h"
 #include "drawing/TDrawingSnapshot.h"
+#include "drawing/TGeometry.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace skrivel {
 
@@ -30,6 +33,19 @@ struct TDrawingEngineInternals {
     TCanvasCheckpoints Checkpoints;
     // Set while the canvas shows exactly what a rebuild under this key gives.
     std::optional<TRebuildKey> Shows;
+    // Runs of segments worked out ahead for a replay: each run's lines, the geometries of
+    // their contexts, and the pens drawn with, kept from one batch to the next.
+    struct TWorkedOut {
+        std::vector<TDrawingEngine::TSegmentRun> Runs;
+        std::vector<std::vector<TLine>> Lines;
+        std::vector<std::unique_ptr<TFastGeometry>> Geometries;
+        std::vector<std::size_t> GeometryOf;
+        std::unique_ptr<TLinePen> Pen;
+        // The pens of a frame drawn across the pool, and each run's.
+        std::vector<TLinePen> Pens;
+        std::vector<std::size_t> PenOf;
+    };
+    TWorkedOut WorkedOut;
     // Counts what moves the points: a rescale, an open, new strokes.
     std::uint64_t Epoch = 0;
 };

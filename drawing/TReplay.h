@@ -3,7 +3,7 @@
 #pragma once
 
 #include "drawing/TDrawingDocument.h"
-#include "drawing/TGeometry.h"
+#include "drawing/TDrawingEngine.h"
 #include "raster/TCanvas.h"
 
 #include <QImage>
@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "drawing/TBandedRedraw.h"
 
 namespace skrivel {
 
@@ -28,8 +26,9 @@ struct TReplayTiming {
     int LongestPauseMs = 250;
 };
 
-// The drawing rebuilt frame by frame in the order it was made, fitted to a canvas of the size as
-// an export of that size fits it (pens scaled with the picture). Each frame draws only what was
+// The drawing rebuilt frame by frame in the order it was made, opened at the size as an export
+// of that size opens it (pens and pattern cells scaled with the picture) and drawn piece by
+// piece through the same routines as a rebuild. Each frame draws only what was
 // made since the one before; the drawing's own pace (or an even one, point by point, when it
 // keeps no times) with long pauses cut short is spread over the frames before the hold, and the
 // held frames show exactly what an export at that size shows.
@@ -45,28 +44,26 @@ public:
     int DrawingFrames() const { return drawingFrames_; }
     // Frames made so far.
     int FramesDone() const { return framesDone_; }
+    // Threads a frame's pieces may be drawn on, the calling one included; 0 for all the pool
+    // has. The frames are the same whatever the number.
+    void SetThreads(int threads) { engine_.SetRedrawThreads(threads); }
     // Makes the next frame; false once every frame has been made.
     bool NextFrame();
     // The frame last made, Format_RGB32.
-    const QImage& Image() const { return canvas_.Image(); }
+    const QImage& Image() const { return canvas_->Image(); }
     // The pieces (segments and fills) a frame draws, for the tests: how many the frame made so
     // far has drawn in all.
     std::int64_t PiecesDrawn() const { return piecesDrawn_; }
     std::int64_t PieceCount() const { return pieceCount_; }
 
 private:
-    void ReplayFill(const TFillRecord& fill);
-    const TFastGeometry& GeometryFor(const TSegmentContext& context);
-    TSegmentContext ContextFor(const TStrokeRecord& stroke) const;
-
+    // The document as the engine took it, for the pieces' times and places.
     TDrawingDocument doc_;
-    TCanvas canvas_;
+    std::shared_ptr<TCanvas> canvas_;
+    TDrawingEngine engine_;
+    // The engine's index of each of the document's strokes (it drops those without points).
+    std::vector<std::int32_t> engineStroke_;
     QImage held_;
-    QPoint centre_;
-    TSymmetry own_;
-    std::unique_ptr<TFastGeometry> geometry_;
-    std::vector<TLine> lines_;
-    TBandedRedraw::TRoom room_;
     int frameCount_ = 0;
     int drawingFrames_ = 0;
     int framesDone_ = 0;
@@ -88,18 +85,30 @@ private:
     double StepTo(TCursor& at) const;
     void Advance(TCursor& at) const;
     bool AtFill(const TCursor& at) const;
-    void DrawPieceAt(const TCursor& at);
-    // Segments wait in runs drawn alike and are drawn together, across the pool when there
-    // are many: the same pixels as one after another.
+    // Frames are planned ahead, many at once, their segments' lines worked out together across
+    // the pool; each frame then draws its runs and fills in order.
+    void Plan();
     void Queue(const TCursor& at);
-    void Flush();
-    struct TRun {
-        std::size_t Stroke = 0;
-        std::int32_t First = 1, Last = 1;
+    struct TPlannedFill {
+        std::size_t RunsBefore = 0;
+        std::int32_t Fill = 0;
     };
-    std::vector<TRun> runs_;
-    std::int64_t queued_ = 0;
-    TSegmentContext runContext_;
+    struct TPlannedFrame {
+        std::size_t RunsEnd = 0;
+        std::size_t FillsEnd = 0;
+        std::int64_t Pieces = 0;
+        // False for a part of a frame, the rest of which comes next.
+        bool Whole = true;
+    };
+    std::vector<TDrawingEngine::TSegmentRun> runs_;
+    std::vector<TPlannedFill> fills_;
+    std::vector<TPlannedFrame> planned_;
+    std::size_t nextPlanned_ = 0;
+    std::size_t runsDrawn_ = 0;
+    std::size_t fillsDrawn_ = 0;
+    // Runs before this one belong to a frame or fill before: never merged into.
+    std::size_t mergeFrom_ = 0;
+    std::int64_t plannedPieces_ = 0;
     TCursor cursor_;
     // Milliseconds of the replay so far (pauses cut) and of the whole.
     double replayMs_ = 0;

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TPatternGroup.h"
 #include "drawing/TReplay.h"
 #include "drawing/TStrokeTimes.h"
 #include "output/DrawingFile.h"
@@ -312,6 +313,105 @@ TEST(Replay, WithoutTimesGoesEvenlyPieceByPieceAndEachFrameIsTheDrawingSoFar) {
     for (int f = 18; f < 30; ++f)
         EXPECT_EQ(steps[std::size_t(f)], 0) << "held frame " << f;
     EXPECT_EQ(last, Rebuilt(doc));
+}
+
+// Drawings whose pieces each take the symmetry a rebuild gives them: a symmetry centre moved
+// between the strokes, a pattern, fills mirrored to the pattern's images; kept as drawn (each
+// piece its own) and not (all under the settings last chosen).
+struct TLikeExportCase {
+    const char* Name;
+    bool MoveCentre;
+    bool Pattern;
+    bool MirrorFills;
+    bool AsDrawn;
+};
+
+TDrawingDocument MakeSymmetryDrawing(const TLikeExportCase& c) {
+    auto canvas = std::make_shared<TCanvas>();
+    canvas->SetSize(300, 200);
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(300, 200);
+    TDrawSettings settings = RosetteKaleidoscopeSettings();
+    settings.Keep.AsDrawn = c.AsDrawn;
+    settings.Keep.MirrorFills = c.MirrorFills;
+    settings.Guides.ShowMirrors = true;
+    if (c.Pattern) settings.Pattern = {true, std::uint8_t(TPatternGroupId::Pmm), 90, 70, 50};
+    engine.SetSettings(settings);
+    engine.DeriveMirrorFan();
+    if (c.MoveCentre) engine.SetSymmetryCentre(QPoint(110, 80));
+    const auto stroke = [&](const std::vector<QPoint>& path) {
+        engine.BeginStroke(path[0].x(), path[0].y());
+        for (std::size_t i = 1; i < path.size(); ++i)
+            engine.AddPoint(path[i].x(), path[i].y());
+        engine.EndStroke();
+    };
+    stroke(WanderingPath(60, QRect(90, 50, 80, 80), 3));
+    // Closed shapes for the fills to stay inside.
+    stroke({{130, 90}, {150, 90}, {150, 110}, {130, 110}, {130, 90}});
+    engine.FillAt(140, 100);
+    settings.Rotation = {30, 6, true};
+    settings.Pen = {clRed, 3, clYellow};
+    if (c.Pattern) settings.Pattern = {true, std::uint8_t(TPatternGroupId::P4m), 90, 60, 60};
+    engine.SetSettings(settings);
+    if (c.MoveCentre) engine.SetSymmetryCentre(QPoint(180, 120));
+    stroke(WanderingPath(50, QRect(150, 90, 60, 60), 5));
+    engine.FillAt(3, 3);
+    return engine.Document();
+}
+
+class ReplayLikeExport : public Timelapse, public ::testing::WithParamInterface<TLikeExportCase> {};
+
+// The finished frame is what --export writes of the drawing at that size, pixel for pixel.
+TEST_P(ReplayLikeExport, EndsOnTheExport) {
+    const TDrawingDocument doc = MakeSymmetryDrawing(GetParam());
+    SaveDrawingToFile(drawing, doc);
+    TReplayTiming timing;
+    timing.LengthSeconds = 3;
+    timing.FramesPerSecond = 4;
+    for (const QSize size : {QSize(240, 160), QSize(450, 300)}) {
+        TReplay replay(LoadDrawingFromFile(drawing), size, timing);
+        while (replay.NextFrame()) {
+        }
+        EXPECT_EQ(replay.Image(), Exported(size)) << size.width() << "x" << size.height();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, ReplayLikeExport,
+    ::testing::Values(TLikeExportCase{"MovedCentreAsDrawn", true, false, false, true},
+                      TLikeExportCase{"MovedCentre", true, false, false, false},
+                      TLikeExportCase{"PatternAsDrawn", false, true, false, true},
+                      TLikeExportCase{"Pattern", false, true, false, false},
+                      TLikeExportCase{"MirroredFillsUnderAPatternAsDrawn", true, true, true, true},
+                      TLikeExportCase{"MirroredFillsUnderAPattern", true, true, true, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Frames heavy enough to be drawn across the pool come out as drawn on one thread.
+TEST(Replay, FramesDrawnAcrossThePoolAreThoseOfOneThread) {
+    TDrawingDocument doc = MakeSymmetryDrawing({"", true, true, true, true});
+    doc.Picture = QImage();
+    // Many crossing strokes of two colours under a pattern: frames of thousands of lines, where
+    // the order they are drawn in shows.
+    const std::vector<TStrokeRecord> first = doc.Strokes;
+    for (int copy = 0; copy < 24; ++copy) {
+        TStrokeRecord stroke = first[std::size_t(copy) % first.size()];
+        stroke.Color = copy % 2 ? clBlue : clRed;
+        stroke.PenWidth = 1 + copy % 3;
+        doc.Strokes.push_back(stroke);
+    }
+    for (TStrokeRecord& stroke : doc.Strokes)
+        stroke.Times.clear();
+    for (TFillRecord& fill : doc.Fills)
+        fill.Ms = 0;
+    TReplayTiming timing;
+    timing.LengthSeconds = 3;
+    timing.FramesPerSecond = 3;
+    TReplay one(doc, QSize(450, 300), timing), many(doc, QSize(450, 300), timing);
+    one.SetThreads(1);
+    while (one.NextFrame()) {
+        ASSERT_TRUE(many.NextFrame());
+        EXPECT_EQ(many.Image(), one.Image()) << "frame " << one.FramesDone() - 1;
+    }
 }
 
 // Bad input is refused with a message that says the ranges, the program's code as an export's,
