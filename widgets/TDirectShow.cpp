@@ -27,8 +27,11 @@ std::unique_ptr<TDirectShow> TDirectShow::For(QWidget* control) {
 bool TDirectShow::Show(const QImage& image, const QRegion& dirty) {
     // Qt keeps the union of what went to the server straight until it next waits for it, and
     // every repaint of the usual kind starts that anew: one change in many goes that way, so
-    // the union stays small.
-    return ++changes_ % 64 != 0 && ShowInBuffer(image, dirty);
+    // the union stays small. Each such repaint waits for the server to finish all it was sent,
+    // which in a fast drag at many images holds the next moves back: one in 1,024 (about a
+    // second of a fast drag) keeps both the union small and those waits rare.
+    constexpr unsigned kChangesPerRepaint = 1024;
+    return ++changes_ % kChangesPerRepaint != 0 && ShowInBuffer(image, dirty);
 }
 
 bool TDirectShow::ShowInBuffer(const QImage& image, const QRegion& dirty) {

@@ -5,6 +5,8 @@
 // screen must still equal the canvas after every event.
 
 #include "app/TForm1.h"
+#include "app/TPatternPage.h"
+#include "drawing/TPatternGroup.h"
 #include "testkit/core/Paths.h"
 #include "testkit/core/Pixels.h"
 #include "testkit/core/Presets.h"
@@ -15,6 +17,7 @@
 #include "widgets/TImageControl.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -103,14 +106,33 @@ TEST_P(Repaint, ScreenEqualsTheCanvasAfterEveryEvent) {
 INSTANTIATE_TEST_SUITE_P(Settings, Repaint, ::testing::ValuesIn(MoveCases()),
                          [](const auto& info) { return info.param.name; });
 
-// A fast drag at the heaviest settings: long moves outward from the centre, sent one after
-// another with no pause to show them, so that the changes of many moves, spread over the whole
-// canvas, are shown at once.
-TEST(FastDrag, ScreenEqualsTheCanvasAfterMovesFasterThanTheyAreShown) {
+// A fast drag: long moves outward from the centre, sent one after another with no pause to show
+// them, so that the changes of many moves, spread over the whole canvas, are shown at once. At
+// the heaviest settings the copies of each line fan around the centre; under a wallpaper group
+// with small cells each line's thousands of images lie scattered over every cell.
+struct TFastDragCase {
+    std::string name;
+    TDrawSettings settings;
+};
+
+std::vector<TFastDragCase> FastDragCases() {
+    TDrawSettings pattern = PlainSettings();
+    pattern.Pattern = {true, std::uint8_t(TPatternGroupId::P6m), 60, 100, 100};
+    return {{"heavy", HeavySettings()}, {"p6m", pattern}};
+}
+
+class FastDrag : public ::testing::TestWithParam<TFastDragCase> {};
+
+TEST_P(FastDrag, ScreenEqualsTheCanvasAfterMovesFasterThanTheyAreShown) {
     TWindowFixture window;
     ASSERT_TRUE(window.Show());
     TForm1& form = window.Form();
-    Apply(form, HeavySettings());
+    const TDrawSettings& s = GetParam().settings;
+    Apply(form, s);
+    form.PatternPage->GroupBox->setCurrentIndex(s.Pattern.Group);
+    form.PatternPage->SizeUD->setValue(s.Pattern.CellSize);
+    form.PatternPage->ActivateCheck->setChecked(s.Pattern.Active);
+    TWindowFixture::Settle();
     TImageControl* image = form.Image1;
     const QPoint centre(image->width() / 2, image->height() / 2);
     const int reach = std::min(image->width(), image->height()) / 2 - 4;
@@ -126,6 +148,9 @@ TEST(FastDrag, ScreenEqualsTheCanvasAfterMovesFasterThanTheyAreShown) {
         ASSERT_EQ(DifferingPixels(shown, form.Canvas().Image()), 0) << "after sweep " << sweep;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, FastDrag, ::testing::ValuesIn(FastDragCases()),
+                         [](const auto& info) { return info.param.name; });
 
 // Changed tiles go to the screen as fewer, wider rectangles where that costs less, never
 // leaving a changed pixel out and never reaching past the changed area's bounding box.
