@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
+#include "app/TPatternPage.h"
+#include "drawing/TPatternGroup.h"
 #include "output/DrawingFile.h"
 #include "testkit/window/TWindowFixture.h"
 #include "widgets/TControls.h"
@@ -8,6 +10,7 @@
 #include "widgets/TPageControl.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +76,38 @@ TEST_F(CentreWindow, CtrlDragMovesItAndTheCanvasKeptAsDrawnEqualsARebuild) {
     form->KeepCheck->click();
     form->RefreshBtn->click();
     EXPECT_NE(form.Picture(), live);
+}
+
+// Under a group the lattice is anchored at the centre: a Ctrl + drag moves it for what is drawn
+// next, kept as drawn the canvas equals its rebuild, and a rebuild about a centre moved by a whole
+// cell is the same picture while half a cell is another.
+TEST_F(CentreWindow, UnderAPatternTheCentreAnchorsTheLattice) {
+    TPatternPage& page = *form->PatternPage;
+    page.GroupBox->setCurrentIndex(int(TPatternGroupId::P4m));
+    page.SizeUD->setValue(60);
+    QTest::mouseClick(page.ActivateCheck, Qt::LeftButton);
+    ASSERT_TRUE(form->Engine().Settings().Pattern.Active);
+    form->KeepCheck->click();
+    form.Drag({{40, 50}, {70, 61}, {93, 95}});
+    const QPoint target = form.Centre() + QPoint(-37, 22);
+    CtrlDrag({{10, 10}, target});
+    EXPECT_EQ(form->Engine().SymmetryCentre(), target);
+    form.Drag({{200, 40}, {231, 70}, {262, 66}});
+    const QImage live = form.Picture();
+    form->RefreshBtn->click();
+    EXPECT_EQ(form.Picture(), live);
+
+    // Not kept as drawn, every stroke is rebuilt about the centre of now.
+    form->KeepCheck->click();
+    form->RefreshBtn->click();
+    const QImage here = form.Picture();
+    EXPECT_NE(here, live) << "the first stroke was drawn about the old centre";
+    form->CentreXUD->setValue(target.x() + 60);
+    form->RefreshBtn->click();
+    EXPECT_EQ(form.Picture(), here) << "a whole cell over, the same lattice";
+    form->CentreXUD->setValue(target.x() + 30);
+    form->RefreshBtn->click();
+    EXPECT_NE(form.Picture(), here) << "half a cell is no symmetry of the group";
 }
 
 TEST_F(CentreWindow, TheBoxesMoveItTheButtonPutsItBackAndAResizeScalesIt) {

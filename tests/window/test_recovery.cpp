@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
+#include "app/TPatternPage.h"
+#include "drawing/TPatternGroup.h"
 #include "drawing/TStrokeTimes.h"
 #include "output/DrawingFile.h"
 #include "output/TRecovery.h"
@@ -10,6 +12,7 @@
 #include "widgets/TControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +113,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    void CrashAndRestore(const std::function<bool(const TDrawingDocument&)>& written);
 
     QTemporaryDir state;
     std::unique_ptr<TWindowFixture> form;
@@ -227,24 +231,14 @@ void PrintTo(const OfferCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// Kept as drawn, a crash and Restore bring back the fills and each stroke's own settings: a
-// redraw after it is the picture as it was drawn, though the settings of now differ.
-TEST_F(Recovery, RestoreBringsBackTheFillsAndTheStrokesAsDrawn) {
-    Open();
-    (*form)->KeepCheck->click();
-    (*form)->RotateCheck->click();
-    form->Drag({{40, 40}, {120, 60}, {150, 140}});
-    (*form)->RotateCheck->click();
-    form->Drag({{200, 40}, {210, 200}});
-    form->Click(Qt::RightButton, {3, 3});
-    (*form)->KaleidoscopeCheck->click();
-    const QImage drawn = form->Picture();
-    ASSERT_EQ((*form)->Engine().FillsShown(), 1);
+// Waits until the recovery file holds what `written` looks for, closes the window as a crash
+// would leave it (the file left behind), and opens a new one that restores it.
+void Recovery::CrashAndRestore(const std::function<bool(const TDrawingDocument&)>& written) {
     ASSERT_TRUE(WaitWritten());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             try {
-                return LoadDrawingFromFile(OwnFile()).Fills.size() == 1;
+                return written(LoadDrawingFromFile(OwnFile()));
             } catch (const EDrawingFileError&) {
                 return false;
             }
@@ -254,8 +248,6 @@ TEST_F(Recovery, RestoreBringsBackTheFillsAndTheStrokesAsDrawn) {
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     const QByteArray left = own.readAll();
     own.close();
-    const TDrawingDocument made = (*form)->Engine().Document();
-    ASSERT_TRUE(HasDrawingTimes(made));
     {
         TModalWatch watch;
         watch.Next([](QWidget* modal) {
@@ -272,6 +264,50 @@ TEST_F(Recovery, RestoreBringsBackTheFillsAndTheStrokesAsDrawn) {
     });
     Open();
     TWindowFixture::Settle();
+}
+
+// A drawing under a pattern about a moved centre comes back from a crash with both: the
+// settings as they were and the picture a rebuild gives.
+TEST_F(Recovery, RestoreBringsBackThePatternAndTheCentre) {
+    Open();
+    TPatternPage& page = *(*form)->PatternPage;
+    page.GroupBox->setCurrentIndex(int(TPatternGroupId::P31m));
+    page.SizeUD->setValue(70);
+    QTest::mouseClick(page.ActivateCheck, Qt::LeftButton);
+    (*form)->CentreXUD->setValue(120);
+    (*form)->CentreYUD->setValue(90);
+    form->Drag({{40, 40}, {120, 60}, {150, 140}});
+    const QImage drawn = form->Picture();
+    const TPatternSettings pattern = (*form)->Engine().Settings().Pattern;
+    ASSERT_NO_FATAL_FAILURE(CrashAndRestore([](const TDrawingDocument& written) {
+        return written.Strokes.size() == 1 && written.Settings.Pattern.Active;
+    }));
+    ASSERT_EQ((*form)->Engine().StrokeCount(), 1);
+    EXPECT_EQ((*form)->Engine().Settings().Pattern, pattern);
+    EXPECT_TRUE((*form)->PatternPage->ActivateCheck->isChecked());
+    EXPECT_EQ((*form)->Engine().SymmetryCentre(), QPoint(120, 90));
+    EXPECT_EQ(form->Picture(), drawn);
+    QTest::mouseClick((*form)->RefreshBtn, Qt::LeftButton);
+    EXPECT_EQ(form->Picture(), drawn);
+}
+
+// Kept as drawn, a crash and Restore bring back the fills and each stroke's own settings: a
+// redraw after it is the picture as it was drawn, though the settings of now differ.
+TEST_F(Recovery, RestoreBringsBackTheFillsAndTheStrokesAsDrawn) {
+    Open();
+    (*form)->KeepCheck->click();
+    (*form)->RotateCheck->click();
+    form->Drag({{40, 40}, {120, 60}, {150, 140}});
+    (*form)->RotateCheck->click();
+    form->Drag({{200, 40}, {210, 200}});
+    form->Click(Qt::RightButton, {3, 3});
+    (*form)->KaleidoscopeCheck->click();
+    const QImage drawn = form->Picture();
+    ASSERT_EQ((*form)->Engine().FillsShown(), 1);
+    const TDrawingDocument made = (*form)->Engine().Document();
+    ASSERT_TRUE(HasDrawingTimes(made));
+    ASSERT_NO_FATAL_FAILURE(
+        CrashAndRestore([](const TDrawingDocument& written) { return written.Fills.size() == 1; }));
     ASSERT_EQ((*form)->Engine().StrokeCount(), 2);
     EXPECT_EQ((*form)->Engine().FillsShown(), 1);
     EXPECT_TRUE((*form)->KeepCheck->isChecked());
