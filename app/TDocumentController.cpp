@@ -179,10 +179,10 @@ QString TDocumentController::NewFileName() const {
 
 bool TDocumentController::Open(const QString& fileName) {
     // Read whole first: a file that cannot be read changes nothing.
-    const TDrawingDocument doc = LoadDrawingFromFile(fileName);
+    TDrawingDocument doc = LoadDrawingFromFile(fileName);
     const QString text = QCoreApplication::translate("skrivel::TForm1", "Opening \"%1\"…")
                              .arg(QFileInfo(fileName).fileName());
-    if (!Rebuild(doc, text)) {
+    if (!Rebuild(doc, text, &doc)) {
         discardedRevision_ = discardedBefore_;
         return false;
     }
@@ -193,10 +193,17 @@ bool TDocumentController::Open(const QString& fileName) {
     return true;
 }
 
-bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& progressText) {
+bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& progressText,
+                                  TDrawingDocument* owned) {
+    const auto open = [&](TDrawingEngine& engine) {
+        if (owned)
+            engine.OpenDocument(std::move(*owned));
+        else
+            engine.OpenDocument(doc);
+    };
     const auto openHere = [&] {
         host_.ShowSettings(doc.Settings);
-        engine_.OpenDocument(doc);
+        open(engine_);
         return true;
     };
     if (!host_.ShowProgress || !host_.ProgressAfter) return openHere();
@@ -214,7 +221,7 @@ bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& pr
     try {
         worker = std::thread([&] {
             try {
-                built.OpenDocument(doc);
+                open(built);
             } catch (...) {
                 error = std::current_exception();
             }

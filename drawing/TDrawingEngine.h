@@ -161,6 +161,10 @@ public:
     // document has a picture, the canvas shows that picture (fills included) instead. Ends a
     // drag. The settings it takes are Settings() afterwards, for the window to show.
     void OpenDocument(const TDrawingDocument& doc);
+    // The same, but the strokes are made of the document's points where they lie when a file
+    // reader put them in an arena (then the engine keeps that arena), so that opening holds the
+    // points once; `doc` is left with its other contents and without points.
+    void OpenDocument(TDrawingDocument&& doc);
     // Full redraws report to `progress` and stop when it asks, throwing ERedrawCancelled;
     // nullptr for none. For an engine that builds a drawing aside on another thread.
     void FollowRedraws(TRedrawProgress* progress);
@@ -229,6 +233,9 @@ private:
     bool SnapshotOut() const;
     // Before finished strokes change or go: calls the snapshots out off and waits for them.
     void QuietSnapshots();
+    // OpenDocument's part after the strokes and fills are made.
+    void OpenBuilt(const TDrawingDocument& doc, std::vector<TSegments> strokes,
+                   std::vector<TFillRecord> fills);
     // Frees what Redo can no longer bring back, unless a snapshot may be reading it.
     void FreeDiscarded();
     std::uint64_t revision_ = 0;
