@@ -176,6 +176,15 @@ public:
     // another canvas size the strokes are fitted as a resize would fit them, and redrawn.
     // `built` is left without strokes.
     void AdoptDrawing(TDrawingEngine& built);
+    // Puts the strokes and fills on show in the stroke store and gives the strokes' memory back,
+    // for opening another drawing without holding two; the canvas still shows them, Undo and
+    // Redo stay. False, changing nothing, when the store is missing, does not take them, or they
+    // are too few to be worth it. Until OpenDocument or AdoptDrawing (which let them go) or
+    // BringBackParked, the drawing is not to be changed otherwise.
+    bool ParkDrawing();
+    // Brings the parked drawing back as it was, redrawn when the canvas changed size meanwhile;
+    // throws, keeping it parked, when the store cannot give it back.
+    void BringBackParked();
 
     // Lines with the pen that draws them.
     struct TLineGroup {
@@ -239,6 +248,8 @@ private:
     // Frees what Redo can no longer bring back, unless a snapshot may be reading it.
     void FreeDiscarded();
     std::uint64_t revision_ = 0;
+    // The canvas size when the drawing was parked.
+    int parkedWidth_ = 0, parkedHeight_ = 0;
     // The drawing's time now, in milliseconds since it began: resumeAt_ plus the clock's run
     // since the first action of this session.
     std::uint64_t Moment();

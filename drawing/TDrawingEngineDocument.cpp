@@ -199,6 +199,24 @@ void TDrawingEngine::AdoptDrawing(TDrawingEngine& built) {
     canvas_->MarkChanged(QRect(0, 0, w, h));
 }
 
+bool TDrawingEngine::ParkDrawing() {
+    if (drawing_) return false;
+    // The history calls off the snapshots out before the strokes go.
+    if (!internals_->History.Park(strokes_, fills_)) return false;
+    PointsMoved();
+    parkedWidth_ = canvas_->Width();
+    parkedHeight_ = canvas_->Height();
+    return true;
+}
+
+void TDrawingEngine::BringBackParked() {
+    if (!internals_->History.Parked()) return;
+    internals_->History.Unpark(strokes_, fills_);
+    PointsMoved();
+    // A resize meanwhile scaled the parked strokes but drew none of them.
+    if (canvas_->Width() != parkedWidth_ || canvas_->Height() != parkedHeight_) RedrawAll();
+}
+
 TDrawingEngine::TLineGroup TDrawingEngine::GuideLines() const {
     TGuides guides = Guides();
     return {guides.Pen.Width, guides.Pen.Color, std::move(guides.Lines)};
