@@ -1471,8 +1471,11 @@ double StatusBytes(const char* key) {
         reset = std::fputs("5", f) >= 0;
         reset = std::fclose(f) == 0 && reset;
     }
+    // As the window opens a drawing: a large one open waits in the store meanwhile.
+    const bool parked = engine.ParkDrawing();
     engine.OpenDocument(LoadDrawingFromFile(file, false));
     ReturnFreedMemory();
+    if (withOld && !parked) std::fprintf(stderr, "the drawing open was not parked\n");
     std::printf("%d %.0f %.0f %d\n", reset ? 1 : 0, StatusBytes("VmHWM:"), StatusBytes("VmRSS:"),
                 engine.StrokeCount());
     std::fflush(stdout);
@@ -1498,8 +1501,9 @@ void MemoryOpenCase(std::size_t points) {
     }
     ReturnFreedMemory();
     for (const bool withOld : {true, false}) {
-        const std::string command = "'/proc/self/exe' '--memory_open_child=" + file.toStdString() +
-                                    "'" + (withOld ? " --memory_open_old" : "") + " 2>/dev/null";
+        const std::string command = "'" + QCoreApplication::applicationFilePath().toStdString() +
+                                    "' '--memory_open_child=" + file.toStdString() + "'" +
+                                    (withOld ? " --memory_open_old" : "") + " 2>/dev/null";
         std::FILE* child = ::popen(command.c_str(), "r");
         int reset = 0, opened = -1;
         double peak = 0, steady = 0;
@@ -1511,6 +1515,8 @@ void MemoryOpenCase(std::size_t points) {
             ::pclose(child);
         }
         if (opened != strokes || !reset || steady <= 0) {
+            std::printf("  the child said: reset %d, %d of %d strokes opened\n", reset, opened,
+                        strokes);
             Fail("a process of its own opens the drawing whole and measures its peak");
             continue;
         }
