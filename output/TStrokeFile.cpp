@@ -206,6 +206,13 @@ private:
                     stroke.PenWidth = record.PenWidth;
                     stroke.Symmetry = docs[i].SymmetryOf(record);
                     timed = !record.Times.empty();
+                    // A stroke wholly in this piece takes its times as they are.
+                    const bool whole = r + 1 < docs[i].Strokes.size() || i + 1 == docs.size() ||
+                                       !pieces_[i + 1].ContinuesStroke;
+                    if (timed && whole) {
+                        stroke.Times = StepsOf(record.Times);
+                        timed = false;
+                    }
                     if (timed) times.Start(record.Times.StartMs());
                 } else if (record.Times.empty()) {
                     timed = false;
