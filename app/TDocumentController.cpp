@@ -178,11 +178,29 @@ QString TDocumentController::NewFileName() const {
 }
 
 bool TDocumentController::Open(const QString& fileName) {
+    // A large drawing open waits in the stroke store meanwhile, so that the two are never held
+    // at once; it comes back as it was when the new one does not open.
+    const bool parked = engine_.ParkDrawing();
+    const auto bringBack = [&] {
+        if (parked) engine_.BringBackParked();
+    };
     // Read whole first: a file that cannot be read changes nothing.
-    const TDrawingDocument doc = LoadDrawingFromFile(fileName);
-    const QString text = QCoreApplication::translate("skrivel::TForm1", "Opening \"%1\"…")
-                             .arg(QFileInfo(fileName).fileName());
-    if (!Rebuild(doc, text)) {
+    TDrawingDocument doc;
+    bool opened = false;
+    try {
+        doc = LoadDrawingFromFile(fileName);
+        const QString text = QCoreApplication::translate("skrivel::TForm1", "Opening \"%1\"…")
+                                 .arg(QFileInfo(fileName).fileName());
+        opened = Rebuild(doc, text, &doc);
+    } catch (...) {
+        doc = {};
+        bringBack();
+        throw;
+    }
+    if (!opened) {
+        // Its points go before the old ones come back.
+        doc = {};
+        bringBack();
         discardedRevision_ = discardedBefore_;
         return false;
     }
@@ -193,10 +211,17 @@ bool TDocumentController::Open(const QString& fileName) {
     return true;
 }
 
-bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& progressText) {
+bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& progressText,
+                                  TDrawingDocument* owned) {
+    const auto open = [&](TDrawingEngine& engine) {
+        if (owned)
+            engine.OpenDocument(std::move(*owned));
+        else
+            engine.OpenDocument(doc);
+    };
     const auto openHere = [&] {
         host_.ShowSettings(doc.Settings);
-        engine_.OpenDocument(doc);
+        open(engine_);
         return true;
     };
     if (!host_.ShowProgress || !host_.ProgressAfter) return openHere();
@@ -214,7 +239,7 @@ bool TDocumentController::Rebuild(const TDrawingDocument& doc, const QString& pr
     try {
         worker = std::thread([&] {
             try {
-                built.OpenDocument(doc);
+                open(built);
             } catch (...) {
                 error = std::current_exception();
             }

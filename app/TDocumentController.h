@@ -85,8 +85,10 @@ private:
     // False when the user cancelled.
     bool WriteTimelapseVideo(const QString& fileName);
     // Makes the document the engine's drawing, through ShowProgress when that takes long;
-    // false when the user cancelled.
-    bool Rebuild(const TDrawingDocument& doc, const QString& progressText);
+    // false when the user cancelled. With `owned` (the same document), the engine takes its
+    // points where they lie instead of a copy; the rest of it stays.
+    bool Rebuild(const TDrawingDocument& doc, const QString& progressText,
+                 TDrawingDocument* owned = nullptr);
 
     TDrawingEngine& engine_;
     std::shared_ptr<TCanvas> canvas_;

@@ -5,10 +5,10 @@
 // with medians of paired repetitions: a live move, the lines' rasterising and geometry, a full
 // redraw on one and on all threads, the redraw of 10 M points against its store floor and a resize
 // of it, the redraw with fills kept among its strokes, a mirrored fill, the rescale of a resize,
-// and the memory of a long stroke. Beside the old rows, the peers at their best: each move row
-// against table-driven double geometry stroked as one path through a reused Cairo context
-// (<move>_vs_cairo), and the rescale on all threads against a plain double multiply on as many
-// threads of the same pool (rescale_vs_plain_threads).
+// the memory of a long stroke and the peak memory of opening a drawing. Beside the old rows, the
+// peers at their best: each move row against table-driven double geometry stroked as one path
+// through a reused Cairo context (<move>_vs_cairo), and the rescale on all threads against a
+// plain double multiply on as many threads of the same pool (rescale_vs_plain_threads).
 // Before timing, each case checks that both sides agree: the geometry with the long double
 // formulas, the rasteriser with its per-pixel rule, the parallel redraw with a sequential one.
 
@@ -1466,6 +1466,99 @@ void UndoRedoCase(std::size_t points, std::size_t last, int reps) {
                 suffix.c_str(), suffix.c_str(), suffix.c_str());
 }
 
+// ---- memory of opening ----
+
+// A figure of /proc/self/status, such as "VmHWM:", in bytes; 0 when it cannot be read.
+double StatusBytes(const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double bytes = 0;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0) bytes = std::atof(line + n) * 1024;
+    std::fclose(f);
+    return bytes;
+}
+
+// In a process of its own: opens `file` as the window does, after a drawing opened from the same
+// file when `withOld`, and prints the peak resident size from just before that open, the
+// resident size after it and the strokes opened.
+[[noreturn]] void OpenInChild(const QString& file, bool withOld) {
+    auto canvas = std::make_shared<TCanvas>(16, 16);
+    TDrawingEngine engine(canvas);
+    engine.SetStrokeStore(std::make_shared<TStrokeFileStore>(TRecovery::DefaultFolder()));
+    engine.CanvasResized(16, 16);
+    if (withOld) engine.OpenDocument(LoadDrawingFromFile(file, false));
+    ReturnFreedMemory();
+    // The peak counted from here on.
+    bool reset = false;
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        reset = std::fputs("5", f) >= 0;
+        reset = std::fclose(f) == 0 && reset;
+    }
+    // As the window opens a drawing: a large one open waits in the store meanwhile.
+    const bool parked = engine.ParkDrawing();
+    engine.OpenDocument(LoadDrawingFromFile(file, false));
+    ReturnFreedMemory();
+    if (withOld && !parked) std::fprintf(stderr, "the drawing open was not parked\n");
+    std::printf("%d %.0f %.0f %d\n", reset ? 1 : 0, StatusBytes("VmHWM:"), StatusBytes("VmRSS:"),
+                engine.StrokeCount());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Opening a drawing of `points` points, measured in processes of their own: its peak resident
+// size against the resident size once it is open, with a drawing of the same size open before
+// it and with none.
+void MemoryOpenCase(std::size_t points) {
+    const std::string suffix = std::to_string(points / 1'000'000) + "M";
+    std::printf("\nmemory of opening: a drawing of %zu points\n", points);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("drawing.skrivel");
+    std::int32_t strokes = 0;
+    {
+        auto canvas = std::make_shared<TCanvas>(16, 16);
+        TDrawingEngine engine(canvas);
+        engine.CanvasResized(16, 16);
+        FillStrokes(engine, points);
+        SaveDrawingToFile(file, engine);
+        strokes = engine.StrokeCount();
+    }
+    ReturnFreedMemory();
+    for (const bool withOld : {true, false}) {
+        const std::string command = "'" + QCoreApplication::applicationFilePath().toStdString() +
+                                    "' '--memory_open_child=" + file.toStdString() + "'" +
+                                    (withOld ? " --memory_open_old" : "") + " 2>/dev/null";
+        std::FILE* child = ::popen(command.c_str(), "r");
+        int reset = 0, opened = -1;
+        double peak = 0, steady = 0;
+        if (child) {
+            char line[512];
+            // The last line is the child's; Qt may say something first.
+            while (std::fgets(line, sizeof line, child))
+                std::sscanf(line, "%d %lf %lf %d", &reset, &peak, &steady, &opened);
+            ::pclose(child);
+        }
+        if (opened != strokes || !reset || steady <= 0) {
+            std::printf("  the child said: reset %d, %d of %d strokes opened\n", reset, opened,
+                        strokes);
+            Fail("a process of its own opens the drawing whole and measures its peak");
+            continue;
+        }
+        const double ratio = peak / steady;
+        if (withOld)
+            Row("memory_open_" + suffix, peak / 1e6, steady / 1e6, ratio, "MB",
+                "peak <= 1.5 x steady", ratio <= 1.5);
+        else
+            Row("memory_open_fresh_" + suffix, peak / 1e6, steady / 1e6, ratio, "MB", "reported",
+                true);
+    }
+    std::printf("  (baseline: the resident size once the drawing is open; memory_open_%s opens\n"
+                "  it over a drawing of the same size, memory_open_fresh_%s over none)\n",
+                suffix.c_str(), suffix.c_str());
+}
+
 // ---- short strokes ----
 
 // 1 M points of one wandering path cut into strokes of `length` points each.
@@ -1516,6 +1609,10 @@ void ShortStrokesCase() {
 // Runs every case, or the one named with --only=NAME.
 void RunCases(int argc, char** argv) {
     std::string only;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--memory_open_child=", 20) == 0)
+            OpenInChild(QString::fromLocal8Bit(argv[i] + 20),
+                        i + 1 < argc && std::strcmp(argv[i + 1], "--memory_open_old") == 0);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
         if (std::strcmp(argv[i], "--checks_only") == 0) gChecksOnly = true;
@@ -1530,6 +1627,7 @@ void RunCases(int argc, char** argv) {
         MirrorFillCase();
         RescaleCase();
         UndoRedoCase(200'000, 1'000, 0);
+        MemoryOpenCase(1'000'000);
         BigRedrawCase();
         std::printf("%d checks failed\n", gFailedChecks);
         std::exit(gFailedChecks ? 1 : 0);
@@ -1566,6 +1664,7 @@ void RunCases(int argc, char** argv) {
     if (want("rescale")) RescaleCase();
     if (want("resize")) ResizeCase();
     if (want("undo")) UndoRedoCase(10'000'000, 10'000, 21);
+    if (want("open")) MemoryOpenCase(50'000'000);
     if (gFailedChecks) {
         WriteSummaryRows();
         std::exit(1);

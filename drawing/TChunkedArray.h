@@ -74,6 +74,33 @@ public:
         }
     }
 
+    // Appends the values, which lie in memory that `owner` keeps: every chunk of this array
+    // that they fill whole, and the last they reach, is made of them where they lie, without
+    // a copy (the room that chunk lacks comes when it grows again); the rest is copied. For
+    // points read in bulk, whose room goes back as a whole with its owner.
+    void AppendInPlace(std::span<T> values, std::shared_ptr<const void> owner) {
+        if (values.empty()) return;
+        // The room left in the last chunk is filled as usual.
+        if (trimmed_ && size_ == capacity_) Untrim();
+        if (size_ < capacity_) {
+            const std::size_t n = std::min(capacity_ - size_, values.size());
+            Append(values.first(n));
+            values = values.subspan(n);
+        }
+        if (values.empty()) return;
+        if (holders_.empty() || holders_.back() != owner) holders_.push_back(std::move(owner));
+        while (!values.empty()) {
+            const std::size_t room = CapacityOf(chunks_.size());
+            const std::size_t n = std::min(room, values.size());
+            chunks_.reserve(chunks_.size() + 1);
+            chunks_.emplace_back(values.data(), TFree{false});
+            capacity_ += n;
+            size_ += n;
+            if (n < room) trimmed_ = n;
+            values = values.subspan(n);
+        }
+    }
+
     // Makes room for n elements in all and counts them stored, those beyond the old size not
     // yet set: for filling through Write, on other threads if need be, where the room must
     // come from this thread's allocator.
@@ -104,7 +131,7 @@ public:
         const std::size_t last = chunks_.size() - 1;
         const std::size_t used = size_ - StartOf(last);
         const std::size_t room = CapacityOf(last);
-        if (used < room) {
+        if (used < room && chunks_[last].get_deleter().Owned) {
             // Shrinking a block in place: the allocator splits it and keeps its address.
             void* same = std::realloc(chunks_[last].get(), used * sizeof(T));
             if (same == chunks_[last].get()) {
@@ -124,6 +151,8 @@ public:
     void clear() {
         chunks_.clear();
         chunks_.shrink_to_fit();
+        holders_.clear();
+        holders_.shrink_to_fit();
         size_ = capacity_ = 0;
         trimmed_ = 0;
     }
@@ -144,7 +173,11 @@ public:
 
 private:
     struct TFree {
-        void operator()(T* p) const { std::free(p); }
+        // False for a chunk that lies in memory a holder keeps.
+        bool Owned = true;
+        void operator()(T* p) const {
+            if (Owned) std::free(p);
+        }
     };
     struct TPlace {
         std::size_t Chunk, Offset;
@@ -164,6 +197,18 @@ private:
         const std::size_t last = chunks_.size() - 1;
         const std::size_t room = trimmed_;
         trimmed_ = 0;
+        if (!chunks_[last].get_deleter().Owned) {
+            // Memory a holder keeps cannot grow: the chunk becomes one of its own.
+            T* own = static_cast<T*>(std::malloc(CapacityOf(last) * sizeof(T)));
+            if (!own) {
+                trimmed_ = room;
+                throw std::bad_alloc();
+            }
+            std::memcpy(own, chunks_[last].get(), room * sizeof(T));
+            chunks_[last] = std::unique_ptr<T[], TFree>(own);
+            capacity_ += CapacityOf(last) - room;
+            return;
+        }
         void* grown = std::realloc(chunks_[last].get(), CapacityOf(last) * sizeof(T));
         if (!grown) {
             trimmed_ = room;
@@ -191,6 +236,8 @@ private:
     }
 
     std::vector<std::unique_ptr<T[], TFree>> chunks_;
+    // What keeps the memory of the chunks that are not the array's own.
+    std::vector<std::shared_ptr<const void>> holders_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::size_t trimmed_ = 0; // the last chunk's room after Trim, 0 when untrimmed

@@ -181,6 +181,10 @@ public:
     // Takes the document as OpenDocument does, fitted alike, but draws nothing: for a caller
     // that builds the picture piece by piece (DrawSegmentRuns, ReplayFillAt, DrawMirrors).
     void TakeDocument(const TDrawingDocument& doc);
+    // The same, but the strokes are made of the document's points where they lie when a file
+    // reader put them in an arena (then the engine keeps that arena), so that opening holds the
+    // points once; `doc` is left with its other contents and without points.
+    void OpenDocument(TDrawingDocument&& doc);
     // Full redraws report to `progress` and stop when it asks, throwing ERedrawCancelled;
     // nullptr for none. For an engine that builds a drawing aside on another thread.
     void FollowRedraws(TRedrawProgress* progress);
@@ -192,6 +196,15 @@ public:
     // another canvas size the strokes are fitted as a resize would fit them, and redrawn.
     // `built` is left without strokes.
     void AdoptDrawing(TDrawingEngine& built);
+    // Puts the strokes and fills on show in the stroke store and gives the strokes' memory back,
+    // for opening another drawing without holding two; the canvas still shows them, Undo and
+    // Redo stay. False, changing nothing, when the store is missing, does not take them, or they
+    // are too few to be worth it. Until OpenDocument or AdoptDrawing (which let them go) or
+    // BringBackParked, the drawing is not to be changed otherwise.
+    bool ParkDrawing();
+    // Brings the parked drawing back as it was, redrawn when the canvas changed size meanwhile;
+    // throws, keeping it parked, when the store cannot give it back.
+    void BringBackParked();
 
     // Lines with the pen that draws them.
     struct TLineGroup {
@@ -249,9 +262,16 @@ private:
     bool SnapshotOut() const;
     // Before finished strokes change or go: calls the snapshots out off and waits for them.
     void QuietSnapshots();
+    // TakeDocument's part after the strokes and fills are made.
+    void TakeBuilt(const TDrawingDocument& doc, std::vector<TSegments> strokes,
+                   std::vector<TFillRecord> fills);
+    // OpenDocument's part after the document is taken: its picture, or a rebuild.
+    void ShowOpened(const TDrawingDocument& doc);
     // Frees what Redo can no longer bring back, unless a snapshot may be reading it.
     void FreeDiscarded();
     std::uint64_t revision_ = 0;
+    // The canvas size when the drawing was parked.
+    int parkedWidth_ = 0, parkedHeight_ = 0;
     // The drawing's time now, in milliseconds since it began: resumeAt_ plus the clock's run
     // since the first action of this session.
     std::uint64_t Moment();

@@ -37,7 +37,12 @@ TDrawingDocument TDrawingEngine::Document() const {
     return doc;
 }
 
-void TDrawingEngine::TakeDocument(const TDrawingDocument& doc) {
+namespace {
+
+// The strokes of a document and its fills at their places among them; with `points`, the
+// document's own points, the strokes are made of those where a file reader put them in an arena.
+std::pair<std::vector<TSegments>, std::vector<TFillRecord>>
+StrokesOf(const TDrawingDocument& doc, std::vector<TStrokeRecord>* points) {
     // Built aside first, so that running out of memory leaves the drawing as it was.
     std::vector<TSegments> strokes;
     strokes.reserve(doc.Strokes.size());
@@ -45,7 +50,8 @@ void TDrawingEngine::TakeDocument(const TDrawingDocument& doc) {
     std::vector<std::uint32_t> keptBefore;
     keptBefore.reserve(doc.Strokes.size() + 1);
     const bool timed = HasDrawingTimes(doc);
-    for (const TStrokeRecord& record : doc.Strokes) {
+    for (std::size_t r = 0; r < doc.Strokes.size(); ++r) {
+        const TStrokeRecord& record = doc.Strokes[r];
         keptBefore.push_back(std::uint32_t(strokes.size()));
         if (record.Points.empty()) continue;
         TSegments& stroke = strokes.emplace_back();
@@ -58,13 +64,45 @@ void TDrawingEngine::TakeDocument(const TDrawingDocument& doc) {
             stroke.Symmetry = symmetry;
         // A drawing whose times do not cover every stroke is replayed at the even pace.
         if (timed) stroke.Times = StepsOf(record.Times);
-        stroke.Points.Append(record.Points);
+        std::shared_ptr<TMappedArena> arena;
+        if (points) arena = (*points)[r].Points.get_allocator().Arena();
+        if (arena && arena->Holds(record.Points.data()))
+            stroke.Points.AppendInPlace((*points)[r].Points, std::move(arena));
+        else
+            stroke.Points.Append(record.Points);
     }
     keptBefore.push_back(std::uint32_t(strokes.size()));
     std::vector<TFillRecord> fills = doc.Fills;
     for (TFillRecord& fill : fills)
         fill.StrokesBefore =
             keptBefore[std::min<std::size_t>(fill.StrokesBefore, doc.Strokes.size())];
+    return {std::move(strokes), std::move(fills)};
+}
+
+} // namespace
+
+void TDrawingEngine::TakeDocument(const TDrawingDocument& doc) {
+    auto [strokes, fills] = StrokesOf(doc, nullptr);
+    TakeBuilt(doc, std::move(strokes), std::move(fills));
+}
+
+void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
+    TakeDocument(doc);
+    ShowOpened(doc);
+}
+
+void TDrawingEngine::OpenDocument(TDrawingDocument&& doc) {
+    auto [strokes, fills] = StrokesOf(doc, &doc.Strokes);
+    TakeBuilt(doc, std::move(strokes), std::move(fills));
+    ShowOpened(doc);
+    // The points are the strokes' now (the counts were wanted for the times until here); the
+    // records' hold on the arena goes.
+    for (TStrokeRecord& record : doc.Strokes)
+        TPointList().swap(record.Points);
+}
+
+void TDrawingEngine::TakeBuilt(const TDrawingDocument& doc, std::vector<TSegments> strokes,
+                               std::vector<TFillRecord> fills) {
     // The strokes about to go may be in a snapshot's hands.
     QuietSnapshots();
     // A canvas not laid out yet takes the document's size, so that the resize that lays it out
@@ -98,8 +136,7 @@ void TDrawingEngine::TakeDocument(const TDrawingDocument& doc) {
     }
 }
 
-void TDrawingEngine::OpenDocument(const TDrawingDocument& doc) {
-    TakeDocument(doc);
+void TDrawingEngine::ShowOpened(const TDrawingDocument& doc) {
     const int w = canvas_->Width(), h = canvas_->Height();
     const bool sameSize = doc.Width == w && doc.Height == h;
     const QImage& picture = doc.Picture;
@@ -170,6 +207,24 @@ void TDrawingEngine::AdoptDrawing(TDrawingEngine& built) {
     for (int y = 0; y < h; ++y)
         std::memcpy(to.Row(y), from.Row(y), std::size_t(w) * sizeof(QRgb));
     canvas_->MarkChanged(QRect(0, 0, w, h));
+}
+
+bool TDrawingEngine::ParkDrawing() {
+    if (drawing_) return false;
+    // The history calls off the snapshots out before the strokes go.
+    if (!internals_->History.Park(strokes_, fills_)) return false;
+    PointsMoved();
+    parkedWidth_ = canvas_->Width();
+    parkedHeight_ = canvas_->Height();
+    return true;
+}
+
+void TDrawingEngine::BringBackParked() {
+    if (!internals_->History.Parked()) return;
+    internals_->History.Unpark(strokes_, fills_);
+    PointsMoved();
+    // A resize meanwhile scaled the parked strokes but drew none of them.
+    if (canvas_->Width() != parkedWidth_ || canvas_->Height() != parkedHeight_) RedrawAll();
 }
 
 TDrawingEngine::TLineGroup TDrawingEngine::GuideLines() const {

@@ -145,7 +145,31 @@ std::size_t TDrawingHistory::FreeDiscarded() {
     return bytes;
 }
 
+bool TDrawingHistory::Park(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills) {
+    if (!store_ || Parked() || StrokesBytes(strokes) < kStoreBytes) return false;
+    std::unique_ptr<TStoredStrokes> stored = store_->Put(strokes);
+    if (!stored) return false;
+    if (beforeFree_) beforeFree_();
+    parked_ = {std::move(stored), {}};
+    parkedFills_ = std::move(fills);
+    fills.clear();
+    Free(strokes);
+    return true;
+}
+
+void TDrawingHistory::Unpark(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills) {
+    if (!Parked()) return;
+    // Read first: a failure leaves it parked.
+    strokes = parked_.Read();
+    fills = std::move(parkedFills_);
+    parkedFills_.clear();
+    parked_ = {};
+}
+
 void TDrawingHistory::Forget() {
+    parked_ = {};
+    parkedFills_.clear();
+    parkedFills_.shrink_to_fit();
     FreeDiscarded();
     cleared_.clear();
     cleared_.shrink_to_fit();
@@ -169,6 +193,8 @@ void TDrawingHistory::ForEachFill(const std::function<void(TFillRecord&)>& f) {
             f(fill);
     for (TRedoStep& step : redo_)
         if (step.Fill) f(*step.Fill);
+    for (TFillRecord& fill : parkedFills_)
+        f(fill);
 }
 
 void TDrawingHistory::ScaleStored(double sx, double sy) {
@@ -177,6 +203,7 @@ void TDrawingHistory::ScaleStored(double sx, double sy) {
     // What an undone Clear kept in the store are the strokes on show, scaled with them.
     for (TRedoStep& step : redo_)
         if (step.Aside.Stored) step.Aside.Scales.emplace_back(sx, sy);
+    if (parked_.Stored) parked_.Scales.emplace_back(sx, sy);
 }
 
 std::size_t TDrawingHistory::StoredBytes() const {

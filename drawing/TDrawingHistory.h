@@ -44,8 +44,17 @@ public:
     bool Clear(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills);
     // A new stroke or kept fill: what Redo could bring back no longer follows on.
     void StrokeBegun() { DiscardRedo(); }
-    // Forgets everything, giving the memory back.
+    // Forgets everything, giving the memory back; what Park put aside too.
     void Forget();
+
+    // Puts the strokes and fills on show aside, the strokes in the store with their memory given
+    // back, for opening another drawing without holding both; false, changing nothing, when there
+    // is no store, the strokes are too few to be worth it, or the store does not take them.
+    bool Park(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills);
+    bool Parked() const { return bool(parked_.Stored); }
+    // Gives back what Park put aside, scaled as everything else was meanwhile; throws what the
+    // store threw, keeping it parked.
+    void Unpark(std::vector<TSegments>& strokes, std::vector<TFillRecord>& fills);
 
     bool CanUndoClear() const { return !cleared_.empty(); }
     // The Clears Undo can take back.
@@ -94,6 +103,9 @@ private:
     };
     std::vector<TRedoStep> redo_;
     std::vector<TRedoStep> discarded_;
+    // What Park put aside.
+    TAside parked_;
+    std::vector<TFillRecord> parkedFills_;
     std::shared_ptr<TStrokeStore> store_;
     std::function<void()> beforeFree_;
     void DiscardRedo();

@@ -13,6 +13,8 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -144,18 +146,35 @@ public:
 
 private:
     std::vector<TSegments> ReadPieces() const {
-        // Each piece read and decoded on a thread of its own.
+        // The file mapped whole and read straight from the page cache, its pages mapped at once
+        // rather than one fault at a time.
+        std::size_t fileBytes = 0;
+        for (const TPiece& piece : pieces_)
+            fileBytes = std::max(fileBytes, std::size_t(piece.Offset) + piece.Bytes);
+        void* mapped = fileBytes == 0 ? nullptr
+                                      : ::mmap(nullptr, fileBytes, PROT_READ,
+                                               MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+        if (mapped == MAP_FAILED) FailToRead(ErrorText(errno));
+        struct TUnmap {
+            void* At;
+            std::size_t Bytes;
+            ~TUnmap() {
+                if (At) ::munmap(At, Bytes);
+            }
+        } unmap{mapped, fileBytes};
+        struct stat st;
+        if (fileBytes > 0 && (::fstat(fd_, &st) != 0 || std::size_t(st.st_size) < fileBytes))
+            FailToRead(
+                QCoreApplication::translate("skrivel::DrawingFile", "the file is cut short"));
+
+        // Each piece decoded on a thread of its own; a large piece's points land in an arena of
+        // its own, on huge pages, where the strokes then keep them.
         std::vector<TDrawingDocument> docs(pieces_.size());
         TWorkerPool::Shared().Run(pieces_.size(), [&](std::size_t i) {
             const TPiece& piece = pieces_[i];
-            QByteArray bytes(qsizetype(piece.Bytes), Qt::Uninitialized);
-            const ssize_t got = ::pread(fd_, bytes.data(), piece.Bytes, piece.Offset);
-            if (got < 0) FailToRead(ErrorText(errno));
-            if (std::size_t(got) != piece.Bytes)
-                FailToRead(
-                    QCoreApplication::translate("skrivel::DrawingFile", "the file is cut short"));
             try {
-                docs[i] = DecodeDrawing(bytes);
+                docs[i] = DecodeDrawing(QByteArrayView(
+                    static_cast<const char*>(mapped) + piece.Offset, qsizetype(piece.Bytes)));
             } catch (const EDrawingFileError& e) {
                 FailToRead(e.Message());
             }
@@ -167,14 +186,8 @@ private:
                                                 "the strokes read back are not the ones written")));
         });
 
-        // The strokes, the pieces joined in order, and where each record's points go in them.
-        // Their room is made here, on this thread: room made on the pool's threads stays with
-        // the allocator's heaps for those threads once the strokes are freed, where trimming
-        // the heap after a new drawing cannot give it back.
-        struct TPlace {
-            std::size_t Stroke, At;
-        };
-        std::vector<std::vector<TPlace>> places(docs.size());
+        // The strokes, the pieces joined in order: their chunks are made of the decoded points
+        // where they lie, so that nothing is copied but a chunk a piece's end cuts through.
         std::vector<TSegments> strokes;
         // The times of the stroke being joined: its press and its last point's moment.
         TPointTimes times;
@@ -185,7 +198,7 @@ private:
         bool timed = true;
         for (std::size_t i = 0; i < docs.size(); ++i) {
             for (std::size_t r = 0; r < docs[i].Strokes.size(); ++r) {
-                const TStrokeRecord& record = docs[i].Strokes[r];
+                TStrokeRecord& record = docs[i].Strokes[r];
                 if (r > 0 || !pieces_[i].ContinuesStroke || strokes.empty()) {
                     finishTimes();
                     TSegments& stroke = strokes.emplace_back();
@@ -193,6 +206,13 @@ private:
                     stroke.PenWidth = record.PenWidth;
                     stroke.Symmetry = docs[i].SymmetryOf(record);
                     timed = !record.Times.empty();
+                    // A stroke wholly in this piece takes its times as they are.
+                    const bool whole = r + 1 < docs[i].Strokes.size() || i + 1 == docs.size() ||
+                                       !pieces_[i + 1].ContinuesStroke;
+                    if (timed && whole) {
+                        stroke.Times = StepsOf(record.Times);
+                        timed = false;
+                    }
                     if (timed) times.Start(record.Times.StartMs());
                 } else if (record.Times.empty()) {
                     timed = false;
@@ -206,18 +226,15 @@ private:
                         times.Add(std::uint32_t(offset + record.Times.At(p)));
                 }
                 TChunkedArray<TOffset>& points = strokes.back().Points;
-                places[i].push_back({strokes.size() - 1, points.size()});
-                points.ResizeForWriting(points.size() + record.Points.size());
+                const std::shared_ptr<TMappedArena> arena = record.Points.get_allocator().Arena();
+                if (arena && !record.Points.empty() && arena->Holds(record.Points.data()))
+                    points.AppendInPlace(record.Points, arena);
+                else
+                    points.Append(record.Points);
             }
         }
-        TWorkerPool::Shared().Run(docs.size(), [&](std::size_t i) {
-            for (std::size_t r = 0; r < docs[i].Strokes.size(); ++r) {
-                const TPlace& place = places[i][r];
-                strokes[place.Stroke].Points.Write(place.At, docs[i].Strokes[r].Points);
-                TPointList().swap(docs[i].Strokes[r].Points);
-            }
-        });
         finishTimes();
+        // The arenas stay with the strokes made of them; the rest goes.
         docs.clear();
         for (TSegments& stroke : strokes)
             stroke.Points.Trim();

@@ -379,6 +379,84 @@ TEST(PointStore, AppendingARunIsPushingEachValue) {
     }
 }
 
+// Runs appended in place, after pushes or a trim and one after another as the pieces of a
+// stroke read back come: the same values as pushing each; every chunk they fill whole, and the
+// last they reach, is their own memory, uncopied; the array grows on without writing past a
+// run; and it keeps what holds the runs for as long as it is alive.
+TEST(PointStore, AppendingInPlaceTakesTheValuesWhereTheyLie) {
+    struct TCase {
+        std::size_t pushed;
+        bool trimmed;
+        std::vector<std::size_t> runs;
+    };
+    const TCase cases[] = {
+        {0, false, {1}},         {0, false, {16, 16, 32}},
+        {0, false, {9000}},      {0, false, {4096 + 8192 + 5, 3, 20000}},
+        {20, true, {100}},       {5, false, {7000, 7000}},
+        {4096, true, {4096, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pushed << " pushed, " << c.runs.size() << " runs");
+        TChunkedArray<TOffset> store, each;
+        for (std::size_t i = 0; i < c.pushed; ++i) {
+            store.push_back({double(i), 0});
+            each.push_back({double(i), 0});
+        }
+        if (c.trimmed) store.Trim();
+        std::vector<std::weak_ptr<std::vector<TOffset>>> held;
+        std::vector<std::pair<const TOffset*, const TOffset*>> within;
+        constexpr std::size_t kGuard = 8;
+        for (const std::size_t run : c.runs) {
+            // The run, then values after it that are not the array's.
+            auto values = std::make_shared<std::vector<TOffset>>();
+            for (std::size_t i = 0; i < run + kGuard; ++i)
+                values->push_back({double(each.size() + i), -double(i)});
+            for (std::size_t i = 0; i < run; ++i)
+                each.push_back((*values)[i]);
+            store.AppendInPlace(std::span<TOffset>(values->data(), run), values);
+            held.push_back(values);
+            within.emplace_back(values->data(), values->data() + run);
+        }
+        ASSERT_EQ(store.size(), each.size());
+        for (std::size_t i = 0; i < each.size(); ++i)
+            ASSERT_EQ(std::pair(store[i].X, store[i].Y), std::pair(each[i].X, each[i].Y)) << i;
+        // Of the chunks that hold the runs' values, at most one a run is copied: where the run
+        // begins in a chunk that was there before it.
+        std::size_t copied = 0, start = 0;
+        std::vector<bool> used(within.size());
+        for (std::size_t k = 0; k < store.ChunkCount(); ++k) {
+            const std::span<const TOffset> chunk = store.Chunk(k);
+            bool inRun = false;
+            for (std::size_t r = 0; r < within.size(); ++r)
+                if (chunk.data() >= within[r].first &&
+                    chunk.data() + chunk.size() <= within[r].second)
+                    inRun = used[r] = true;
+            start += chunk.size();
+            if (start > c.pushed && !inRun) ++copied;
+        }
+        EXPECT_LE(copied, c.runs.size()) << "chunks copied";
+        store.Trim();
+        for (int i = 0; i < 5000; ++i) {
+            store.push_back({-1.0 - i, 1});
+            each.push_back({-1.0 - i, 1});
+        }
+        ASSERT_EQ(store.size(), each.size());
+        for (std::size_t i = 0; i < each.size(); ++i)
+            ASSERT_EQ(store[i].X, each[i].X) << i;
+        for (std::size_t r = 0; r < held.size(); ++r) {
+            // A run copied whole (into the room a chunk had) need not be held.
+            if (!used[r]) continue;
+            const auto values = held[r].lock();
+            ASSERT_TRUE(values) << "what holds a run goes with the array only";
+            for (std::size_t g = 0; g < kGuard; ++g)
+                ASSERT_EQ((*values)[c.runs[r] + g].Y, -double(c.runs[r] + g)) << "written past";
+        }
+        store.clear();
+        for (const auto& h : held)
+            EXPECT_TRUE(h.expired());
+    }
+}
+
 // Bytes the process has resident now.
 std::size_t ResidentBytes() {
     std::FILE* f = std::fopen("/proc/self/statm", "r");

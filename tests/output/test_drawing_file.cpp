@@ -3,7 +3,9 @@
 #include "output/DrawingFile.h"
 #include "output/DrawingFormat.h"
 
+#include "drawing/TDrawingEngine.h"
 #include "drawing/TStrokeTimes.h"
+#include "raster/TCanvas.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 
 #include <functional>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -70,6 +73,63 @@ TDrawingDocument PatternedDocument() {
     doc.Strokes[0].Symmetry->Pattern = {true, 11, 45, 2000, 8};
     doc.Fills[1].Symmetry.Pattern = {false, 23, 165, 8, 2000};
     return doc;
+}
+
+// A drawing read from its bytes whose points fill an arena, opened by handing it over: the
+// engine's strokes are the reader's points where they lie, the same to the bit as those of
+// the drawing opened from a copy, scaled alike by a resize; the arena lives as long as the
+// strokes made of it.
+TEST(DrawingFile, AHandedOverDrawingIsOpenedWithThePointsWhereTheReaderPutThem) {
+    TDrawingDocument doc;
+    doc.Width = doc.Height = 64;
+    doc.CentreX = doc.CentreY = 32;
+    for (int s = 0; s < 3; ++s) {
+        TStrokeRecord& stroke = doc.Strokes.emplace_back();
+        stroke.Color = TColor(0x102030 * (s + 1));
+        stroke.PenWidth = s + 1;
+        // Long and short, with fractions, so that the arena is used and the doubles are kept.
+        for (int i = 0; i < (s == 1 ? 7 : 150'000); ++i)
+            stroke.Points.push_back({i % 61 / 3.0 - 10, (i * 7) % 53 * 0.3 - 8});
+    }
+    const QByteArray bytes = EncodeDrawing(doc);
+    const TDrawingDocument copied = DecodeDrawing(bytes);
+    TDrawingDocument handed = DecodeDrawing(bytes);
+    const std::weak_ptr<TMappedArena> arena = handed.Strokes[0].Points.get_allocator().Arena();
+    ASSERT_FALSE(arena.expired()) << "a drawing this large is read into an arena";
+    std::vector<const TOffset*> where;
+    for (const TStrokeRecord& record : handed.Strokes)
+        where.push_back(record.Points.data());
+
+    auto canvasA = std::make_shared<TCanvas>(64, 64), canvasB = std::make_shared<TCanvas>(64, 64);
+    TDrawingEngine fromCopy(canvasA), fromHanded(canvasB);
+    for (TDrawingEngine* e : {&fromCopy, &fromHanded})
+        e->CanvasResized(64, 64);
+    fromCopy.OpenDocument(copied);
+    fromHanded.OpenDocument(std::move(handed));
+    const auto bits = [](const TDrawingEngine& engine) {
+        std::vector<std::uint64_t> all;
+        for (std::int32_t s = 0; s < engine.StrokeCount(); ++s)
+            for (std::size_t c = 0; c < engine.Stroke(s).Points.ChunkCount(); ++c)
+                for (const TOffset& p : engine.Stroke(s).Points.Chunk(c)) {
+                    all.push_back(std::bit_cast<std::uint64_t>(p.X));
+                    all.push_back(std::bit_cast<std::uint64_t>(p.Y));
+                }
+        return all;
+    };
+    ASSERT_EQ(fromHanded.StrokeCount(), 3);
+    EXPECT_EQ(bits(fromHanded), bits(fromCopy));
+    for (std::int32_t s = 0; s < 3; ++s)
+        EXPECT_EQ(fromHanded.Stroke(s).Points.Chunk(0).data(), where[std::size_t(s)])
+            << "stroke " << s << " copied";
+    for (const TStrokeRecord& record : handed.Strokes)
+        EXPECT_TRUE(record.Points.empty());
+    EXPECT_EQ(handed.Strokes.size(), 3u) << "what is not points stays";
+    for (TDrawingEngine* e : {&fromCopy, &fromHanded})
+        e->CanvasResized(91, 47);
+    EXPECT_EQ(bits(fromHanded), bits(fromCopy));
+    EXPECT_FALSE(arena.expired());
+    fromHanded.InitStrokes();
+    EXPECT_TRUE(arena.expired()) << "the arena goes with the strokes";
 }
 
 TEST(DrawingFile, PatternsReadBackAndOnlyADrawingThatUsedOneHasThem) {

@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TDocumentController.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TDrawingHistory.h"
 #include "output/DrawingFile.h"
+#include "output/TStrokeFile.h"
 #include "raster/TCanvas.h"
+#include "widgets/TProgressDialog.h"
 #include "widgets/TSaveDialog.h"
 
 #include <QDir>
@@ -12,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 namespace skrivel {
 namespace {
@@ -266,6 +272,131 @@ TEST_F(Document, SaveAsOffersTheDrawingsOwnFileOrANameNotTakenYet) {
     EXPECT_EQ(offeredTypes,
               QList<int>({int(TSaveFormat::Drawing) + 1, int(TSaveFormat::Drawing) + 1}));
 }
+
+// A large drawing, its strokes as bits, its picture and its Undo and Redo.
+struct TLargeState {
+    std::vector<std::uint64_t> Bits;
+    QImage Picture;
+    bool CanUndo, CanRedo;
+    std::uint64_t Revision;
+    bool operator==(const TLargeState&) const = default;
+};
+TLargeState StateOf(const TDrawingEngine& engine, const TCanvas& canvas) {
+    TLargeState state{
+        {}, canvas.Image().copy(), engine.CanUndo(), engine.CanRedo(), engine.Revision()};
+    for (std::int32_t s = 0; s < engine.StrokeCount(); ++s) {
+        state.Bits.push_back(std::uint64_t(engine.Stroke(s).PenWidth));
+        for (std::size_t c = 0; c < engine.Stroke(s).Points.ChunkCount(); ++c)
+            for (const TOffset& p : engine.Stroke(s).Points.Chunk(c)) {
+                state.Bits.push_back(std::bit_cast<std::uint64_t>(p.X));
+                state.Bits.push_back(std::bit_cast<std::uint64_t>(p.Y));
+            }
+    }
+    return state;
+}
+
+enum class TOpenEnd { Damaged, Cancelled, Opened };
+
+const char* NameOf(TOpenEnd end) {
+    return end == TOpenEnd::Damaged     ? "Damaged"
+           : end == TOpenEnd::Cancelled ? "Cancelled"
+                                        : "Opened";
+}
+void PrintTo(TOpenEnd end, std::ostream* os) {
+    *os << NameOf(end);
+}
+
+class LargeDrawingOpen : public Document, public ::testing::WithParamInterface<TOpenEnd> {};
+
+// Opening over a drawing too large to hold twice: while the new one is read and built, the old
+// one's strokes have left memory for the store; a damaged file or Cancel brings it back exactly,
+// with its picture and its Undo and Redo, and an open that goes through lets it go.
+TEST_P(LargeDrawingOpen, ParksTheDrawingOpenAndBringsItBackWhenTheNewOneDoesNotOpen) {
+    engine.SetStrokeStore(std::make_shared<TStrokeFileStore>(dir.filePath("state")));
+    {
+        TDrawingDocument doc;
+        doc.Width = 200;
+        doc.Height = 100;
+        doc.CentreX = 100;
+        doc.CentreY = 50;
+        for (int s = 0; s < 3; ++s) {
+            TStrokeRecord& stroke = doc.Strokes.emplace_back();
+            stroke.Color = TColor(0x204060 * (s + 1));
+            stroke.PenWidth = s + 1;
+            for (int i = 0; i < 400'000; ++i)
+                stroke.Points.push_back({i % 97 / 3.0 - 16, (i * 7) % 89 * 0.5 - 22});
+        }
+        engine.OpenDocument(std::move(doc));
+    }
+    Stroke(10);
+    Stroke(60);
+    engine.Undo();
+    ASSERT_GE(engine.StoredBytes(), TDrawingHistory::kStoreBytes);
+    const TLargeState before = StateOf(engine, *canvas);
+
+    // A small drawing to open, or a damaged one.
+    const QString file = In("new.skrivel");
+    {
+        TDrawingDocument small;
+        small.Width = 200;
+        small.Height = 100;
+        small.CentreX = 100;
+        small.CentreY = 50;
+        small.Strokes.push_back({clRed, 2, {{1, 2}, {30, -20}}});
+        SaveDrawingToFile(file, small);
+    }
+    if (GetParam() == TOpenEnd::Damaged) {
+        const QByteArray bytes = Bytes(file);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.left(bytes.size() / 2));
+    }
+
+    TDocumentController::THost host;
+    host.Ask = [](const QString&) { return QMessageBox::Discard; };
+    host.AskName = [](TSaveDialog&) { return false; };
+    host.ShowSettings = [](const TDrawSettings&) {};
+    host.ProgressAfter = [] { return -1.0; };
+    std::size_t heldWhileOpening = 0;
+    bool progressSeen = false;
+    host.ShowProgress = [&](TProgressDialog& dialog) {
+        progressSeen = true;
+        heldWhileOpening = engine.StoredBytes();
+        if (GetParam() == TOpenEnd::Cancelled) return false;
+        while (!dialog.Finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    };
+    TDocumentController controller(engine, canvas, std::move(host));
+    switch (GetParam()) {
+    case TOpenEnd::Damaged:
+        EXPECT_THROW(controller.Open(file), EDrawingFileError);
+        break;
+    case TOpenEnd::Cancelled:
+        EXPECT_FALSE(controller.Open(file));
+        break;
+    case TOpenEnd::Opened:
+        EXPECT_TRUE(controller.Open(file));
+        break;
+    }
+    if (GetParam() == TOpenEnd::Opened) {
+        EXPECT_EQ(engine.StrokeCount(), 1);
+        EXPECT_FALSE(engine.CanRedo()) << "Redo belonged to the old drawing";
+    } else {
+        EXPECT_TRUE(StateOf(engine, *canvas) == before) << "the old drawing as it was";
+        EXPECT_EQ(controller.FileName(), QString());
+    }
+    if (GetParam() != TOpenEnd::Damaged) {
+        ASSERT_TRUE(progressSeen);
+        EXPECT_LT(heldWhileOpening, std::size_t(1) << 20)
+            << "the old strokes left memory while the new drawing was built";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LargeDrawingOpen,
+                         ::testing::Values(TOpenEnd::Damaged, TOpenEnd::Cancelled,
+                                           TOpenEnd::Opened),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 } // namespace
 } // namespace skrivel
