@@ -44,11 +44,12 @@ QAccessibleInterface* TImageControl::MakeAccessible() {
 
 void TImageControl::ShowChanges() {
     showPending_ = false;
-    // A fast drag at many images marks tiles all over the canvas: runs of their rows go as one
-    // rectangle each where the display server spends less on them so.
-    const QRegion dirty = MergedBands(canvas_->TakeDirtyRegion());
+    const QRegion dirty = canvas_->TakeDirtyRegion();
     if (dirty.isEmpty()) return;
-    if (direct_ && direct_->Show(canvas_->Image(), dirty)) return;
+    // A fast drag at many images marks tiles all over the canvas: to the display server, where
+    // each rectangle is a request of its own, runs of their rows go as one rectangle each where
+    // it spends less on them so. A repaint copies the changed pixels alone.
+    if (direct_ && direct_->Show(canvas_->Image(), MergedBands(dirty))) return;
     update(dirty);
 }
 
