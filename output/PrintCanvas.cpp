@@ -65,7 +65,8 @@ namespace {
 
 QImage Rebuilt(const TDrawingDocument& doc, int w, int h) {
     auto canvas = std::make_shared<TCanvas>();
-    canvas->SetSize(w, h);
+    // Not whitened here: opening the drawing clears the whole canvas, in bands across the pool.
+    canvas->SetSizeToRepaint(w, h);
     TDrawingEngine engine(canvas);
     engine.OpenDocument(doc);
     return canvas->Image();

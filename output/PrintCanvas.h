@@ -38,8 +38,9 @@ void PrintBitmap(QPrinter& printer, const QImage& image);
 // The widest square the page's picture is rendered at; a larger square gets this picture
 // enlarged, so that a very fine printer cannot ask for an unbounded canvas.
 constexpr int kPrintMaxSide = 8192;
-// Rows of the page's picture handed to the printer at a time.
-constexpr int kPrintBandBytes = 4 << 20;
+// Rows of the page's picture handed to the printer at a time; small enough that a page's bands
+// keep every thread of the pool encoding.
+constexpr int kPrintBandBytes = 1 << 20;
 int PrintBandRows(int width);
 
 // The drawing rebuilt on a side x side canvas as a resize would fit it (stretched to the square
