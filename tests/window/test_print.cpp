@@ -131,6 +131,31 @@ TEST(PdfPrintDrawing, RendersTheDrawingAtThePrintersResolutionLosslessly) {
     EXPECT_EQ(got.pixel(side / 2 + side / 20, side / 2 + side / 20), ColorToRgb(clBlue));
 }
 
+// The page's picture is rendered on a canvas not whitened first: whichever way the drawing is
+// rebuilt (fills replayed, strokes alone in bands, nothing at all), every pixel is painted, the
+// paper white where nothing is drawn.
+TEST(PrintPicture, IsWhiteWhereNothingIsDrawnHoweverTheDrawingIsRebuilt) {
+    TDrawingDocument filled = RingDrawing();
+    TDrawingDocument strokes = filled;
+    strokes.Fills.clear();
+    TDrawingDocument empty = filled;
+    empty.Strokes.clear();
+    empty.Fills.clear();
+    const struct {
+        const char* name;
+        const TDrawingDocument& doc;
+    } cases[] = {{"filled", filled}, {"strokes", strokes}, {"empty", empty}};
+    const int side = 701;
+    for (const auto& c : cases) {
+        const QImage picture = RenderPrintPicture(c.doc, side);
+        ASSERT_EQ(picture.size(), QSize(side, side)) << c.name;
+        for (const QPoint p : {QPoint(0, 0), QPoint(side - 1, 0), QPoint(side / 2, side / 8),
+                               QPoint(0, side - 1), QPoint(side - 1, side - 1)})
+            EXPECT_EQ(picture.pixel(p), ColorToRgb(clWhite))
+                << c.name << " at " << p.x() << "," << p.y();
+    }
+}
+
 // A PDF job is written by the program itself: the same page as the painter makes of the same
 // picture (paper, bands, their places), lossless, in a drawing's few colours and in many.
 TEST(PdfPrintDrawing, TheProgramsOwnPdfIsThePagesPainterWouldMake) {
