@@ -40,7 +40,7 @@ void PrintBitmap(QPrinter& printer, const QImage& image);
 constexpr int kPrintMaxSide = 8192;
 // Rows of the page's picture handed to the printer at a time; small enough that a page's bands
 // keep every thread of the pool encoding.
-constexpr int kPrintBandBytes = 1 << 20;
+constexpr int kPrintBandBytes = 2 << 20;
 int PrintBandRows(int width);
 
 // The drawing rebuilt on a side x side canvas as a resize would fit it (stretched to the square
