@@ -601,6 +601,28 @@ void TDrawingEngine::DrawFrom(std::size_t s, std::size_t f) {
     canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
 }
 
+void TDrawingEngine::ClearInBands(const TPixelRows& rows) {
+    // A large canvas is cleared faster by the pool than by one thread; an observed canvas is
+    // cleared as one rectangle, as its observer expects.
+    constexpr int kRows = 64;
+    if (rows.Height <= kRows || canvas_->HasLineObserver()) {
+        canvas_->FillRect(0, 0, canvas_->Width(), canvas_->Height());
+        return;
+    }
+    const int threads =
+        redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
+    const QRgb white = ColorToRgb(clWhite);
+    const std::size_t bands = std::size_t((rows.Height + kRows - 1) / kRows);
+    pool_->Run(
+        bands,
+        [&](std::size_t b) {
+            const int top = int(b) * kRows;
+            FillRows(rows, top, std::min(top + kRows, rows.Height), white);
+        },
+        threads);
+    canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+}
+
 void TDrawingEngine::Rebuild(bool replayFills) {
     if (!replayFills) fills_.clear();
     // Partly drawn until it is done (a rebuild may be cancelled).
@@ -609,7 +631,7 @@ void TDrawingEngine::Rebuild(bool replayFills) {
     if (settings_.Keep.AsDrawn || !fills_.empty()) {
         // Cleared once; then runs of strokes drawn alike, each fill in its place between them.
         canvas_->SetBrushColor(clWhite);
-        canvas_->FillRect(0, 0, canvas_->Width(), canvas_->Height());
+        ClearInBands(rows);
         DrawMirrors();
         DrawFrom(0, 0);
     } else if (strokes_.empty() || rows.Height < 2) {

@@ -226,6 +226,8 @@ private:
     // The context a stroke is drawn in: its own when kept as drawn, else that of now.
     TSegmentContext StrokeContext(const TSegments& stroke) const;
     const TFastGeometry& GeometryFor(const TSegmentContext& context) const;
+    // The whole canvas made white, its rows shared out over the pool.
+    void ClearInBands(const TPixelRows& rows);
     // Clears and draws the guides, the strokes and, with replayFills, the fills in order.
     void Rebuild(bool replayFills);
     // From stroke s and fill f on: what a rebuild draws after them, over the canvas as it is.
