@@ -11,7 +11,7 @@
 namespace skrivel {
 
 TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& timing)
-    : doc_(doc), canvas_(std::make_shared<TCanvas>()), engine_(canvas_) {
+    : doc_(doc), moments_(doc_), canvas_(std::make_shared<TCanvas>()), engine_(canvas_) {
     const int w = std::max(size.width(), 1), h = std::max(size.height(), 1);
     const bool sameSize = doc.Width == w && doc.Height == h;
     // As the export opens it: the pens and the pattern's cells grow and shrink with the picture,
@@ -73,9 +73,9 @@ bool TReplay::Settle(TCursor& at) const {
 std::uint64_t TReplay::TimeAt(const TCursor& at) const {
     std::uint64_t ms = 0;
     if (AtFill(at))
-        ms = FillMs(doc_, std::int32_t(at.Fill));
+        ms = moments_.Fill(std::int32_t(at.Fill));
     else
-        ms = StrokeStartMs(doc_, std::int32_t(at.Stroke)) +
+        ms = moments_.StrokeStart(std::int32_t(at.Stroke)) +
              PointMs(doc_, std::int32_t(at.Stroke), at.Segment);
     return std::max(ms, at.LastMs);
 }

@@ -4,6 +4,7 @@
 
 #include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingEngine.h"
+#include "drawing/TStrokeTimes.h"
 #include "raster/TCanvas.h"
 
 #include <QImage>
@@ -59,6 +60,8 @@ public:
 private:
     // The document as the engine took it, for the pieces' times and places.
     TDrawingDocument doc_;
+    // When each stroke and fill began, counted once for every piece asked about.
+    TDrawingMoments moments_;
     std::shared_ptr<TCanvas> canvas_;
     TDrawingEngine engine_;
     // The engine's index of each of the document's strokes (it drops those without points).

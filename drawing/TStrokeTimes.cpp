@@ -9,15 +9,6 @@ namespace skrivel {
 
 namespace {
 
-// The even pace: one tick a point, each stroke begun the tick after the last one ended, each
-// fill a tick after the strokes before it.
-std::uint64_t EvenStart(const TDrawingDocument& doc, std::int32_t stroke) {
-    std::uint64_t ticks = 0;
-    for (std::int32_t i = 0; i < stroke; ++i)
-        ticks += doc.Strokes[std::size_t(i)].Points.size();
-    return ticks;
-}
-
 bool Timed(const TStrokeRecord& s) {
     return !s.Times.empty() && s.Times.size() == s.Points.size();
 }
@@ -37,10 +28,35 @@ void KeepTimesWhole(TDrawingDocument& doc) {
         fill.Ms = 0;
 }
 
+TDrawingMoments::TDrawingMoments(const TDrawingDocument& doc) {
+    // The even pace: one tick a point, each stroke begun the tick after the last one ended, each
+    // fill at the tick of the stroke after it.
+    std::vector<std::uint64_t> even;
+    even.reserve(doc.Strokes.size() + 1);
+    std::uint64_t ticks = 0;
+    for (const TStrokeRecord& stroke : doc.Strokes) {
+        even.push_back(ticks);
+        ticks += stroke.Points.size();
+    }
+    even.push_back(ticks);
+    starts_.reserve(doc.Strokes.size());
+    for (std::size_t i = 0; i < doc.Strokes.size(); ++i) {
+        const TStrokeRecord& record = doc.Strokes[i];
+        starts_.push_back(Timed(record) ? record.Times.StartMs() : even[i]);
+    }
+    // A fill is timed when the drawing is: its strokes tell (the first one, as any would).
+    const bool timedFills = doc.Strokes.empty() || Timed(doc.Strokes.front());
+    fills_.reserve(doc.Fills.size());
+    for (const TFillRecord& fill : doc.Fills)
+        fills_.push_back(timedFills
+                             ? fill.Ms
+                             : even[std::min<std::size_t>(fill.StrokesBefore, doc.Strokes.size())]);
+}
+
 std::uint64_t StrokeStartMs(const TDrawingDocument& doc, std::int32_t stroke) {
     const TStrokeRecord& record = doc.Strokes[std::size_t(stroke)];
-    if (!Timed(record)) return EvenStart(doc, stroke);
-    return record.Times.StartMs();
+    if (Timed(record)) return record.Times.StartMs();
+    return TDrawingMoments(doc).StrokeStart(stroke);
 }
 
 std::uint32_t PointMs(const TDrawingDocument& doc, std::int32_t stroke, std::int32_t point) {
@@ -50,15 +66,16 @@ std::uint32_t PointMs(const TDrawingDocument& doc, std::int32_t stroke, std::int
 }
 
 std::uint64_t FillMs(const TDrawingDocument& doc, std::int32_t fill) {
-    const TFillRecord& record = doc.Fills[std::size_t(fill)];
-    // A fill is timed when the drawing is: its strokes tell (the first one, as any would).
-    if (!doc.Strokes.empty() && !Timed(doc.Strokes.front()))
-        return EvenStart(doc, std::int32_t(record.StrokesBefore));
-    return record.Ms;
+    return TDrawingMoments(doc).Fill(fill);
 }
 
 std::uint64_t LastMomentMs(const TDrawingDocument& doc) {
-    if (!HasDrawingTimes(doc)) return EvenStart(doc, std::int32_t(doc.Strokes.size()));
+    if (!HasDrawingTimes(doc)) {
+        std::uint64_t ticks = 0;
+        for (const TStrokeRecord& s : doc.Strokes)
+            ticks += s.Points.size();
+        return ticks;
+    }
     std::uint64_t last = 0;
     for (const TStrokeRecord& s : doc.Strokes)
         last = std::max(last, s.Times.StartMs() + s.Times.LastMs());

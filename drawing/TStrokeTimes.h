@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <vector>
 
 namespace skrivel {
 
@@ -29,6 +30,19 @@ std::uint32_t PointMs(const TDrawingDocument& doc, std::int32_t stroke, std::int
 
 // Milliseconds from the start of the drawing to fill `fill`.
 std::uint64_t FillMs(const TDrawingDocument& doc, std::int32_t fill);
+
+// Every stroke's and fill's moment, worked out once: on the even pace a moment is the count of
+// the points before it, which StrokeStartMs and FillMs count again at each call, so a caller
+// asking for every piece (the replay) takes them from here.
+class TDrawingMoments {
+public:
+    explicit TDrawingMoments(const TDrawingDocument& doc);
+    std::uint64_t StrokeStart(std::int32_t stroke) const { return starts_[std::size_t(stroke)]; }
+    std::uint64_t Fill(std::int32_t fill) const { return fills_[std::size_t(fill)]; }
+
+private:
+    std::vector<std::uint64_t> starts_, fills_;
+};
 
 // Drops every time unless every stroke keeps its times: a drawing of an older file drawn on
 // further replays at the even pace as a whole.
