@@ -190,6 +190,11 @@ QPoint TDrawingEngine::PatternAnchor() const {
     return PatternAnchorOf(Context());
 }
 
+TSymmetry TDrawingEngine::SymmetryNow() const {
+    return {settings_.Rotation, fan_, settings_.Kaleidoscope.Active, symmetryCentre_,
+            settings_.Pattern};
+}
+
 TSegmentContext TDrawingEngine::Context() const {
     const QPoint shift = CentreShift(symmetryCentre_);
     return {Centre() + shift,
@@ -265,16 +270,10 @@ void TDrawingEngine::BeginStroke(int x, int y) {
     internals_->History.StrokeBegun();
     FreeDiscarded();
     try {
-        const TSymmetry symmetry{settings_.Rotation, fan_, settings_.Kaleidoscope.Active,
-                                 symmetryCentre_, settings_.Pattern};
         TSegments& stroke = strokes_.emplace_back();
         stroke.Color = settings_.Pen.Color;
         stroke.PenWidth = settings_.Pen.Width;
-        // Almost always the symmetry of the stroke before: shared without a look-up.
-        if (strokes_.size() >= 2 && strokes_[strokes_.size() - 2].Symmetry.Get() == symmetry)
-            stroke.Symmetry = strokes_[strokes_.size() - 2].Symmetry;
-        else
-            stroke.Symmetry = symmetry;
+        SetNewestSymmetry(strokes_, SymmetryNow());
         strokeStart_ = Moment();
         pointMs_ = 0;
         // The press, then the first point's step from it.
@@ -334,8 +333,7 @@ void TDrawingEngine::FillAt(int x, int y) {
     // A fill during a drag comes before the stroke being drawn, which ends after it.
     fill.StrokesBefore =
         std::uint32_t(strokes_.size() - (drawing_ && !strokes_.empty() ? std::size_t(1) : 0));
-    fill.Symmetry = {settings_.Rotation, fan_, settings_.Kaleidoscope.Active, symmetryCentre_,
-                     settings_.Pattern};
+    fill.Symmetry = SymmetryNow();
     fill.Mirrored = settings_.Keep.MirrorFills;
     fill.Ms = Moment();
     // Kept as drawn, a fill is an action of its own: Redo no longer follows on.

@@ -223,6 +223,8 @@ private:
     // Where the pattern's lattice is anchored: the symmetry centre.
     QPoint PatternAnchor() const;
     TSegmentContext Context() const;
+    // The symmetry a stroke begun or a fill made now records.
+    TSymmetry SymmetryNow() const;
     // The context a stroke is drawn in: its own when kept as drawn, else that of now.
     TSegmentContext StrokeContext(const TSegments& stroke) const;
     const TFastGeometry& GeometryFor(const TSegmentContext& context) const;

@@ -57,11 +57,7 @@ StrokesOf(const TDrawingDocument& doc, std::vector<TStrokeRecord>* points) {
         TSegments& stroke = strokes.emplace_back();
         stroke.Color = record.Color;
         stroke.PenWidth = record.PenWidth;
-        const TSymmetry symmetry = doc.SymmetryOf(record);
-        if (strokes.size() >= 2 && strokes[strokes.size() - 2].Symmetry.Get() == symmetry)
-            stroke.Symmetry = strokes[strokes.size() - 2].Symmetry;
-        else
-            stroke.Symmetry = symmetry;
+        SetNewestSymmetry(strokes, doc.SymmetryOf(record));
         // A drawing whose times do not cover every stroke is replayed at the even pace.
         if (timed) stroke.Times = StepsOf(record.Times);
         std::shared_ptr<TMappedArena> arena;

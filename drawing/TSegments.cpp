@@ -146,6 +146,14 @@ private:
 
 } // namespace
 
+void SetNewestSymmetry(std::vector<TSegments>& strokes, const TSymmetry& symmetry) {
+    const std::size_t n = strokes.size();
+    if (n >= 2 && strokes[n - 2].Symmetry.Get() == symmetry)
+        strokes[n - 1].Symmetry = strokes[n - 2].Symmetry;
+    else
+        strokes[n - 1].Symmetry = symmetry;
+}
+
 TSymmetryRef::TSymmetryRef(const TSymmetry& symmetry) {
     if (symmetry == TSymmetry{} && KeyOf(symmetry) == KeyOf(TSymmetry{})) return;
     index_ = TSymmetryTable::Shared().Intern(symmetry);

@@ -9,6 +9,7 @@
 #include "raster/TColor.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace skrivel {
 
@@ -90,6 +91,10 @@ struct TSegments {
     // Index of the last point; segment k joins point k - 1 to point k.
     std::int32_t LastIndex() const { return std::int32_t(Points.size()) - 1; }
 };
+
+// Gives the newest of the strokes its symmetry: that of the stroke before when it is the same,
+// as it almost always is, shared without a look-up in the table.
+void SetNewestSymmetry(std::vector<TSegments>& strokes, const TSymmetry& symmetry);
 
 // One fill: where it was clicked (an offset from the centre, scaled with the strokes), its colour,
 // how many strokes came before it, the symmetry it was made under and its moment. Mirrored, it also
