@@ -2,19 +2,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ApplicationInfo.h"
 
+#include "app/IconPixels.h"
+
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QStandardPaths>
 
 namespace skrivel {
 
 QIcon BuiltInApplicationIcon() {
+    // Kept as the window system takes them: the pixmaps neither copy nor convert the pixels,
+    // and nothing is decoded.
     QIcon icon;
-    QDirIterator it(QStringLiteral(":/%1/icons").arg(kApplicationId), {QStringLiteral("*.png")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        icon.addFile(it.next());
+    for (const TIconPixels& size : BuiltInIconPixels())
+        icon.addPixmap(QPixmap::fromImage(
+            QImage(size.Argb, size.Side, size.Side, size.Side * 4, QImage::Format_ARGB32),
+            Qt::NoFormatConversion));
     return icon;
 }
 

@@ -338,6 +338,23 @@ TEST_F(Window, ShowsTheProgramsIcon) {
         EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
 }
 
+TEST_F(Window, BuiltInIconHasTheRenderedBitmapsPixels) {
+    // Each size as the window system is sent it, against the bitmap decoded into an icon.
+    const QIcon icon = BuiltInApplicationIcon();
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString file =
+            QStringLiteral(SKRIVEL_ICON_DIR "/%1x%1/%2.png").arg(side).arg(kApplicationId);
+        QIcon decoded;
+        decoded.addFile(file);
+        const QSize size(side, side);
+        const QImage expected =
+            decoded.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(expected.size(), size) << file.toStdString();
+        EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32), expected)
+            << side;
+    }
+}
+
 TEST_F(Window, InfoTextIsTheDesignedFortyTwoLines) {
     const QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 42);
