@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -143,9 +144,18 @@ void TSpinEdit::FitRange(int maxWidth) {
     lineEdit()->ensurePolished();
     // The ranges are a few hundred values at most; digits need not all be equally wide.
     const QFontMetrics metrics(font());
+    // Shaping a text is the costly part, and the boxes of a page share their face and most of
+    // their values: each text is measured once a face.
+    static QHash<QString, QHash<QString, int>> measured;
+    QHash<QString, int>& widths = measured[font().key()];
     int widest = 0;
-    for (int v = minimum(); v <= maximum(); ++v)
-        widest = std::max(widest, metrics.horizontalAdvance(textFromValue(v)));
+    for (int v = minimum(); v <= maximum(); ++v) {
+        const QString text = textFromValue(v);
+        auto width = widths.constFind(text);
+        if (width == widths.constEnd())
+            width = widths.insert(text, metrics.horizontalAdvance(text));
+        widest = std::max(widest, *width);
+    }
     // One pixel for the cursor after the text.
     const int needed = widest + 1;
     QStyleOptionSpinBox option;
