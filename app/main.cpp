@@ -6,10 +6,15 @@
 #include "app/ToolkitThreads.h"
 #include "app/Translations.h"
 #include "base/Memory.h"
+#include "base/TWorkerPool.h"
 #include "output/TRecovery.h"
 #include "output/TSafeReplace.h"
+#include "raster/TCanvas.h"
 #include "widgets/TApplication.h"
 
+#include <QScreen>
+
+#include <algorithm>
 #include <csignal>
 
 int main(int argc, char** argv) {
@@ -42,6 +47,15 @@ int main(int argc, char** argv) {
     if (command.Action != TCommandLine::TAction::Window) return RunWithoutWindow(command);
     // What a save killed part-way left under a hidden name goes at the next start too.
     TSafeReplace::RemoveLeftOvers();
+    // The window is shown maximised, and its canvas is no bigger than the screen's free area:
+    // room for it is faulted in on another thread while the controls are built, instead of
+    // between the window manager's new size and the first frame. Under a tight process limit
+    // the threads are left to the window system.
+    if (const QScreen* screen = TApplication::primaryScreen(); screen && ThreadsLeft() > 8) {
+        const QSize area = screen->availableSize();
+        TCanvas::PrepareRoom(std::size_t(std::max(area.width(), 0)) *
+                             std::size_t(std::max(area.height(), 0)) * sizeof(QRgb));
+    }
     TForm1 form;
     form.EnableRecovery(TRecovery::DefaultFolder());
     form.KeepClearedDrawingsIn(TRecovery::DefaultFolder());

@@ -16,6 +16,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace skrivel {
@@ -52,6 +56,34 @@ uchar* AllocatePixels(std::size_t bytes) {
     return static_cast<uchar*>(AllocateOnHugePages(bytes));
 }
 
+// Room for a canvas made on a thread of its own, its pages already faulted in.
+struct TPreparedRoom {
+    std::thread Maker;
+    uchar* Data = nullptr;
+    std::size_t Bytes = 0;
+};
+
+std::atomic<TPreparedRoom*> gPreparedRoom{nullptr};
+
+// The room made ahead, once it is made, for a canvas of these bytes that fills at least half of
+// it, as a kept buffer serves; nothing when none was asked for, it was not had, or it does not
+// fit. A room that does not fit stays for a later canvas unless dropped.
+std::pair<uchar*, std::size_t> TakePreparedRoom(std::size_t bytes, bool dropUnfitting) {
+    TPreparedRoom* room = gPreparedRoom.load();
+    if (!room) return {nullptr, 0};
+    const bool fits = bytes <= room->Bytes && bytes >= room->Bytes / 2;
+    if (!fits && !dropUnfitting) return {nullptr, 0};
+    if (!gPreparedRoom.compare_exchange_strong(room, nullptr)) return {nullptr, 0};
+    room->Maker.join();
+    std::pair result{room->Data, room->Data ? room->Bytes : 0};
+    delete room;
+    if (!fits) {
+        std::free(result.first);
+        return {nullptr, 0};
+    }
+    return result;
+}
+
 } // namespace
 
 // Pixels of our own under the image, so that the next resize can take them again: the pages
@@ -70,17 +102,21 @@ struct TCanvas::TBuffer {
     }
 };
 
-QImage TCanvas::NewOwnImage(int width, int height, bool white) {
+QImage TCanvas::NewOwnImage(int width, int height, bool white, bool dropUnfittingRoom) {
     const std::size_t bytes = std::size_t(width) * std::size_t(height) * sizeof(QRgb);
     if (bytes == 0) return NewImage(width, height, white);
     // Below 2^62 as a product of two ints; bytes then holds it times four.
-    auto* data = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60)
-                     ? AllocatePixels(bytes)
-                     : nullptr;
+    const bool fits = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60);
+    auto [data, room] = fits ? TakePreparedRoom(bytes, dropUnfittingRoom)
+                             : std::pair<uchar*, std::size_t>{nullptr, 0};
+    if (!data) {
+        data = fits ? AllocatePixels(bytes) : nullptr;
+        room = bytes;
+    }
     if (!data) throw NoCanvas(width, height);
     auto* fresh = new TBuffer;
     fresh->Data = data;
-    fresh->Bytes = bytes;
+    fresh->Bytes = room;
     QImage image(data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
                  QImage::Format_RGB32, &TBuffer::Release, fresh);
     if (image.isNull()) { // too big for an image: it never took the buffer
@@ -119,6 +155,29 @@ TCanvas::~TCanvas() {
     if (buffer_) TBuffer::Release(buffer_);
 }
 
+void TCanvas::PrepareRoom(std::size_t bytes) {
+    if (bytes == 0) return;
+    auto* room = new TPreparedRoom;
+    room->Bytes = bytes;
+    try {
+        room->Maker = std::thread([room] {
+            room->Data = AllocatePixels(room->Bytes);
+            // White, which is what the first rebuild paints anyway; writing is what faults the
+            // pages in.
+            if (room->Data) std::memset(room->Data, 0xFF, room->Bytes);
+        });
+    } catch (const std::system_error&) {
+        delete room;
+        return;
+    }
+    // A room asked for before and never taken goes.
+    if (TPreparedRoom* old = gPreparedRoom.exchange(room)) {
+        old->Maker.join();
+        std::free(old->Data);
+        delete old;
+    }
+}
+
 void TCanvas::SetSizeToRepaint(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
@@ -135,7 +194,8 @@ void TCanvas::SetSizeToRepaint(int width, int height) {
         image_ = QImage(buffer_->Data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
                         QImage::Format_RGB32, &TBuffer::Release, buffer_);
     } else {
-        image_ = NewOwnImage(width, height, false);
+        // A resize to the window's size that the room made ahead does not fit frees it.
+        image_ = NewOwnImage(width, height, false, true);
     }
     ResetDirtyTiles();
     MarkChanged(image_.rect());

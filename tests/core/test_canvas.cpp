@@ -179,5 +179,37 @@ TEST(Canvas, AResizeToRepaintLeavesImagesHandedOutAsTheyWere) {
         EXPECT_EQ(CountColor(image, colour), image.width() * image.height());
 }
 
+// Room made ahead on another thread serves the first new size that fills at least half of it,
+// so the next resize within it keeps the same pixels' memory; a smaller resize to repaint
+// drops it, a smaller canvas that keeps its pixels leaves it for later.
+TEST(Canvas, RoomMadeAheadServesTheFirstNewSizeThatFitsIt) {
+    constexpr std::size_t kRoom = std::size_t(1000) * 1000 * sizeof(QRgb);
+    const struct {
+        const char* name;
+        QSize before;
+        bool keepPixels;
+        bool taken;
+    } table[] = {{"fits at once", QSize(), false, true},
+                 {"a smaller repaint drops it", QSize(100, 100), false, false},
+                 {"a smaller resize keeping pixels leaves it", QSize(100, 100), true, true}};
+    for (const auto& t : table) {
+        TCanvas::PrepareRoom(kRoom);
+        TCanvas canvas(10, 10);
+        if (t.before.isValid()) {
+            if (t.keepPixels)
+                canvas.SetSize(t.before.width(), t.before.height());
+            else
+                canvas.SetSizeToRepaint(t.before.width(), t.before.height());
+        }
+        canvas.SetSizeToRepaint(800, 800);
+        const uchar* at = canvas.Image().constBits();
+        canvas.SetSizeToRepaint(1000, 1000);
+        EXPECT_EQ(canvas.Image().constBits() == at, t.taken) << t.name;
+        canvas.SetBrushColor(clBlue);
+        canvas.FillRect(0, 0, 1000, 1000);
+        EXPECT_EQ(CountColor(canvas.Image(), clBlue), 1000 * 1000) << t.name;
+    }
+}
+
 } // namespace
 } // namespace skrivel
