@@ -332,6 +332,8 @@ void TForm1::StartUp() {
     if (startedUp_) return;
     startedUp_ = true;
     Guarded([this] { FormActivate(); });
+    // The window is up at its size: room made ahead for its canvas that no resize took goes.
+    TCanvas::ReleasePreparedRoom();
 }
 
 void TForm1::FormActivate() {

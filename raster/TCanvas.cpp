@@ -65,23 +65,23 @@ struct TPreparedRoom {
 
 std::atomic<TPreparedRoom*> gPreparedRoom{nullptr};
 
-// The room made ahead, once it is made, for a canvas of these bytes that fills at least half of
-// it, as a kept buffer serves; nothing when none was asked for, it was not had, or it does not
-// fit. A room that does not fit stays for a later canvas unless dropped.
-std::pair<uchar*, std::size_t> TakePreparedRoom(std::size_t bytes, bool dropUnfitting) {
+// The room made ahead, once it is made, for a canvas of no more than its bytes; nothing when
+// none was asked for, it was not had, or it is too small.
+std::pair<uchar*, std::size_t> TakePreparedRoom(std::size_t bytes) {
     TPreparedRoom* room = gPreparedRoom.load();
-    if (!room) return {nullptr, 0};
-    const bool fits = bytes <= room->Bytes && bytes >= room->Bytes / 2;
-    if (!fits && !dropUnfitting) return {nullptr, 0};
-    if (!gPreparedRoom.compare_exchange_strong(room, nullptr)) return {nullptr, 0};
-    room->Maker.join();
-    std::pair result{room->Data, room->Data ? room->Bytes : 0};
-    delete room;
-    if (!fits) {
-        std::free(result.first);
+    if (!room || bytes > room->Bytes || !gPreparedRoom.compare_exchange_strong(room, nullptr))
         return {nullptr, 0};
-    }
+    room->Maker.join();
+    const std::pair result{room->Data, room->Data ? room->Bytes : 0};
+    delete room;
     return result;
+}
+
+void FreeRoom(TPreparedRoom* room) {
+    if (!room) return;
+    room->Maker.join();
+    std::free(room->Data);
+    delete room;
 }
 
 } // namespace
@@ -102,13 +102,13 @@ struct TCanvas::TBuffer {
     }
 };
 
-QImage TCanvas::NewOwnImage(int width, int height, bool white, bool dropUnfittingRoom) {
+QImage TCanvas::NewOwnImage(int width, int height, bool white, bool takeRoom) {
     const std::size_t bytes = std::size_t(width) * std::size_t(height) * sizeof(QRgb);
     if (bytes == 0) return NewImage(width, height, white);
     // Below 2^62 as a product of two ints; bytes then holds it times four.
     const bool fits = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60);
-    auto [data, room] = fits ? TakePreparedRoom(bytes, dropUnfittingRoom)
-                             : std::pair<uchar*, std::size_t>{nullptr, 0};
+    auto [data, room] =
+        fits && takeRoom ? TakePreparedRoom(bytes) : std::pair<uchar*, std::size_t>{nullptr, 0};
     if (!data) {
         data = fits ? AllocatePixels(bytes) : nullptr;
         room = bytes;
@@ -171,11 +171,11 @@ void TCanvas::PrepareRoom(std::size_t bytes) {
         return;
     }
     // A room asked for before and never taken goes.
-    if (TPreparedRoom* old = gPreparedRoom.exchange(room)) {
-        old->Maker.join();
-        std::free(old->Data);
-        delete old;
-    }
+    FreeRoom(gPreparedRoom.exchange(room));
+}
+
+void TCanvas::ReleasePreparedRoom() {
+    FreeRoom(gPreparedRoom.exchange(nullptr));
 }
 
 void TCanvas::SetSizeToRepaint(int width, int height) {
@@ -194,7 +194,6 @@ void TCanvas::SetSizeToRepaint(int width, int height) {
         image_ = QImage(buffer_->Data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
                         QImage::Format_RGB32, &TBuffer::Release, buffer_);
     } else {
-        // A resize to the window's size that the room made ahead does not fit frees it.
         image_ = NewOwnImage(width, height, false, true);
     }
     ResetDirtyTiles();

@@ -38,10 +38,13 @@ public:
     // undefined, which saves whitening and copying a big canvas.
     void SetSizeToRepaint(int width, int height);
     // Starts making room for a canvas of up to this many bytes on a thread of its own, its
-    // pages faulted in there while the caller goes on: the next canvas of a new size that
-    // fills at least half of it takes it; a SetSizeToRepaint that does not fit frees it.
-    // Nothing is made when no thread can be had.
+    // pages faulted in there while the caller goes on: the next SetSizeToRepaint to a new size
+    // that fits takes it (and later ones within it keep it, as the canvas's own buffer), so
+    // the resizes as a window is first framed and maximised fault in nothing. Nothing is made
+    // when no thread can be had.
     static void PrepareRoom(std::size_t bytes);
+    // Frees the room made ahead if no canvas took it.
+    static void ReleasePreparedRoom();
 
     const QImage& Image() const { return image_; }
 
@@ -108,7 +111,7 @@ private:
     // A bit a tile, row by row; dirty_ bounds the changed pixels, so only the rows of tiles
     // it spans can hold marks.
     // An image over a buffer of our own, which becomes buffer_.
-    QImage NewOwnImage(int width, int height, bool white, bool dropUnfittingRoom = false);
+    QImage NewOwnImage(int width, int height, bool white, bool takeRoom = false);
     void MarkLinesChanged(std::span<const TLine> lines, int width);
     void MarkTiles(int tileRow, int firstTile, int lastTile);
     void ResetDirtyTiles();

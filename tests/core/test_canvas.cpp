@@ -179,32 +179,35 @@ TEST(Canvas, AResizeToRepaintLeavesImagesHandedOutAsTheyWere) {
         EXPECT_EQ(CountColor(image, colour), image.width() * image.height());
 }
 
-// Room made ahead on another thread serves the first new size that fills at least half of it,
-// so the next resize within it keeps the same pixels' memory; a smaller resize to repaint
-// drops it, a smaller canvas that keeps its pixels leaves it for later.
-TEST(Canvas, RoomMadeAheadServesTheFirstNewSizeThatFitsIt) {
+// Room made ahead on another thread serves the next resize to repaint that fits in it, and
+// later resizes within it keep it; a canvas made or resized keeping its pixels leaves it for
+// that resize, and a room released serves nothing.
+TEST(Canvas, RoomMadeAheadServesTheNextResizeToRepaintThatFits) {
     constexpr std::size_t kRoom = std::size_t(1000) * 1000 * sizeof(QRgb);
+    enum class TBefore { Nothing, SmallerRepaint, KeepingPixels, Release };
     const struct {
         const char* name;
-        QSize before;
-        bool keepPixels;
+        TBefore before;
         bool taken;
-    } table[] = {{"fits at once", QSize(), false, true},
-                 {"a smaller repaint drops it", QSize(100, 100), false, false},
-                 {"a smaller resize keeping pixels leaves it", QSize(100, 100), true, true}};
+    } table[] = {{"taken at once", TBefore::Nothing, true},
+                 {"taken by a smaller repaint", TBefore::SmallerRepaint, true},
+                 {"left by a resize keeping pixels", TBefore::KeepingPixels, true},
+                 {"released", TBefore::Release, false}};
     for (const auto& t : table) {
         TCanvas::PrepareRoom(kRoom);
         TCanvas canvas(10, 10);
-        if (t.before.isValid()) {
-            if (t.keepPixels)
-                canvas.SetSize(t.before.width(), t.before.height());
-            else
-                canvas.SetSizeToRepaint(t.before.width(), t.before.height());
-        }
+        if (t.before == TBefore::SmallerRepaint) canvas.SetSizeToRepaint(100, 100);
+        if (t.before == TBefore::KeepingPixels) canvas.SetSize(100, 100);
+        if (t.before == TBefore::Release) TCanvas::ReleasePreparedRoom();
+        const uchar* before = canvas.Image().constBits();
         canvas.SetSizeToRepaint(800, 800);
         const uchar* at = canvas.Image().constBits();
+        // The 800 x 800 canvas's own buffer would not hold 1000 x 1000; the room does.
         canvas.SetSizeToRepaint(1000, 1000);
         EXPECT_EQ(canvas.Image().constBits() == at, t.taken) << t.name;
+        if (t.before == TBefore::KeepingPixels) {
+            EXPECT_NE(at, before) << t.name << ": the resize keeping pixels took the room";
+        }
         canvas.SetBrushColor(clBlue);
         canvas.FillRect(0, 0, 1000, 1000);
         EXPECT_EQ(CountColor(canvas.Image(), clBlue), 1000 * 1000) << t.name;
