@@ -27,6 +27,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <optional>
 
 namespace skrivel {
 
@@ -410,7 +411,11 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::FormResize() {
     const QRect place = engine_.CanvasPlace(OuterSize());
-    THourGlass hourGlass;
+    // The wait cursor only over a window on the screen: the resizes that come as the window is
+    // first shown and framed have nobody to show it to, and loading the cursor then held up
+    // the first frame by milliseconds.
+    std::optional<THourGlass> hourGlass;
+    if (const QWindow* window = windowHandle(); window && window->isExposed()) hourGlass.emplace();
     try {
         engine_.CanvasResized(place.width(), place.height());
     } catch (const EOutOfMemory&) {
