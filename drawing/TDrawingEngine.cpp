@@ -414,9 +414,10 @@ void TDrawingEngine::DrawSegment(std::int32_t strokeIndex, std::int32_t k) {
     GeometryFor(StrokeContext(stroke))
         .AppendSegmentLines(stroke.Points[std::size_t(k - 1)], stroke.Points[std::size_t(k)],
                             segmentLines_);
-    // On the calling thread: even the heaviest segment draws in well under a frame, and waking
-    // other threads for it costs more than it saves.
-    canvas_->DrawLines(segmentLines_, {stroke.PenWidth, stroke.Color});
+    // A segment of thousands of images (a pattern) may be drawn in bands of rows across the
+    // pool, where that has lately been faster (TCanvas times both ways); a few hundred lines stay
+    // on the calling thread, where waking the others would cost more than it saves.
+    canvas_->DrawLines(segmentLines_, {stroke.PenWidth, stroke.Color}, pool_, redrawThreads_);
 }
 
 std::int64_t TDrawingEngine::SegmentLines(std::int32_t strokeIndex) const {

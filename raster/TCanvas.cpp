@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/Memory.h"
 #include "base/Numerics.h"
+#include "base/TWorkerPool.h"
 #include "raster/TFloodFill.h"
 #include "raster/TLineRasteriser.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -234,6 +236,11 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::DrawLines(std::span<const TLine> lines, const TPen& pen) {
+    DrawLines(lines, pen, nullptr);
+}
+
+void TCanvas::DrawLines(std::span<const TLine> lines, const TPen& pen, TWorkerPool* pool,
+                        int threads) {
     if (lines.empty()) return;
     ObserveLines(lines, pen);
     penPos_ = lines.back().To;
@@ -242,10 +249,104 @@ void TCanvas::DrawLines(std::span<const TLine> lines, const TPen& pen) {
     const QRgb color = ColorToRgb(pen.Color);
     if (!linePen_ || linePen_->Width() != pen.Width || linePen_->Color() != color)
         linePen_ = std::make_unique<TLinePen>(pen.Width, color);
-    for (const TLine& line : lines)
-        if (linePen_->Bottom(line) >= 0 && linePen_->Top(line) < rows.Height)
-            linePen_->Draw(rows, 0, rows.Height, line);
-    MarkLinesChanged(lines, pen.Width);
+    const TLinePen& linePen = *linePen_;
+    const bool wasClean = dirty_.isEmpty();
+    // The rows the lines reach, a measure of their spans: waking the pool costs about as much
+    // as some thousands of spans drawn here.
+    constexpr std::int64_t kSpansForPool = 12'000;
+    std::int64_t spans = 0;
+    if (pool && lines.size() >= 256)
+        for (const TLine& line : lines)
+            spans += std::min<std::int64_t>(linePen.Bottom(line), rows.Height - 1) -
+                     std::max<std::int64_t>(linePen.Top(line), 0) + 1;
+    const int concurrency =
+        pool ? (threads > 0 ? std::min(threads, pool->Concurrency()) : pool->Concurrency()) : 1;
+    const bool large = spans >= kSpansForPool && concurrency > 1 && rows.Height >= 2 * kDirtyTile;
+    // Whether the pool pays depends on the machine and its load as much as on the lines: the
+    // stores go all over the canvas and are bound by memory, and a busy machine wakes the
+    // pool's threads late. So both ways are timed as they are used, and the faster one by the
+    // span is taken, the other tried again now and then.
+    const bool banded = large && paceOf_.UsePool();
+    const auto started = std::chrono::steady_clock::now();
+    if (banded) {
+        // Bands of whole rows, several a thread so that helpers that wake late still find some;
+        // each band marks its own rows.
+        // Each band's lines are sorted out here first, in order, rather than every band
+        // looking at every line.
+        const int bands = std::min(4 * concurrency, rows.Height / kDirtyTile);
+        const auto topOf = [&](int b) { return int(std::int64_t(rows.Height) * b / bands); };
+        // The band that holds row y, for y within the rows.
+        const auto bandOf = [&](std::int64_t y) {
+            int b = int(y * bands / rows.Height);
+            while (b + 1 < bands && topOf(b + 1) <= y)
+                ++b;
+            while (b > 0 && topOf(b) > y)
+                --b;
+            return b;
+        };
+        std::vector<std::uint32_t>& start = bandStart_;
+        std::vector<std::uint32_t>& order = bandLines_;
+        start.assign(std::size_t(bands) + 1, 0);
+        std::vector<std::pair<int, int>>& reach = lineBands_;
+        reach.resize(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::int64_t t = linePen.Top(lines[i]), b = linePen.Bottom(lines[i]);
+            if (b < 0 || t >= rows.Height) {
+                reach[i] = {1, 0};
+                continue;
+            }
+            reach[i] = {bandOf(std::max<std::int64_t>(t, 0)),
+                        bandOf(std::min<std::int64_t>(b, rows.Height - 1))};
+            for (int k = reach[i].first; k <= reach[i].second; ++k)
+                ++start[std::size_t(k) + 1];
+        }
+        for (int k = 0; k < bands; ++k)
+            start[std::size_t(k) + 1] += start[std::size_t(k)];
+        order.resize(start.back());
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (int k = reach[i].first; k <= reach[i].second; ++k)
+                order[next[std::size_t(k)]++] = std::uint32_t(i);
+        std::vector<TSpanMarks> marks(static_cast<std::size_t>(bands));
+        pool->Run(
+            std::size_t(bands),
+            [&](std::size_t b) {
+                const int top = topOf(int(b)), bottom = topOf(int(b) + 1);
+                TSpanMarks band = NewMarks();
+                for (std::uint32_t k = start[b]; k < start[b + 1]; ++k)
+                    linePen.Draw(rows, top, bottom, lines[order[k]], band);
+                marks[b] = band;
+            },
+            concurrency);
+        for (const TSpanMarks& m : marks)
+            TakeMarks(m);
+    } else {
+        TSpanMarks marks = NewMarks();
+        for (const TLine& line : lines)
+            if (linePen.Bottom(line) >= 0 && linePen.Top(line) < rows.Height)
+                linePen.Draw(rows, 0, rows.Height, line, marks);
+        TakeMarks(marks);
+    }
+    if (large)
+        paceOf_.Took(
+            banded,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /
+                double(spans));
+    if (wasClean && !dirty_.isEmpty() && onChanged_) onChanged_();
+}
+
+bool TCanvas::TPace::UsePool() {
+    ++draws;
+    // Each way once at first; later the slower one every 32nd draw.
+    if (seconds[0] < 0) return false;
+    if (seconds[1] < 0) return true;
+    const bool faster = seconds[1] < seconds[0];
+    return draws % 32 == 0 ? !faster : faster;
+}
+
+void TCanvas::TPace::Took(bool pool, double secondsPerSpan) {
+    double& s = seconds[pool ? 1 : 0];
+    s = s < 0 ? secondsPerSpan : 0.75 * s + 0.25 * secondsPerSpan;
 }
 
 TPixelRows TCanvas::PixelRows() {
@@ -284,132 +385,71 @@ void TCanvas::FloodFill(int x, int y, TColor color) {
 
 void TCanvas::ResetDirtyTiles() {
     tileColumns_ = (image_.width() + kDirtyTile - 1) / kDirtyTile;
-    tileRows_ = (image_.height() + kDirtyTile - 1) / kDirtyTile;
-    wordsPerTileRow_ = (tileColumns_ + 63) / 64;
-    dirtyTiles_.assign(std::size_t(wordsPerTileRow_) * std::size_t(tileRows_), 0);
+    wordsPerRow_ = (tileColumns_ + 63) / 64;
+    dirtyTiles_.assign(std::size_t(wordsPerRow_) * std::size_t(image_.height()), 0);
     dirty_ = QRect();
 }
 
-void TCanvas::MarkTiles(int tileRow, int firstTile, int lastTile) {
-    std::uint64_t* row = dirtyTiles_.data() + std::size_t(tileRow) * std::size_t(wordsPerTileRow_);
-    const int firstWord = firstTile / 64, lastWord = lastTile / 64;
-    const std::uint64_t head = ~std::uint64_t(0) << (firstTile % 64);
-    const std::uint64_t tail = ~std::uint64_t(0) >> (63 - lastTile % 64);
-    if (firstWord == lastWord) {
-        row[firstWord] |= head & tail;
-        return;
-    }
-    row[firstWord] |= head;
-    for (int w = firstWord + 1; w < lastWord; ++w)
-        row[w] = ~std::uint64_t(0);
-    row[lastWord] |= tail;
+TSpanMarks TCanvas::NewMarks() {
+    TSpanMarks marks;
+    marks.Bits = dirtyTiles_.data();
+    marks.WordsPerRow = wordsPerRow_;
+    return marks;
+}
+
+void TCanvas::TakeMarks(const TSpanMarks& marks) {
+    if (marks.Right < marks.Left || marks.Bottom < marks.Top) return;
+    dirty_ |=
+        QRect(QPoint(int(marks.Left), int(marks.Top)), QPoint(int(marks.Right), int(marks.Bottom)));
 }
 
 void TCanvas::MarkChanged(const QRect& rect) {
     const QRect r = rect.intersected(image_.rect());
     if (r.isEmpty()) return;
     const bool wasClean = dirty_.isEmpty();
-    for (int ty = r.top() / kDirtyTile; ty <= r.bottom() / kDirtyTile; ++ty)
-        MarkTiles(ty, r.left() / kDirtyTile, r.right() / kDirtyTile);
-    dirty_ |= r;
+    TSpanMarks marks = NewMarks();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        marks.Mark(y, r.left(), r.right());
+    TakeMarks(marks);
     if (wasClean && onChanged_) onChanged_();
 }
 
-void TCanvas::MarkLinesChanged(std::span<const TLine> lines, int width) {
-    if (lines.empty() || image_.isNull()) return;
-    const bool wasClean = dirty_.isEmpty();
-    // Every pixel a line paints lies within `reach` of a point of the line (TLineRule), so in a
-    // row of tiles it lies within `reach` of the part of the line in that row widened by
-    // `reach` above and below. Worked out in double: end points may be anywhere in the int
-    // range, and a pixel of slack covers the rounding.
-    const double reach = double(PenReach(width) + 1);
-    const int w = image_.width(), h = image_.height();
-    int boundsLeft = w, boundsRight = -1, boundsTop = h, boundsBottom = -1;
-    const auto extend = [&](int l, int t, int r, int b) {
-        boundsLeft = std::min(boundsLeft, l);
-        boundsTop = std::min(boundsTop, t);
-        boundsRight = std::max(boundsRight, r);
-        boundsBottom = std::max(boundsBottom, b);
-    };
-    for (const TLine& line : lines) {
-        const double ax = line.From.x(), ay = line.From.y();
-        const double bx = line.To.x(), by = line.To.y();
-        const double top = std::max(std::min(ay, by) - reach, 0.0);
-        const double bottom = std::min(std::max(ay, by) + reach, double(h - 1));
-        if (top > bottom) continue;
-        const int firstRow = int(top) / kDirtyTile, lastRow = int(bottom) / kDirtyTile;
-        // The columns [floor(lo - reach), ceil(hi + reach)] within the image, or none.
-        const auto columns = [&](double lo, double hi, int& l, int& r) {
-            l = int(std::max<std::int64_t>(FloorInt(lo - reach), 0));
-            r = int(std::min<std::int64_t>(-FloorInt(-(hi + reach)), w - 1));
-            return l <= r;
-        };
-        int l, r;
-        if (std::min(std::abs(bx - ax), std::abs(by - ay)) <= 2 * kDirtyTile) {
-            // Short, level or upright: its box holds few tiles that its path would not, and is
-            // much cheaper to mark, as most lines of a move are short.
-            if (!columns(std::min(ax, bx), std::max(ax, bx), l, r)) continue;
-            for (int ty = firstRow; ty <= lastRow; ++ty)
-                MarkTiles(ty, l / kDirtyTile, r / kDirtyTile);
-            extend(l, int(top), r, int(bottom));
-            continue;
-        }
-        // The line's x as a function of its y; the rows [y0, y1] of a tile row, widened by
-        // reach, are cut to the line's own. A product, not a quotient, a tile row.
-        const double lowY = std::min(ay, by), highY = std::max(ay, by);
-        const double slope = (bx - ax) / (by - ay);
-        int left = w, right = -1, upper = h, lower = -1;
-        for (int ty = firstRow; ty <= lastRow; ++ty) {
-            const double y0 = std::clamp(double(ty) * kDirtyTile - reach, lowY, highY);
-            const double y1 = std::clamp(double(ty + 1) * kDirtyTile - 1 + reach, lowY, highY);
-            const double x0 = ax + (y0 - ay) * slope, x1 = ax + (y1 - ay) * slope;
-            if (!columns(std::min(x0, x1), std::max(x0, x1), l, r)) continue;
-            MarkTiles(ty, l / kDirtyTile, r / kDirtyTile);
-            left = std::min(left, l);
-            right = std::max(right, r);
-            upper = std::min(upper, std::max(ty * kDirtyTile, int(top)));
-            lower = std::max(lower, std::min(ty * kDirtyTile + kDirtyTile - 1, int(bottom)));
-        }
-        if (right >= left) extend(left, upper, right, lower);
-    }
-    if (boundsRight < boundsLeft) return;
-    dirty_ |= QRect(QPoint(boundsLeft, boundsTop), QPoint(boundsRight, boundsBottom));
-    if (wasClean && onChanged_) onChanged_();
+TCanvas::TDirtyRows TCanvas::DirtyRows() const {
+    if (dirty_.isEmpty()) return {};
+    return {dirtyTiles_.data(), wordsPerRow_, image_.width(), dirty_.top(), dirty_.bottom()};
 }
 
 QRegion TCanvas::DirtyRegion() const {
     if (dirty_.isEmpty()) return {};
-    // Runs of marked tiles, one band a row of tiles, a band joined to the one above when its
-    // runs are the same: the banded order QRegion keeps itself, in as few rectangles.
+    // Runs of marks, one band a row, a band joined to the one above when its runs are the
+    // same: the banded order QRegion keeps itself, in as few rectangles.
     std::vector<QRect> rects;
-    const int w = image_.width(), h = image_.height();
+    const int w = image_.width();
     std::size_t bandStart = 0; // the rectangles of the band above
-    for (int ty = dirty_.top() / kDirtyTile; ty <= dirty_.bottom() / kDirtyTile; ++ty) {
-        const std::uint64_t* row =
-            dirtyTiles_.data() + std::size_t(ty) * std::size_t(wordsPerTileRow_);
-        const int top = ty * kDirtyTile, height = std::min(kDirtyTile, h - top);
+    for (int y = dirty_.top(); y <= dirty_.bottom(); ++y) {
+        const std::uint64_t* row = dirtyTiles_.data() + std::size_t(y) * std::size_t(wordsPerRow_);
         const std::size_t start = rects.size();
         int tile = 0;
         while (tile < tileColumns_) {
-            // The next marked tile, then the next unmarked one after it.
+            // The next marked column, then the next unmarked one after it.
             int word = tile / 64;
             std::uint64_t bits = row[word] & (~std::uint64_t(0) << (tile % 64));
-            while (!bits && ++word < wordsPerTileRow_)
+            while (!bits && ++word < wordsPerRow_)
                 bits = row[word];
             if (!bits) break;
             const int first = word * 64 + std::countr_zero(bits);
             bits = ~row[word] & (~std::uint64_t(0) << (first % 64));
-            while (!bits && ++word < wordsPerTileRow_)
+            while (!bits && ++word < wordsPerRow_)
                 bits = ~row[word];
             const int end =
                 bits ? std::min(word * 64 + std::countr_zero(bits), tileColumns_) : tileColumns_;
             const int left = first * kDirtyTile;
-            rects.emplace_back(left, top, std::min(end * kDirtyTile, w) - left, height);
+            rects.emplace_back(left, y, std::min(end * kDirtyTile, w) - left, 1);
             tile = end;
         }
         const std::size_t count = rects.size() - start;
         const bool same = count > 0 && count == start - bandStart &&
-                          rects[bandStart].bottom() + 1 == top &&
+                          rects[bandStart].bottom() + 1 == y &&
                           std::equal(rects.begin() + std::ptrdiff_t(start), rects.end(),
                                      rects.begin() + std::ptrdiff_t(bandStart),
                                      [](const QRect& a, const QRect& b) {
@@ -417,7 +457,7 @@ QRegion TCanvas::DirtyRegion() const {
                                      });
         if (same) {
             for (std::size_t i = bandStart; i < start; ++i)
-                rects[i].setBottom(top + height - 1);
+                rects[i].setBottom(y);
             rects.resize(start);
         } else if (count > 0) {
             bandStart = start;
@@ -430,10 +470,10 @@ QRegion TCanvas::DirtyRegion() const {
 
 void TCanvas::ClearDirty() {
     if (!dirty_.isEmpty()) {
-        // Only the rows of tiles that can hold marks.
-        const std::size_t words = std::size_t(wordsPerTileRow_);
-        const std::size_t first = std::size_t(dirty_.top() / kDirtyTile) * words;
-        const std::size_t end = std::size_t(dirty_.bottom() / kDirtyTile + 1) * words;
+        // Only the rows that can hold marks.
+        const std::size_t words = std::size_t(wordsPerRow_);
+        const std::size_t first = std::size_t(dirty_.top()) * words;
+        const std::size_t end = std::size_t(dirty_.bottom() + 1) * words;
         std::fill(dirtyTiles_.begin() + std::ptrdiff_t(first),
                   dirtyTiles_.begin() + std::ptrdiff_t(end), 0);
     }

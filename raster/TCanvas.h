@@ -15,9 +15,12 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace skrivel {
+
+class TWorkerPool;
 
 // A drawing surface over a QImage with a current pen position, as the drawing code expects of
 // a canvas. Lines go through our own rasteriser (raster/TLineRule.h says which pixels they
@@ -61,6 +64,11 @@ public:
     void LineTo(int x, int y);
     // Draws the lines in order with the pen, and leaves the pen position at the last line's end.
     void DrawLines(std::span<const TLine> lines, const TPen& pen);
+    // The same, in bands of rows across the pool (at most `threads` of its threads, 0: all) when
+    // the lines are many and that has lately been the faster way: the pen is opaque, so each
+    // pixel ends the same whichever line wrote it last.
+    void DrawLines(std::span<const TLine> lines, const TPen& pen, TWorkerPool* pool,
+                   int threads = 0);
     // The pixels, for drawing one canvas in bands on several threads at once (TLinePen::Draw,
     // each band its own rows). Call on one thread before the bands start; report the change
     // afterwards with MarkChanged.
@@ -84,13 +92,23 @@ public:
     bool HasLineObserver() const { return bool(lineObserver_); }
     void ObserveLines(std::span<const TLine> lines, const TPen& pen) const;
 
-    // The part of the image changed since the last call, kept as tiles of kDirtyTile pixels
-    // that each line marks along its own path, so a move whose lines spread over the canvas
-    // repaints little more than its ink. TakeDirtyRegion gives the tiles, clipped to the image;
-    // TakeDirty the bounding box of the changed pixels. Both start the next change afresh.
-    static constexpr int kDirtyTile = 8;
+    // The part of the image changed since the last call, kept row by row in columns of
+    // kDirtyTile pixels: lines mark the spans they write, so a move whose lines spread over the
+    // canvas repaints little more than its ink. TakeDirtyRegion gives the marks, clipped to the
+    // image; TakeDirty the bounding box of the changed pixels. Both start the next change
+    // afresh.
+    static constexpr int kDirtyTile = TSpanMarks::kColumns;
     QRegion TakeDirtyRegion();
     QRect TakeDirty();
+    // The marks as they stand, for a view that covers them in its own way before TakeDirty:
+    // rows [Top, Bottom] of Bits, a bit for each kDirtyTile pixels of a row (the last column
+    // cut at Width), row after row WordsPerRow words apart.
+    struct TDirtyRows {
+        const std::uint64_t* Bits = nullptr;
+        std::ptrdiff_t WordsPerRow = 0;
+        int Width = 0, Top = 0, Bottom = -1;
+    };
+    TDirtyRows DirtyRows() const;
     // The changed area as it stands, without taking it.
     QRegion DirtyRegion() const;
     // Called when the canvas goes from unchanged to changed, so a view can schedule a repaint.
@@ -108,17 +126,29 @@ private:
     TBuffer* buffer_ = nullptr; // ours, when image_ was made by SetSizeToRepaint
     TColor brushColor_ = clWhite;
     QPoint penPos_;
-    // A bit a tile, row by row; dirty_ bounds the changed pixels, so only the rows of tiles
-    // it spans can hold marks.
     // An image over a buffer of our own, which becomes buffer_.
     QImage NewOwnImage(int width, int height, bool white, bool takeRoom = false);
-    void MarkLinesChanged(std::span<const TLine> lines, int width);
-    void MarkTiles(int tileRow, int firstTile, int lastTile);
+    // Marks over the image's rows, their box empty.
+    TSpanMarks NewMarks();
+    void TakeMarks(const TSpanMarks& marks);
     void ResetDirtyTiles();
     void ClearDirty();
-    int tileColumns_ = 0, tileRows_ = 0, wordsPerTileRow_ = 0;
+    // A bit for each kDirtyTile pixels of a row, row by row; dirty_ bounds the changed pixels,
+    // so only the rows it spans can hold marks.
+    int tileColumns_ = 0, wordsPerRow_ = 0;
     std::vector<std::uint64_t> dirtyTiles_;
     QRect dirty_;
+    // Seconds a span, lately, of many lines drawn here ([0]) and in bands on the pool ([1]).
+    struct TPace {
+        double seconds[2] = {-1, -1};
+        unsigned draws = 0;
+        bool UsePool();
+        void Took(bool pool, double secondsPerSpan);
+    };
+    TPace paceOf_;
+    // Lines sorted into bands of rows, kept from one drawing in bands to the next.
+    std::vector<std::uint32_t> bandStart_, bandLines_;
+    std::vector<std::pair<int, int>> lineBands_;
     std::function<void()> onChanged_;
     TLineObserver lineObserver_;
     // The pen lines were last drawn with, kept while width and colour stay: making one costs

@@ -31,6 +31,17 @@ struct TRowFill {
     }
 };
 
+// Filled and noted.
+struct TRowFillMarked {
+    const TPixelRows& rows;
+    QRgb color;
+    TSpanMarks& marks;
+    void operator()(int y, std::int64_t first, std::int64_t last) const {
+        FillSpan(rows.Row(y), first, last, color);
+        marks.Mark(y, first, last);
+    }
+};
+
 template <typename Out>
 void RasteriseThin(const TPixelRows& rows, int rowBegin, int rowEnd, QPoint a, QPoint b,
                    Out&& out) {
@@ -588,6 +599,11 @@ void TLinePen::Rasterise(const TPixelRows& rows, int rowBegin, int rowEnd, const
 
 void TLinePen::Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line) const {
     Rasterise(rows, rowBegin, rowEnd, line, TRowFill{rows, color_});
+}
+
+void TLinePen::Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,
+                    TSpanMarks& marks) const {
+    Rasterise(rows, rowBegin, rowEnd, line, TRowFillMarked{rows, color_, marks});
 }
 
 void TLinePen::ForEachSpan(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,

@@ -7,6 +7,7 @@
 
 #include "raster/TLine.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,36 @@ inline void FillSpan(QRgb* row, std::int64_t first, std::int64_t last, QRgb colo
 #endif
 }
 
+// Where drawn spans are noted, row by row: a bit for each kColumns pixels of a row, and the
+// bounding box of what was noted. Each row's bits are its own words, so threads drawing
+// different rows note into one set of marks at once, each with its own box.
+struct TSpanMarks {
+    static constexpr int kColumns = 8;
+    std::uint64_t* Bits = nullptr;
+    std::ptrdiff_t WordsPerRow = 0;
+    std::int64_t Left = INT64_MAX, Top = INT64_MAX, Right = -1, Bottom = -1;
+
+    void Mark(int y, std::int64_t first, std::int64_t last) {
+        std::uint64_t* row = Bits + std::ptrdiff_t(y) * WordsPerRow;
+        const std::int64_t a = first / kColumns, b = last / kColumns;
+        const std::int64_t wa = a / 64, wb = b / 64;
+        const std::uint64_t head = ~std::uint64_t(0) << (a % 64);
+        const std::uint64_t tail = ~std::uint64_t(0) >> (63 - b % 64);
+        if (wa == wb) {
+            row[wa] |= head & tail;
+        } else {
+            row[wa] |= head;
+            for (std::int64_t w = wa + 1; w < wb; ++w)
+                row[w] = ~std::uint64_t(0);
+            row[wb] |= tail;
+        }
+        Left = first < Left ? first : Left;
+        Right = last > Right ? last : Right;
+        Top = y < Top ? y : Top;
+        Bottom = y > Bottom ? y : Bottom;
+    }
+};
+
 // Fills the rows [top, bottom) whole with one colour.
 void FillRows(const TPixelRows& rows, int top, int bottom, QRgb color);
 
@@ -96,6 +127,9 @@ public:
     }
     // Draws the line clipped to the rows [rowBegin, rowEnd), which lie within `rows`.
     void Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line) const;
+    // The same, noting each span drawn in marks.
+    void Draw(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,
+              TSpanMarks& marks) const;
     // The runs of pixels Draw would fill, row by row, as span(y, first, last), and nothing
     // drawn: what the line stores, for measuring against.
     void ForEachSpan(const TPixelRows& rows, int rowBegin, int rowEnd, const TLine& line,

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "raster/TCanvas.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
@@ -27,5 +29,10 @@ inline constexpr qint64 kRectangleCost = 4096;
 // pixels this adds cost less than the rectangles it saves. Covers at least the area, within its
 // bounding box.
 QRegion MergedBands(const QRegion& area, qint64 rectangleCost = kRectangleCost);
+
+// The same for the canvas's changed rows as they stand, without making the region of their
+// marks first: a move under a pattern marks some thousands of runs, whose region alone costs
+// more to build than the covering rectangles.
+QRegion MergedBands(const TCanvas::TDirtyRows& rows, qint64 rectangleCost = kRectangleCost);
 
 } // namespace skrivel

@@ -44,13 +44,20 @@ QAccessibleInterface* TImageControl::MakeAccessible() {
 
 void TImageControl::ShowChanges() {
     showPending_ = false;
-    const QRegion dirty = canvas_->TakeDirtyRegion();
-    if (dirty.isEmpty()) return;
-    // A fast drag at many images marks tiles all over the canvas: to the display server, where
+    // A fast drag at many images marks runs all over the canvas: to the display server, where
     // each rectangle is a request of its own, runs of their rows go as one rectangle each where
-    // it spends less on them so. A repaint copies the changed pixels alone.
-    if (direct_ && direct_->Show(canvas_->Image(), MergedBands(dirty))) return;
-    update(dirty);
+    // it spends less on them so, worked out from the marks themselves. A repaint copies the
+    // changed pixels alone.
+    if (direct_) {
+        const QRegion merged = MergedBands(canvas_->DirtyRows());
+        if (merged.isEmpty()) return;
+        if (direct_->Show(canvas_->Image(), merged)) {
+            canvas_->TakeDirty();
+            return;
+        }
+    }
+    const QRegion dirty = canvas_->TakeDirtyRegion();
+    if (!dirty.isEmpty()) update(dirty);
 }
 
 void TImageControl::paintEvent(QPaintEvent* event) {

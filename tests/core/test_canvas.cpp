@@ -1,9 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/TWorkerPool.h"
 #include "raster/TCanvas.h"
 #include "testkit/core/Pixels.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace skrivel {
 namespace {
@@ -109,6 +115,16 @@ TEST(Canvas, ChangedTilesHoldEveryDrawnPixelAndLittleElse) {
                     if (PixelAt(image, x, y) != clWhite) {
                         ASSERT_TRUE(region.contains(QPoint(x, y))) << x << "," << y;
                     }
+            // And no more: every tile's width of every marked row holds ink.
+            const int t = TCanvas::kDirtyTile;
+            for (const QRect& r : region)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x0 = r.left(); x0 <= r.right(); x0 += t) {
+                        int ink = 0;
+                        for (int x = x0; x < std::min(x0 + t, r.right() + 1); ++x)
+                            ink += PixelAt(image, x, y) != clWhite;
+                        ASSERT_GT(ink, 0) << "marked without ink at " << x0 << "," << y;
+                    }
         }
     }
     // A thin diagonal across the canvas marks a strip along itself, not the whole canvas.
@@ -129,13 +145,68 @@ TEST(Canvas, ChangedRectanglesJoinIntoTheirTiles) {
     canvas.FillRect(3, 3, 5, 5);
     canvas.FillRect(90, 40, 200, 200);
     const QRegion region = canvas.TakeDirtyRegion();
+    // Whole columns of tiles, the rows exactly.
     const int t = TCanvas::kDirtyTile;
-    QRegion expected(0, 0, t, t);
-    expected += QRect(QPoint(90 / t * t, 40 / t * t), QPoint(99, 49));
+    QRegion expected(0, 3, t, 2);
+    expected += QRect(QPoint(90 / t * t, 40), QPoint(99, 49));
     EXPECT_EQ(region, expected);
     // A resize marks all of the new canvas.
     canvas.SetSize(37, 21);
     EXPECT_EQ(canvas.TakeDirtyRegion(), QRegion(0, 0, 37, 21));
+}
+
+// Lines drawn in bands of rows on several threads give the pixels, the changed area and the
+// pen position of the same lines drawn on one thread, wherever they cross the bands' edges.
+TEST(Canvas, LinesDrawnInBandsEqualLinesDrawnOnOneThread) {
+    struct TCase {
+        std::string name;
+        QSize canvas;
+        int width, lines, length; // lines of about `length` pixels, anywhere around the canvas
+        int far = 0;              // and some that far off in both directions
+    };
+    const TCase cases[] = {
+        {"many short images", {640, 480}, 3, 4000, 6},
+        {"thin", {640, 480}, 1, 6000, 8},
+        {"wide pen across bands", {500, 400}, 10, 1500, 40},
+        {"long lines", {300, 700}, 5, 400, 600},
+        {"far off ends", {400, 300}, 7, 800, 30, 2'000'000'000},
+        {"few rows", {900, 17}, 2, 3000, 12},
+    };
+    TWorkerPool pool(3);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(7);
+        const auto coordinate = [&](int size) {
+            return std::uniform_int_distribution<int>(-20, size + 20)(random);
+        };
+        std::vector<TLine> lines;
+        for (int i = 0; i < c.lines; ++i) {
+            const QPoint from(coordinate(c.canvas.width()), coordinate(c.canvas.height()));
+            std::uniform_int_distribution<int> step(-c.length, c.length);
+            lines.push_back({from, from + QPoint(step(random), step(random))});
+            if (c.far && i % 50 == 0) lines.push_back({QPoint(-c.far, from.y()), QPoint(c.far, 7)});
+        }
+        TCanvas one(c.canvas.width(), c.canvas.height()),
+            banded(c.canvas.width(), c.canvas.height());
+        int reports = 0;
+        banded.SetOnChanged([&] { ++reports; });
+        for (TCanvas* canvas : {&one, &banded}) {
+            // What is there before: a stroke of another colour under the lines.
+            canvas->SetPenColor(clRed);
+            canvas->SetPenWidth(4);
+            canvas->MoveTo(0, 0);
+            canvas->LineTo(c.canvas.width(), c.canvas.height());
+            canvas->TakeDirty();
+        }
+        reports = 0;
+        one.DrawLines(lines, {c.width, clBlue});
+        banded.DrawLines(lines, {c.width, clBlue}, &pool);
+        EXPECT_EQ(DifferingPixels(banded.Image(), one.Image()), 0);
+        EXPECT_EQ(banded.PenPos(), one.PenPos());
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(banded.DirtyRegion(), one.DirtyRegion());
+        EXPECT_EQ(banded.TakeDirty(), one.TakeDirty());
+    }
 }
 
 TEST(Canvas, ResizeKeepsWhatFitsAndWhitensTheRest) {

@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 
 namespace skrivel {
@@ -113,12 +114,24 @@ INSTANTIATE_TEST_SUITE_P(Settings, Repaint, ::testing::ValuesIn(MoveCases()),
 struct TFastDragCase {
     std::string name;
     TDrawSettings settings;
+    int step = 20; // pixels outward a move
 };
 
 std::vector<TFastDragCase> FastDragCases() {
     TDrawSettings pattern = PlainSettings();
     pattern.Pattern = {true, std::uint8_t(TPatternGroupId::P6m), 60, 100, 100};
-    return {{"heavy", HeavySettings()}, {"p6m", pattern}};
+    // Under a pattern each segment's thousands of images are drawn in bands of rows on the
+    // pool: hand-sized moves, whose images end in the rows of the ones before, and a wide pen,
+    // whose images reach across the bands' edges.
+    TDrawSettings widePattern = pattern;
+    widePattern.Pen.Width = 12;
+    TDrawSettings smallCells = pattern;
+    smallCells.Pattern = {true, std::uint8_t(TPatternGroupId::P4m), 90, 40, 40};
+    return {{"heavy", HeavySettings()},
+            {"p6m", pattern},
+            {"p6m_by_hand", pattern, 5},
+            {"p6m_wide_pen", widePattern},
+            {"p4m_small_cells", smallCells, 7}};
 }
 
 class FastDrag : public ::testing::TestWithParam<TFastDragCase> {};
@@ -139,7 +152,7 @@ TEST_P(FastDrag, ScreenEqualsTheCanvasAfterMovesFasterThanTheyAreShown) {
     for (int sweep = 0; sweep < 3; ++sweep) {
         const double angle = 0.4 + 2.1 * sweep;
         QTest::mousePress(image, Qt::LeftButton, {}, centre + QPoint(30, 0));
-        for (int r = 40; r < reach; r += 20)
+        for (int r = 40; r < reach; r += GetParam().step)
             QTest::mouseMove(image, centre + QPoint(int(std::lround(r * std::cos(angle))),
                                                     int(std::lround(r * std::sin(angle)))));
         QTest::mouseRelease(image, Qt::LeftButton);
@@ -206,6 +219,92 @@ TEST(MergedBands, CoverTheAreaInFewerRectanglesWhereCheaper) {
         EXPECT_LE(pixels(merged),
                   pixels(c.area) + (c.area.rectCount() - merged.rectCount()) * kRectangleCost)
             << c.name;
+    }
+}
+
+// Worked out from the canvas's marks as they stand, the cover holds every marked pixel, once,
+// within the marks' bounding box, whatever the marks: runs across the words of a row, the last
+// column cut at the canvas's edge, rows the same over many lines and rows that differ. It costs
+// no more to show than the marks as they are, nor than the cover of their 8-pixel tiles that
+// the screen was sent before, and much less where rows of ink alternate with empty rows.
+TEST(MergedBands, FromTheMarksCoverThemForLessThanTheirTiles) {
+    struct TCase {
+        const char* name;
+        QSize size;
+        std::function<void(TCanvas&)> draw;
+        bool scattered = false;
+    };
+    const auto pixels = [](const QRegion& r) {
+        qint64 n = 0;
+        for (const QRect& rect : r)
+            n += qint64(rect.width()) * rect.height();
+        return n;
+    };
+    const auto cost = [&](const QRegion& r) { return pixels(r) + r.rectCount() * kRectangleCost; };
+    const auto scattered = [](int lines, int width, int length) {
+        return [=](TCanvas& canvas) {
+            std::mt19937 random(3);
+            std::uniform_int_distribution<int> x(-10, canvas.Width() + 10),
+                y(-10, canvas.Height() + 10), step(-length, length);
+            std::vector<TLine> all;
+            for (int i = 0; i < lines; ++i) {
+                const QPoint from(x(random), y(random));
+                all.push_back({from, from + QPoint(step(random), step(random))});
+            }
+            canvas.DrawLines(all, {width, clBlue});
+        };
+    };
+    // Short lines of a pen 3 wide on the points of a lattice, as a pattern's images lie: rows
+    // of ink with rows of nothing between them.
+    const auto lattice = [](TCanvas& canvas) {
+        std::vector<TLine> all;
+        for (int y = 13; y < canvas.Height(); y += 50)
+            for (int x = 5; x < canvas.Width(); x += 20)
+                all.push_back({QPoint(x, y + x % 3), QPoint(x + 3, y + x % 3 + 2)});
+        canvas.DrawLines(all, {3, clBlue});
+    };
+    const auto fill = [](std::initializer_list<QRect> rects) {
+        return [=](TCanvas& canvas) {
+            canvas.SetBrushColor(clRed);
+            for (const QRect& r : rects)
+                canvas.FillRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        };
+    };
+    const TCase cases[] = {
+        {"nothing", {300, 200}, [](TCanvas&) {}},
+        {"one rectangle", {300, 200}, fill({QRect(17, 30, 40, 50)})},
+        {"across a word of columns",
+         {1300, 90},
+         fill({QRect(500, 3, 30, 9), QRect(1020, 40, 9, 9)})},
+        {"the last column, cut", {1277, 60}, fill({QRect(1270, 0, 7, 60), QRect(0, 59, 3, 1)})},
+        {"two rows far apart", {900, 800}, fill({QRect(0, 0, 5, 1), QRect(880, 790, 20, 10)})},
+        {"the whole canvas", {333, 222}, fill({QRect(0, 0, 333, 222)})},
+        {"images all over", {1275, 950}, scattered(3400, 3, 6)},
+        {"images in rows", {1275, 950}, lattice, true},
+        {"a few wide lines", {1275, 950}, scattered(40, 10, 200)},
+    };
+    for (const TCase& c : cases) {
+        TCanvas canvas(c.size.width(), c.size.height());
+        canvas.TakeDirty();
+        c.draw(canvas);
+        const QRegion marks = canvas.DirtyRegion();
+        const QRegion merged = MergedBands(canvas.DirtyRows());
+        QRegion covered, tiles;
+        for (const QRect& r : merged)
+            covered += r;
+        for (const QRect& r : marks)
+            tiles +=
+                QRect(QPoint(r.left(), r.top() / 8 * 8),
+                      QPoint(r.right(), std::min(r.bottom() / 8 * 8 + 7, c.size.height() - 1)));
+        EXPECT_EQ(covered.intersected(marks), marks) << c.name << ": a pixel left out";
+        EXPECT_TRUE(covered.subtracted(marks.boundingRect()).isEmpty())
+            << c.name << ": past the bounding box";
+        EXPECT_EQ(pixels(covered), pixels(merged)) << c.name << ": rectangles overlap";
+        EXPECT_LE(cost(merged), cost(marks)) << c.name;
+        EXPECT_LE(cost(merged), cost(MergedBands(tiles))) << c.name;
+        if (c.scattered) {
+            EXPECT_LT(cost(merged) * 3, cost(MergedBands(tiles)) * 2) << c.name;
+        }
     }
 }
 
