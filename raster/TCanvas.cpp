@@ -59,12 +59,16 @@ uchar* AllocatePixels(std::size_t bytes) {
 struct TCanvas::TBuffer {
     uchar* Data = nullptr;
     std::size_t Bytes = 0;
-    std::atomic<int> Users{1}; // the canvas and every image over it
+    std::atomic<int> Users{1};  // the canvas and every image over it
+    std::function<void()> Free; // from the pixel source, or null: ours
 
     static void Release(void* info) {
         auto* b = static_cast<TBuffer*>(info);
         if (--b->Users == 0) {
-            std::free(b->Data);
+            if (b->Free)
+                b->Free();
+            else
+                std::free(b->Data);
             delete b;
         }
     }
@@ -74,13 +78,14 @@ QImage TCanvas::NewOwnImage(int width, int height, bool white) {
     const std::size_t bytes = std::size_t(width) * std::size_t(height) * sizeof(QRgb);
     if (bytes == 0) return NewImage(width, height, white);
     // Below 2^62 as a product of two ints; bytes then holds it times four.
-    auto* data = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60)
-                     ? AllocatePixels(bytes)
-                     : nullptr;
+    const bool fits = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60);
+    TPixelMemory given = fits && pixelSource_ ? pixelSource_(bytes) : TPixelMemory{};
+    auto* data = given.Data ? given.Data : fits ? AllocatePixels(bytes) : nullptr;
     if (!data) throw NoCanvas(width, height);
     auto* fresh = new TBuffer;
     fresh->Data = data;
     fresh->Bytes = bytes;
+    if (given.Data) fresh->Free = std::move(given.Free);
     QImage image(data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
                  QImage::Format_RGB32, &TBuffer::Release, fresh);
     if (image.isNull()) { // too big for an image: it never took the buffer
@@ -113,6 +118,16 @@ void TCanvas::SetSize(int width, int height) {
     image_ = std::move(resized);
     ResetDirtyTiles();
     MarkChanged(image_.rect());
+}
+
+void TCanvas::SetPixelSource(TPixelSource source) {
+    pixelSource_ = std::move(source);
+    if (!pixelSource_ || image_.isNull()) return;
+    QImage moved = NewOwnImage(image_.width(), image_.height(), false);
+    for (int y = 0; y < image_.height(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), image_.width(),
+                    reinterpret_cast<QRgb*>(moved.scanLine(y)));
+    image_ = std::move(moved);
 }
 
 TCanvas::~TCanvas() {
