@@ -46,8 +46,11 @@ bool LeavesTheCanvas(QEvent::Type type) {
 } // namespace
 
 void TDirectShow::Choose() {
+    // Where the server takes no shared memory (a remote display), the toolkit uploads only what
+    // it painted itself from its buffer: rows copied in there would never reach the screen.
     gChosen = QGuiApplication::platformName() == QLatin1String("xcb") &&
-              qEnvironmentVariableIsEmpty("SKRIVEL_REPAINT_ALWAYS");
+              qEnvironmentVariableIsEmpty("SKRIVEL_REPAINT_ALWAYS") &&
+              TSharedCanvas::ServerShares();
     gShared = gChosen && qEnvironmentVariableIsEmpty("SKRIVEL_SHOW_BY_COPY");
 }
 
@@ -75,15 +78,18 @@ void TDirectShow::BeginDrag() {
     if (!gShared || dragging_) return;
     QWindow* handle = control_->window()->windowHandle();
     if (!handle) return;
+    // Once, at the first drag rather than at the start: the window is up by then.
     if (!triedShared_) {
-        // Once, at the first drag rather than at the start: the window is up by then.
         triedShared_ = true;
         shared_ = TSharedCanvas::Open(std::uint32_t(handle->winId()));
-        if (shared_)
-            canvas_.SetPixelSource(
-                [shared = shared_](std::size_t bytes) { return shared->Allocate(bytes); });
     }
     if (!shared_) return;
+    // The first time, and after the canvas left the shared memory (it was copied on writing
+    // while an image handed out still showed it), its pixels move there.
+    if (!shared_->Holds(canvas_.Image()) && shared_->Attaches())
+        canvas_.SetPixelSource(
+            [shared = shared_](std::size_t bytes) { return shared->Allocate(bytes); });
+    if (!shared_->Holds(canvas_.Image())) return;
     dragging_ = true;
     QCoreApplication::instance()->installEventFilter(this);
 }

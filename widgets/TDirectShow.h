@@ -23,8 +23,9 @@ class TSharedCanvas;
 // its changes go from them to the window with no copy at all.
 class TDirectShow : public QObject {
 public:
-    // Decides, once as the application starts, whether the platform takes the direct show: on X,
-    // unless SKRIVEL_REPAINT_ALWAYS is set; and whether the canvas may live in memory the X
+    // Decides, once as the application starts, whether the platform takes the direct show: on X
+    // where the server takes images from shared memory, unless SKRIVEL_REPAINT_ALWAYS is set;
+    // and whether the canvas may live in memory the X
     // server shares, unless SKRIVEL_SHOW_BY_COPY is set. Until then, and where it is not
     // taken, there is none.
     static void Choose();

@@ -50,12 +50,23 @@ bool TakesCanvasPixels(const xcb_setup_t* setup, std::uint8_t depth, xcb_visuali
 
 } // namespace
 
-std::shared_ptr<TSharedCanvas> TSharedCanvas::Open(std::uint32_t window) {
+namespace {
+xcb_connection_t* ApplicationConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || xcb_connection_has_error(c)) return nullptr;
-    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
-    if (!shm || !shm->present) return nullptr;
+    return c && !xcb_connection_has_error(c) ? c : nullptr;
+}
+} // namespace
+
+bool TSharedCanvas::ServerShares() {
+    xcb_connection_t* c = ApplicationConnection();
+    const xcb_query_extension_reply_t* shm = c ? xcb_get_extension_data(c, &xcb_shm_id) : nullptr;
+    return shm && shm->present && qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM");
+}
+
+std::shared_ptr<TSharedCanvas> TSharedCanvas::Open(std::uint32_t window) {
+    xcb_connection_t* c = ApplicationConnection();
+    if (!c || !ServerShares()) return nullptr;
     const auto geometry = xcb_get_geometry(c, window);
     const auto attributes = xcb_get_window_attributes(c, window);
     TReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometry, nullptr));
@@ -102,12 +113,12 @@ void TSharedCanvas::ForgetConnections() {
 }
 
 TCanvas::TPixelMemory TSharedCanvas::Allocate(std::size_t bytes) {
-    if (!connection_) return {};
+    if (!Attaches()) return {};
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return {};
-    void* data = shmat(id, nullptr, 0);
-    if (data == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
+    void* data = id < 0 ? nullptr : shmat(id, nullptr, 0);
+    if (id < 0 || data == reinterpret_cast<void*>(-1)) {
+        if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+        attaches_ = false;
         return {};
     }
     // Checked, once a canvas size: a server on another machine cannot attach it.
@@ -117,6 +128,7 @@ TCanvas::TPixelMemory TSharedCanvas::Allocate(std::size_t bytes) {
     // Gone from the system once both sides have let go of it, also when the program dies.
     shmctl(id, IPC_RMID, nullptr);
     if (error) {
+        attaches_ = false;
         shmdt(data);
         return {};
     }

@@ -27,11 +27,15 @@ public:
     // display, no shared-memory extension) or the window's pixels are not laid out as the
     // canvas's (32 bits a pixel, red, green and blue bytes in the canvas's order).
     static std::shared_ptr<TSharedCanvas> Open(std::uint32_t window);
+    // Whether the application's X server takes images from shared memory, as the toolkit's
+    // window buffers then come to it.
+    static bool ServerShares();
     ~TSharedCanvas();
     TSharedCanvas(const TSharedCanvas&) = delete;
     TSharedCanvas& operator=(const TSharedCanvas&) = delete;
 
     // Memory for a canvas: a segment the server has attached, or none where it cannot be had.
+    // After one could not be had, none is tried again.
     TCanvas::TPixelMemory Allocate(std::size_t bytes);
     // Whether the image's pixels lie in memory of ours, as one canvas of rows width * 4 apart.
     bool Holds(const QImage& image) const;
@@ -43,6 +47,8 @@ public:
     void Settle();
     // Requests sent since the last Settle.
     bool Unsettled() const { return unsettled_; }
+    // Whether memory may still be had.
+    bool Attaches() const { return attaches_ && connection_; }
     // The window it shows in.
     std::uint32_t Window() const { return window_; }
 
@@ -61,6 +67,7 @@ private:
     std::uint32_t window_, gc_;
     std::uint8_t depth_;
     bool unsettled_ = false;
+    bool attaches_ = true;
     // A canvas may let its memory go on any thread.
     mutable std::mutex mutex_;
     xcb_connection_t* connection_; // null once the application has ended

@@ -308,9 +308,16 @@ public:
     }
 };
 
+// Whether the X server the tests run under, if any, takes images from shared memory.
+#ifdef SKRIVEL_X11_WITHOUT_SHARED_MEMORY
+constexpr bool kServerShares = false;
+#else
+constexpr bool kServerShares = true;
+#endif
+
 // On X a move's change goes straight to the screen, all but one in 64, unless the environment
-// asks for the usual repaint; elsewhere every change is a repaint. Either way the screen shows
-// the canvas.
+// asks for the usual repaint or the server takes no shared memory; elsewhere every change is a
+// repaint. Either way the screen shows the canvas.
 class ShowWay : public ::testing::TestWithParam<bool> {
 protected:
     // Unasked, the way the application chose as it started.
@@ -327,7 +334,8 @@ protected:
 };
 
 TEST_P(ShowWay, OnXMovesReachTheScreenWithoutARepaintUnlessAsked) {
-    const bool direct = QGuiApplication::platformName() == QLatin1String("xcb") && !GetParam();
+    const bool direct =
+        kServerShares && QGuiApplication::platformName() == QLatin1String("xcb") && !GetParam();
     TWindowFixture window;
     ASSERT_TRUE(window.Show());
     TForm1& form = window.Form();
@@ -358,8 +366,9 @@ INSTANTIATE_TEST_SUITE_P(RepaintAlways, ShowWay, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Asked" : "NotAsked"; });
 
 // On X, where the server shares the program's memory, a drag's changes go to the screen from
-// the canvas's own memory, also after the canvas is made anew by a resize; asked to copy, or
-// off X, they never do. Either way the screen shows the canvas.
+// the canvas's own memory, also after the canvas is made anew by a resize; asked to copy, off
+// X, or where the server cannot share memory, they never do. Either way the screen shows the
+// canvas.
 class SharedShow : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -373,7 +382,8 @@ protected:
 };
 
 TEST_P(SharedShow, ADragOnXShowsFromTheCanvasMemoryUnlessAsked) {
-    const bool shared = QGuiApplication::platformName() == QLatin1String("xcb") && !GetParam();
+    const bool shared =
+        kServerShares && QGuiApplication::platformName() == QLatin1String("xcb") && !GetParam();
     TWindowFixture window;
     ASSERT_TRUE(window.Show());
     TForm1& form = window.Form();
