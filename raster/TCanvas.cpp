@@ -21,6 +21,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -93,12 +94,16 @@ void FreeRoom(TPreparedRoom* room) {
 struct TCanvas::TBuffer {
     uchar* Data = nullptr;
     std::size_t Bytes = 0;
-    std::atomic<int> Users{1}; // the canvas and every image over it
+    std::atomic<int> Users{1};  // the canvas and every image over it
+    std::function<void()> Free; // from the pixel source, or null: ours
 
     static void Release(void* info) {
         auto* b = static_cast<TBuffer*>(info);
         if (--b->Users == 0) {
-            std::free(b->Data);
+            if (b->Free)
+                b->Free();
+            else
+                std::free(b->Data);
             delete b;
         }
     }
@@ -109,8 +114,10 @@ QImage TCanvas::NewOwnImage(int width, int height, bool white, bool takeRoom) {
     if (bytes == 0) return NewImage(width, height, white);
     // Below 2^62 as a product of two ints; bytes then holds it times four.
     const bool fits = std::uint64_t(width) * std::uint64_t(height) < (std::uint64_t(1) << 60);
-    auto [data, room] =
-        fits && takeRoom ? TakePreparedRoom(bytes) : std::pair<uchar*, std::size_t>{nullptr, 0};
+    TPixelMemory given = fits && pixelSource_ ? pixelSource_(bytes) : TPixelMemory{};
+    uchar* data = given.Data;
+    std::size_t room = bytes;
+    if (!data && fits && takeRoom) std::tie(data, room) = TakePreparedRoom(bytes);
     if (!data) {
         data = fits ? AllocatePixels(bytes) : nullptr;
         room = bytes;
@@ -119,6 +126,7 @@ QImage TCanvas::NewOwnImage(int width, int height, bool white, bool takeRoom) {
     auto* fresh = new TBuffer;
     fresh->Data = data;
     fresh->Bytes = room;
+    if (given.Data) fresh->Free = std::move(given.Free);
     QImage image(data, width, height, qsizetype(width) * qsizetype(sizeof(QRgb)),
                  QImage::Format_RGB32, &TBuffer::Release, fresh);
     if (image.isNull()) { // too big for an image: it never took the buffer
@@ -151,6 +159,16 @@ void TCanvas::SetSize(int width, int height) {
     image_ = std::move(resized);
     ResetDirtyTiles();
     MarkChanged(image_.rect());
+}
+
+void TCanvas::SetPixelSource(TPixelSource source) {
+    pixelSource_ = std::move(source);
+    if (!pixelSource_ || image_.isNull()) return;
+    QImage moved = NewOwnImage(image_.width(), image_.height(), false);
+    for (int y = 0; y < image_.height(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), image_.width(),
+                    reinterpret_cast<QRgb*>(moved.scanLine(y)));
+    image_ = std::move(moved);
 }
 
 TCanvas::~TCanvas() {

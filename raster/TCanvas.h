@@ -51,6 +51,18 @@ public:
 
     const QImage& Image() const { return image_; }
 
+    // Memory for the pixels, where a view shows them from: Data null where there is none, and
+    // the canvas takes its own. Free is called once, when neither the canvas nor any image over
+    // the memory uses it any more, on whichever thread lets go of it last.
+    struct TPixelMemory {
+        uchar* Data = nullptr;
+        std::function<void()> Free;
+    };
+    using TPixelSource = std::function<TPixelMemory(std::size_t bytes)>;
+    // Where the pixels' memory comes from from now on, for every new size; the pixels move
+    // there at once. Null goes back to memory of the canvas's own, the pixels staying put.
+    void SetPixelSource(TPixelSource source);
+
     // The pen LineTo draws with.
     int PenWidth() const { return pen_.Width; }
     void SetPenWidth(int width) { pen_.Width = width; }
@@ -124,6 +136,7 @@ private:
     QImage image_;
     TPen pen_;
     TBuffer* buffer_ = nullptr; // ours, when image_ was made by SetSizeToRepaint
+    TPixelSource pixelSource_;
     TColor brushColor_ = clWhite;
     QPoint penPos_;
     // An image over a buffer of our own, which becomes buffer_.

@@ -21,7 +21,7 @@ QPoint PixelOf(const QMouseEvent* event) {
 } // namespace
 
 TImageControl::TImageControl(std::shared_ptr<TCanvas> canvas, QWidget* parent)
-    : QWidget(parent), canvas_(std::move(canvas)), direct_(TDirectShow::For(this)) {
+    : QWidget(parent), canvas_(std::move(canvas)), direct_(TDirectShow::For(this, *canvas_)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     // Many changes within one event (a segment with hundreds of images) become one repaint of
@@ -40,6 +40,10 @@ TImageControl::~TImageControl() {
 
 QAccessibleInterface* TImageControl::MakeAccessible() {
     return new QAccessibleWidget(this, QAccessible::Canvas);
+}
+
+bool TImageControl::ShowsFromCanvasMemory() const {
+    return direct_ && direct_->ShowsShared();
 }
 
 void TImageControl::ShowChanges() {
@@ -98,6 +102,7 @@ bool TImageControl::CopyRows(QPainter& painter, const QImage& image, const QRegi
 void TImageControl::mousePressEvent(QMouseEvent* event) {
     const QPoint p = PixelOf(event);
     pressModifiers_ = event->modifiers();
+    if (direct_) direct_->BeginDrag();
     emit MouseDown(event->button(), p.x(), p.y());
 }
 
@@ -113,6 +118,7 @@ void TImageControl::mouseMoveEvent(QMouseEvent* event) {
 void TImageControl::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = PixelOf(event);
     emit MouseUp(event->button(), p.x(), p.y());
+    if (direct_ && event->buttons() == Qt::NoButton) direct_->EndDrag();
 }
 
 } // namespace skrivel

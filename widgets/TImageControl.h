@@ -29,6 +29,8 @@ public:
     QAccessibleInterface* MakeAccessible() override;
     // The keyboard modifiers held at the last press, for the press's handlers to read.
     Qt::KeyboardModifiers PressModifiers() const { return pressModifiers_; }
+    // Whether a drag's changes go to the screen straight from the canvas's memory just now.
+    bool ShowsFromCanvasMemory() const;
 
 signals:
     void MouseDown(Qt::MouseButton button, int x, int y);

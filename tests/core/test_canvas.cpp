@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -283,6 +284,66 @@ TEST(Canvas, RoomMadeAheadServesTheNextResizeToRepaintThatFits) {
         canvas.FillRect(0, 0, 1000, 1000);
         EXPECT_EQ(CountColor(canvas.Image(), clBlue), 1000 * 1000) << t.name;
     }
+}
+
+// A view may give the canvas the memory its pixels live in: they move there at once and come
+// from there at every new size, and each block goes back exactly once, when neither the canvas
+// nor an image handed out uses it any more.
+TEST(Canvas, PixelsLiveInTheMemoryAViewGivesAndEachBlockGoesBackOnce) {
+    struct TBlock {
+        std::vector<uchar> Bytes;
+        int Frees = 0;
+    };
+    std::vector<std::unique_ptr<TBlock>> blocks;
+    const auto blockOf = [&](const QImage& image) -> TBlock* {
+        for (const auto& b : blocks)
+            if (image.constBits() == b->Bytes.data()) return b.get();
+        return nullptr;
+    };
+    QImage held;
+    {
+        TCanvas canvas(30, 20);
+        SetPixelAt(canvas, 4, 5, clBlue);
+        canvas.SetPixelSource([&](std::size_t bytes) {
+            TBlock* b = blocks.emplace_back(std::make_unique<TBlock>()).get();
+            b->Bytes.resize(bytes);
+            return TCanvas::TPixelMemory{b->Bytes.data(), [b] { ++b->Frees; }};
+        });
+        ASSERT_NE(blockOf(canvas.Image()), nullptr) << "moved at once";
+        EXPECT_EQ(CountColor(canvas.Image(), clBlue), 1);
+        EXPECT_EQ(canvas.Pixel(4, 5), clBlue);
+        const struct {
+            const char* what;
+            int w, h;
+            bool toRepaint, hold;
+            std::size_t blocks; // given out by then
+        } steps[] = {{"grown", 40, 30, false, true, 2},
+                     {"for a repaint, the last held", 38, 30, true, false, 3},
+                     {"for a repaint again, the block reused", 36, 30, true, false, 3},
+                     {"shrunk", 10, 10, false, false, 4}};
+        for (const auto& step : steps) {
+            if (step.toRepaint)
+                canvas.SetSizeToRepaint(step.w, step.h);
+            else
+                canvas.SetSize(step.w, step.h);
+            ASSERT_NE(blockOf(canvas.Image()), nullptr) << step.what;
+            EXPECT_EQ(blocks.size(), step.blocks) << step.what;
+            if (step.hold) {
+                EXPECT_EQ(canvas.Pixel(4, 5), clBlue) << step.what;
+                held = canvas.Image();
+            }
+        }
+        canvas.SetPixelSource(nullptr);
+        EXPECT_NE(blockOf(canvas.Image()), nullptr) << "the pixels stay where they are";
+        canvas.SetSize(12, 12);
+        EXPECT_EQ(blockOf(canvas.Image()), nullptr) << "the canvas's own memory again";
+    }
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[1]->Frees, 0) << "an image handed out still shows it";
+    EXPECT_EQ(CountColor(held, clBlue), 1);
+    held = QImage();
+    for (const auto& b : blocks)
+        EXPECT_EQ(b->Frees, 1);
 }
 
 } // namespace

@@ -34,8 +34,14 @@ bool StartServer() {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         std::freopen("/dev/null", "w", stderr);
+#ifdef SKRIVEL_X11_WITHOUT_SHARED_MEMORY
+        // A server that cannot share the program's memory, as a remote display.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", "-extension", "MIT-SHM", static_cast<char*>(nullptr));
+#else
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
                "-nolisten", "tcp", static_cast<char*>(nullptr));
+#endif
         _exit(127);
     }
     close(fds[1]);

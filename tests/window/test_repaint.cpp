@@ -165,6 +165,95 @@ TEST_P(FastDrag, ScreenEqualsTheCanvasAfterMovesFasterThanTheyAreShown) {
 INSTANTIATE_TEST_SUITE_P(Settings, FastDrag, ::testing::ValuesIn(FastDragCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Counts the events of one type that reach an object.
+class TEventCounter : public QObject {
+public:
+    explicit TEventCounter(QEvent::Type type) : type_(type) {}
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) ++Count;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
+// Something else happens halfway through a fast drag: the window is covered and uncovered, so
+// that the toolkit shows what its buffer holds; another control repaints; a key that changes
+// nothing, or one that undoes the stroke under way. The screen must equal the canvas halfway
+// and at the end.
+struct TInterruption {
+    std::string name;
+    std::function<void(TForm1&)> act;
+};
+
+// Covers the window with another and uncovers it, and waits for the window to be shown again.
+void CoverAndUncover(TForm1& form) {
+    TEventCounter exposes(QEvent::Expose);
+    form.windowHandle()->installEventFilter(&exposes);
+    QWidget over;
+    over.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    over.setGeometry(form.geometry());
+    over.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&over));
+    over.hide();
+    // Uncovered, the window is shown again from its buffer.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return exposes.Count > 0; }));
+    }
+    form.windowHandle()->removeEventFilter(&exposes);
+}
+
+std::vector<TInterruption> Interruptions() {
+    return {
+        {"covered", CoverAndUncover},
+        {"another_control_repaints",
+         [](TForm1& form) {
+             form.RotateTimesUD->setValue(form.RotateTimesUD->value() + 1);
+             form.RotateTimesUD->repaint();
+         }},
+        {"a_key", [](TForm1& form) { QTest::keyClick(&form, Qt::Key_Shift); }},
+        {"undo", [](TForm1& form) { QTest::keySequence(&form, QKeySequence::Undo); }},
+    };
+}
+
+class Interrupted : public ::testing::TestWithParam<TInterruption> {};
+
+TEST_P(Interrupted, ScreenEqualsTheCanvasWhenSomethingElseHappensDuringAFastDrag) {
+    TWindowFixture window;
+    ASSERT_TRUE(window.Show());
+    TForm1& form = window.Form();
+    Apply(form, HeavySettings());
+    TImageControl* image = form.Image1;
+    const QPoint centre(image->width() / 2, image->height() / 2);
+    const int reach = std::min(image->width(), image->height()) / 2 - 4;
+    const auto check = [&](const std::string& what) {
+        const QImage shown = OnScreen(form);
+        ASSERT_EQ(shown.size(), form.Canvas().Image().size()) << what;
+        ASSERT_EQ(DifferingPixels(shown, form.Canvas().Image()), 0) << what;
+    };
+    // A first stroke, so that an undo has something to go back to.
+    window.Drag({centre + QPoint(-40, 10), centre + QPoint(-60, 30)});
+    QTest::mousePress(image, Qt::LeftButton, {}, centre + QPoint(30, 0));
+    const auto sweep = [&](int from, int to) {
+        for (int r = from; r < to; r += 20)
+            QTest::mouseMove(image, centre + QPoint(int(std::lround(r * 0.8)), r * 3 / 5));
+    };
+    sweep(40, reach / 2);
+    GetParam().act(form);
+    check("just after");
+    sweep(reach / 2, reach);
+    check("the drag going on");
+    QTest::mouseRelease(image, Qt::LeftButton);
+    check("after the release");
+    CoverAndUncover(form);
+    check("covered after the release");
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, Interrupted, ::testing::ValuesIn(Interruptions()),
+                         [](const auto& info) { return info.param.name; });
+
 // Changed tiles go to the screen as fewer, wider rectangles where that costs less, never
 // leaving a changed pixel out and never reaching past the changed area's bounding box.
 TEST(MergedBands, CoverTheAreaInFewerRectanglesWhereCheaper) {
@@ -318,9 +407,16 @@ public:
     }
 };
 
+// Whether the X server the tests run under, if any, takes images from shared memory.
+#ifdef SKRIVEL_X11_WITHOUT_SHARED_MEMORY
+constexpr bool kServerShares = false;
+#else
+constexpr bool kServerShares = true;
+#endif
+
 // On X a move's change goes straight to the screen, all but one in 64, unless the environment
-// asks for the usual repaint; elsewhere every change is a repaint. Either way the screen shows
-// the canvas.
+// asks for the usual repaint or the server takes no shared memory; elsewhere every change is a
+// repaint. Either way the screen shows the canvas.
 class ShowWay : public ::testing::TestWithParam<bool> {
 protected:
     // Unasked, the way the application chose as it started.
@@ -337,7 +433,8 @@ protected:
 };
 
 TEST_P(ShowWay, OnXMovesReachTheScreenWithoutARepaintUnlessAsked) {
-    const bool direct = QGuiApplication::platformName() == QLatin1String("xcb") && !GetParam();
+    const bool direct =
+        kServerShares && QGuiApplication::platformName() == QLatin1String("xcb") && !GetParam();
     TWindowFixture window;
     ASSERT_TRUE(window.Show());
     TForm1& form = window.Form();
@@ -365,6 +462,48 @@ TEST_P(ShowWay, OnXMovesReachTheScreenWithoutARepaintUnlessAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RepaintAlways, ShowWay, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Asked" : "NotAsked"; });
+
+// On X, where the server shares the program's memory, a drag's changes go to the screen from
+// the canvas's own memory, also after the canvas is made anew by a resize; asked to copy, off
+// X, or where the server cannot share memory, they never do. Either way the screen shows the
+// canvas.
+class SharedShow : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) qputenv("SKRIVEL_SHOW_BY_COPY", "1");
+        TDirectShow::Choose();
+    }
+    void TearDown() override {
+        qunsetenv("SKRIVEL_SHOW_BY_COPY");
+        TDirectShow::Choose();
+    }
+};
+
+TEST_P(SharedShow, ADragOnXShowsFromTheCanvasMemoryUnlessAsked) {
+    const bool shared =
+        kServerShares && QGuiApplication::platformName() == QLatin1String("xcb") && !GetParam();
+    TWindowFixture window;
+    ASSERT_TRUE(window.Show());
+    TForm1& form = window.Form();
+    TImageControl* image = form.Image1;
+    for (const char* when : {"at first", "after a resize"}) {
+        const std::vector<QPoint> path = WanderingPath(20, QRect(QPoint(0, 0), image->size()), 5);
+        QTest::mousePress(image, Qt::LeftButton, {}, path[0]);
+        for (std::size_t i = 1; i < path.size(); ++i)
+            QTest::mouseMove(image, path[i]);
+        TWindowFixture::Settle();
+        EXPECT_EQ(image->ShowsFromCanvasMemory(), shared) << when;
+        QTest::mouseRelease(image, Qt::LeftButton, {}, path.back());
+        EXPECT_FALSE(image->ShowsFromCanvasMemory()) << when << ": only during a drag";
+        const QImage shown = OnScreen(form);
+        ASSERT_EQ(shown.size(), form.Canvas().Image().size()) << when;
+        EXPECT_EQ(DifferingPixels(shown, form.Canvas().Image()), 0) << when;
+        window.SizeForCanvas(image->size() * 7 / 8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShowByCopy, SharedShow, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Asked" : "NotAsked"; });
 
 } // namespace
