@@ -424,32 +424,111 @@ std::int64_t TDrawingEngine::SegmentLines(std::int32_t strokeIndex) const {
     return LinesPerSegment(StrokeContext(strokes_[std::size_t(strokeIndex)]));
 }
 
+namespace {
+
+// A counting sort of the lines into the bands their pen reaches, keeping their order; lines
+// wholly off the canvas are left out.
+void SortIntoBands(const TBandLayout& bands, int height, std::int64_t reach,
+                   const std::vector<TLine>& lines, std::vector<std::uint32_t>& start,
+                   std::vector<TLine>& sorted) {
+    const std::size_t count = std::size_t(bands.Count());
+    start.assign(count + 1, 0);
+    const auto reaches = [&](const TLine& line, int& b, int& e) {
+        const std::int64_t top = std::int64_t(std::min(line.From.y(), line.To.y())) - reach;
+        const std::int64_t bottom = std::int64_t(std::max(line.From.y(), line.To.y())) + reach;
+        if (bottom < 0 || top >= height) return false;
+        b = bands.BandOf(top);
+        e = bands.BandOf(bottom);
+        return true;
+    };
+    int b = 0, e = 0;
+    for (const TLine& line : lines)
+        if (reaches(line, b, e))
+            for (int n = b; n <= e; ++n)
+                ++start[std::size_t(n) + 1];
+    for (std::size_t n = 0; n < count; ++n)
+        start[n + 1] += start[n];
+    sorted.resize(start.back());
+    // Each band's next place, moved on by the copying: afterwards where the next band starts.
+    std::uint32_t* const next = start.data();
+    for (const TLine& line : lines)
+        if (reaches(line, b, e))
+            for (int n = b; n <= e; ++n)
+                sorted[next[n]++] = line;
+    for (std::size_t n = count; n > 0; --n)
+        start[n] = start[n - 1];
+    start[0] = 0;
+}
+
+} // namespace
+
 void TDrawingEngine::WorkOutRuns(std::span<const TSegmentRun> runs) {
     TDrawingEngineInternals::TWorkedOut& out = internals_->WorkedOut;
     const int threads =
         redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
-    // Each context's geometry made once, here: the pieces below only read them.
+    // Each context's geometry made once, here: the pieces below only read them. Runs in a row
+    // go out to the threads together, a few thousand lines at a time, as a redraw's pieces do.
     out.Geometries.clear();
     out.GeometryOf.resize(runs.size());
+    out.PieceStart.clear();
+    std::int64_t linesPerSegment = 1, pieceLines = 0;
+    constexpr std::int64_t kPieceLines = 4096;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const TSegmentContext context = StrokeContext(strokes_[std::size_t(runs[r].Stroke)]);
-        if (out.Geometries.empty() || out.Geometries.back()->Context() != context)
+        if (out.Geometries.empty() || out.Geometries.back()->Context() != context) {
             out.Geometries.push_back(std::make_unique<TFastGeometry>(context));
+            linesPerSegment = std::max<std::int64_t>(LinesPerSegment(context), 1);
+        }
         out.GeometryOf[r] = out.Geometries.size() - 1;
+        if (r == 0 || pieceLines >= kPieceLines) {
+            out.PieceStart.push_back(r);
+            pieceLines = 0;
+        }
+        pieceLines += (std::int64_t(runs[r].Last) - runs[r].First + 1) * linesPerSegment;
     }
+    out.PieceStart.push_back(runs.size());
     out.Runs.assign(runs.begin(), runs.end());
     if (out.Lines.size() < runs.size()) out.Lines.resize(runs.size());
+    // Sorted into bands of rows as they are worked out, so that runs drawn together share the
+    // rows out over the pool with each band reading its own lines only; then the bands hold
+    // the lines, once each band they reach. A line observer sees them as they are, in order.
+    const int height = canvas_->Height();
+    out.Bands.reset();
+    if (threads > 1 && height > 1 && !canvas_->HasLineObserver()) {
+        out.Bands.emplace(height, threads);
+        out.BandsHeight = height;
+        if (out.BandStart.size() < runs.size()) out.BandStart.resize(runs.size());
+        if (out.BandLines.size() < runs.size()) out.BandLines.resize(runs.size());
+    }
+    const TBandLayout* const bands = out.Bands ? &*out.Bands : nullptr;
     pool_->Run(
-        runs.size(),
-        [&](std::size_t r) {
-            const TSegmentRun& run = out.Runs[r];
-            const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
-            const TFastGeometry& geometry = *out.Geometries[out.GeometryOf[r]];
-            std::vector<TLine>& lines = out.Lines[r];
-            lines.clear();
-            for (std::int32_t k = run.First; k <= run.Last; ++k)
-                geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
-                                            stroke.Points[std::size_t(k)], lines);
+        out.PieceStart.size() - 1,
+        [&](std::size_t piece) {
+            std::vector<TLine> lines;
+            for (std::size_t r = out.PieceStart[piece]; r < out.PieceStart[piece + 1]; ++r) {
+                const TSegmentRun& run = out.Runs[r];
+                const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
+                const TFastGeometry& geometry = *out.Geometries[out.GeometryOf[r]];
+                // Filled away from the lists, whose neighbours other threads fill: growing one
+                // in place would write their cache line at every line.
+                if (!bands) lines.swap(out.Lines[r]);
+                lines.clear();
+                for (std::int32_t k = run.First; k <= run.Last; ++k)
+                    geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                                stroke.Points[std::size_t(k)], lines);
+                if (!bands) {
+                    out.Lines[r].swap(lines);
+                    continue;
+                }
+                std::vector<std::uint32_t> start;
+                std::vector<TLine> sorted;
+                start.swap(out.BandStart[r]);
+                sorted.swap(out.BandLines[r]);
+                SortIntoBands(*bands, height, PenReach(stroke.PenWidth), lines, start, sorted);
+                out.BandStart[r].swap(start);
+                out.BandLines[r].swap(sorted);
+                if (out.Lines[r].capacity() > 0) std::vector<TLine>().swap(out.Lines[r]);
+            }
         },
         threads);
 }
@@ -460,7 +539,15 @@ void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
     if (from >= to) return;
     MarkShowsRebuild(false);
     const TPixelRows rows = canvas_->PixelRows();
-    if (canvas_->HasLineObserver() || rows.Height <= 0 || rows.Width <= 0) {
+    if (rows.Height <= 0 || rows.Width <= 0) return;
+    // Sorted into bands for a canvas of another height, the lines are drawn within the rows
+    // both have.
+    const TBandLayout* const bands = out.Bands ? &*out.Bands : nullptr;
+    const auto bandRows = [&](std::size_t b) {
+        return std::pair{std::min(bands->Top(int(b)), rows.Height),
+                         std::min(bands->Top(int(b) + 1), rows.Height)};
+    };
+    if (!bands && canvas_->HasLineObserver()) {
         for (std::size_t r = from; r < to; ++r) {
             const TSegments& stroke = strokes_[std::size_t(out.Runs[r].Stroke)];
             canvas_->DrawLines(out.Lines[r], {stroke.PenWidth, stroke.Color});
@@ -469,13 +556,13 @@ void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
     }
     std::size_t lineCount = 0;
     for (std::size_t r = from; r < to; ++r)
-        lineCount += out.Lines[r].size();
+        lineCount += bands ? out.BandLines[r].size() : out.Lines[r].size();
     const int threads =
         redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
-    // A frame of many lines is drawn band by band across the pool, each band over every line
+    // Many lines are drawn band by band across the pool, each band over its lines of every run
     // in order; below this, waking the pool costs more than it saves.
     constexpr std::size_t kBandLines = 1 << 14;
-    if (threads > 1 && rows.Height > 1 && lineCount >= kBandLines) {
+    if (bands && threads > 1 && lineCount >= kBandLines) {
         std::vector<TLinePen>& pens = out.Pens;
         std::vector<std::size_t>& penOf = out.PenOf;
         penOf.clear();
@@ -489,17 +576,31 @@ void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
             if (pen == pens.size()) pens.emplace_back(stroke.PenWidth, color);
             penOf.push_back(pen);
         }
-        const int bands = std::min(rows.Height, 2 * threads);
+        // Busiest first, so that no thread is left with a long band at the end.
+        const std::size_t count = std::size_t(bands->Count());
+        std::vector<std::uint32_t> order(count);
+        std::vector<std::size_t> load(count, 0);
+        for (std::size_t r = from; r < to; ++r) {
+            const std::vector<std::uint32_t>& start = out.BandStart[r];
+            for (std::size_t b = 0; b < count; ++b)
+                load[b] += start[b + 1] - start[b];
+        }
+        for (std::size_t b = 0; b < count; ++b)
+            order[b] = std::uint32_t(b);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t x, std::uint32_t y) { return load[x] > load[y]; });
         pool_->Run(
-            std::size_t(bands),
-            [&](std::size_t b) {
-                const int top = int(std::int64_t(rows.Height) * std::int64_t(b) / bands);
-                const int bottom = int(std::int64_t(rows.Height) * std::int64_t(b + 1) / bands);
+            count,
+            [&](std::size_t i) {
+                const std::size_t b = order[i];
+                const auto [top, bottom] = bandRows(b);
+                if (top >= bottom) return;
                 for (std::size_t r = from; r < to; ++r) {
                     const TLinePen& pen = pens[penOf[r - from]];
-                    for (const TLine& line : out.Lines[r])
-                        if (pen.Bottom(line) >= top && pen.Top(line) < bottom)
-                            pen.Draw(rows, top, bottom, line);
+                    const TLine* const lines = out.BandLines[r].data();
+                    const std::vector<std::uint32_t>& start = out.BandStart[r];
+                    for (std::uint32_t l = start[b]; l < start[b + 1]; ++l)
+                        pen.Draw(rows, top, bottom, lines[l]);
                 }
             },
             threads);
@@ -518,14 +619,27 @@ void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
         const TLinePen& pen = *out.Pen;
         // How far the pen reaches beyond a line's end points.
         const std::int64_t reach = pen.Bottom(TLine{}) + 1;
-        for (const TLine& line : out.Lines[r]) {
+        const auto draw = [&](int rowBegin, int rowEnd, const TLine& line) {
             const std::int64_t lineTop = pen.Top(line), lineBottom = pen.Bottom(line);
-            if (lineBottom < 0 || lineTop >= rows.Height) continue;
-            pen.Draw(rows, 0, rows.Height, line);
+            if (lineBottom < rowBegin || lineTop >= rowEnd) return;
+            pen.Draw(rows, rowBegin, rowEnd, line);
             left = std::min<std::int64_t>(left, std::min(line.From.x(), line.To.x()) - reach);
             right = std::max<std::int64_t>(right, std::max(line.From.x(), line.To.x()) + reach);
             top = std::min(top, lineTop);
             bottom = std::max(bottom, lineBottom);
+        };
+        if (!bands) {
+            for (const TLine& line : out.Lines[r])
+                draw(0, rows.Height, line);
+            continue;
+        }
+        // Band after band, each with its lines in order: the same pixels.
+        const std::vector<std::uint32_t>& start = out.BandStart[r];
+        const TLine* const lines = out.BandLines[r].data();
+        for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+            const auto [bandTop, bandBottom] = bandRows(b);
+            for (std::uint32_t l = start[b]; l < start[b + 1]; ++l)
+                draw(bandTop, bandBottom, lines[l]);
         }
     }
     if (right < 0 || left >= rows.Width) return;

@@ -44,6 +44,16 @@ struct TDrawingEngineInternals {
         // The pens of a frame drawn across the pool, and each run's.
         std::vector<TLinePen> Pens;
         std::vector<std::size_t> PenOf;
+        // Where each piece of runs worked out on one thread begins.
+        std::vector<std::size_t> PieceStart;
+        // The canvas's rows cut into bands as the lines were worked out, for so many rows, and
+        // each run's lines sorted into them in order: band b of run r is
+        // BandLines[r][BandStart[r][b]...[b + 1]), and Lines[r] is empty. Without bands, the
+        // lines are in Lines as they were worked out.
+        std::optional<TBandLayout> Bands;
+        int BandsHeight = 0;
+        std::vector<std::vector<std::uint32_t>> BandStart;
+        std::vector<std::vector<TLine>> BandLines;
     };
     TWorkedOut WorkedOut;
     // Counts what moves the points: a rescale, an open, new strokes.

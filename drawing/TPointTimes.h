@@ -21,6 +21,21 @@ public:
     // Milliseconds from the press to point `point`; the last point's beyond the end.
     std::uint32_t At(std::size_t point) const;
     std::uint32_t LastMs() const { return last_; }
+    // Reads points' times as At does, in rising order each step decoded once, for a walk
+    // along the stroke; it goes back to a mark for a point before the one asked last.
+    class TReader {
+    public:
+        explicit TReader(const TPointTimes& times) : times_(&times) {}
+        std::uint32_t At(std::size_t point);
+
+    private:
+        const TPointTimes* times_;
+        // The point whose time is ms_, and where its successor's step begins.
+        std::size_t point_ = 0;
+        std::size_t at_ = 0;
+        std::uint64_t ms_ = 0;
+        bool placed_ = false;
+    };
 
     // Begins again with the press at `startMs` and its first point at 0.
     void Start(std::uint64_t startMs);

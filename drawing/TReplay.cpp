@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/TReplay.h"
 
+#include "base/TWorkerPool.h"
 #include "drawing/TStrokeTimes.h"
+#include "raster/TLineRasteriser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,18 +45,41 @@ TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& t
     // The whole walked once for its length, pauses cut.
     TCursor at;
     while (Settle(at)) {
+        if (!AtFill(at)) {
+            WalkSegments(at, [&](double step) {
+                totalMs_ += step;
+                ++pieceCount_;
+                return true;
+            });
+            continue;
+        }
         totalMs_ += StepTo(at);
         ++pieceCount_;
         Advance(at);
     }
 
     // A rebuild's start: the canvas cleared, then the guides.
-    canvas_->SetBrushColor(clWhite);
-    canvas_->FillRect(0, 0, w, h);
+    const TPixelRows rows = canvas_->PixelRows();
+    const QRgb white = ColorToRgb(clWhite);
+    ForRowBands([&](int top, int bottom) { FillRows(rows, top, bottom, white); });
+    canvas_->MarkChanged(QRect(0, 0, w, h));
     engine_.DrawMirrors();
 }
 
 TReplay::~TReplay() = default;
+
+void TReplay::ForRowBands(const std::function<void(int top, int bottom)>& band) const {
+    // Bands of rows that keep their rows in the cache, shared out over the pool.
+    constexpr int kRows = 64;
+    const int height = canvas_->Height();
+    TWorkerPool::Shared().Run(
+        std::size_t((height + kRows - 1) / kRows),
+        [&](std::size_t b) {
+            const int top = int(b) * kRows;
+            band(top, std::min(top + kRows, height));
+        },
+        threads_);
+}
 
 bool TReplay::Settle(TCursor& at) const {
     const std::size_t strokes = doc_.Strokes.size();
@@ -70,13 +95,13 @@ bool TReplay::Settle(TCursor& at) const {
     }
 }
 
-std::uint64_t TReplay::TimeAt(const TCursor& at) const {
+std::uint64_t TReplay::TimeAt(TCursor& at) const {
     std::uint64_t ms = 0;
     if (AtFill(at))
         ms = moments_.Fill(std::int32_t(at.Fill));
     else
         ms = moments_.StrokeStart(std::int32_t(at.Stroke)) +
-             PointMs(doc_, std::int32_t(at.Stroke), at.Segment);
+             at.Times.At(doc_, std::int32_t(at.Stroke), at.Segment);
     return std::max(ms, at.LastMs);
 }
 
@@ -91,6 +116,26 @@ double TReplay::StepTo(TCursor& at) const {
     at.LastMs = ms;
     at.Started = true;
     return step;
+}
+
+template <typename Take> bool TReplay::WalkSegments(TCursor& at, Take&& take) const {
+    // No fill comes between the segments of a stroke once its first is due.
+    const std::int32_t stroke = std::int32_t(at.Stroke);
+    const std::uint64_t start = moments_.StrokeStart(stroke);
+    const std::int32_t end = std::int32_t(doc_.Strokes[at.Stroke].Points.size());
+    for (; at.Segment < end; ++at.Segment) {
+        // As StepTo steps, the cursor moved on only for a piece taken.
+        const std::uint64_t ms =
+            std::max<std::uint64_t>(start + at.Times.At(doc_, stroke, at.Segment), at.LastMs);
+        const double step = at.Started
+                                ? double(std::clamp<std::uint64_t>(
+                                      ms - at.LastMs, 1, std::max<std::uint64_t>(longestPause_, 1)))
+                                : 0.0;
+        if (!take(step)) return false;
+        at.LastMs = ms;
+        at.Started = true;
+    }
+    return true;
 }
 
 void TReplay::Advance(TCursor& at) const {
@@ -121,34 +166,50 @@ void TReplay::Plan() {
     nextPlanned_ = 0;
     runsDrawn_ = 0;
     fillsDrawn_ = 0;
+    runsOwed_ = 0;
+    fillsOwed_ = 0;
     std::int64_t lines = 0;
-    // Frames are planned until their lines are enough to share out over the pool, and never so
-    // many that they fill memory: a frame of more is planned and drawn in parts.
-    constexpr std::int64_t kBatchLines = 1 << 20;
-    constexpr std::size_t kBatchFrames = 128;
+    // Frames are planned, and their lines worked out together across the pool, until they are
+    // enough to keep the threads busy drawing them but never so many that they fill memory: a
+    // frame of more is planned and drawn in parts.
     bool full = false;
-    for (int frame = framesDone_; frame < drawingFrames_ && planned_.size() < kBatchFrames && !full;
-         ++frame) {
+    for (int frame = framesDone_; frame < drawingFrames_ && !full; ++frame) {
         const bool last = frame + 1 == drawingFrames_;
         const double until = totalMs_ * (frame + 1) / drawingFrames_;
         mergeFrom_ = runs_.size();
-        for (;;) {
-            if (lines >= kBatchLines) {
+        // Whether a piece fits in the frame: false when the frame is full in time or the
+        // batch in lines.
+        const auto fits = [&](double step) {
+            if (lines >= batchLines_) {
                 full = true;
-                break;
+                return false;
+            }
+            return last || replayMs_ + step <= until;
+        };
+        for (bool more = true; more && !full && Settle(cursor_);) {
+            if (!AtFill(cursor_)) {
+                // Asked once a stroke: the engine works a stroke's symmetry out at each ask.
+                const std::int32_t stroke = engineStroke_[cursor_.Stroke];
+                if (stroke != linesOf_) {
+                    linesOf_ = stroke;
+                    segmentLines_ = std::max<std::int64_t>(engine_.SegmentLines(stroke), 1);
+                }
+                more = WalkSegments(cursor_, [&](double step) {
+                    if (!fits(step)) return false;
+                    replayMs_ += step;
+                    Queue(cursor_);
+                    lines += segmentLines_;
+                    ++plannedPieces_;
+                    return true;
+                });
+                continue;
             }
             TCursor next = cursor_;
-            if (!Settle(next)) break;
             const double step = StepTo(next);
-            if (!last && replayMs_ + step > until) break;
+            if (!fits(step)) break;
             replayMs_ += step;
-            if (AtFill(next)) {
-                fills_.push_back({runs_.size(), std::int32_t(next.Fill)});
-                mergeFrom_ = runs_.size();
-            } else {
-                Queue(next);
-                lines += std::max<std::int64_t>(engine_.SegmentLines(runs_.back().Stroke), 1);
-            }
+            fills_.push_back({runs_.size(), std::int32_t(next.Fill)});
+            mergeFrom_ = runs_.size();
             ++plannedPieces_;
             Advance(next);
             cursor_ = next;
@@ -158,33 +219,52 @@ void TReplay::Plan() {
     engine_.WorkOutRuns(runs_);
 }
 
+void TReplay::DrawOwed() {
+    // The fills in their places among the segments.
+    for (; fillsDrawn_ < fillsOwed_; ++fillsDrawn_) {
+        const TPlannedFill& fill = fills_[fillsDrawn_];
+        engine_.DrawWorkedOut(runsDrawn_, fill.RunsBefore);
+        runsDrawn_ = std::max(runsDrawn_, fill.RunsBefore);
+        engine_.ReplayFillAt(fill.Fill);
+    }
+    engine_.DrawWorkedOut(runsDrawn_, runsOwed_);
+    runsDrawn_ = std::max(runsDrawn_, runsOwed_);
+}
+
+const QImage& TReplay::Image() {
+    DrawOwed();
+    return canvas_->Image();
+}
+
 bool TReplay::NextFrame() {
     if (framesDone_ >= frameCount_) return false;
     if (framesDone_ < drawingFrames_) {
         for (bool whole = false; !whole;) {
-            if (nextPlanned_ >= planned_.size()) Plan();
-            const TPlannedFrame& frame = planned_[nextPlanned_++];
-            // The fills in their places among the segments.
-            for (; fillsDrawn_ < frame.FillsEnd; ++fillsDrawn_) {
-                const TPlannedFill& fill = fills_[fillsDrawn_];
-                engine_.DrawWorkedOut(runsDrawn_, fill.RunsBefore);
-                runsDrawn_ = std::max(runsDrawn_, fill.RunsBefore);
-                engine_.ReplayFillAt(fill.Fill);
+            if (nextPlanned_ >= planned_.size()) {
+                // The next plan works out its runs over those of this one.
+                DrawOwed();
+                Plan();
             }
-            engine_.DrawWorkedOut(runsDrawn_, frame.RunsEnd);
-            runsDrawn_ = frame.RunsEnd;
+            const TPlannedFrame& frame = planned_[nextPlanned_++];
+            runsOwed_ = frame.RunsEnd;
+            fillsOwed_ = frame.FillsEnd;
             piecesDrawn_ = frame.Pieces;
             whole = frame.Whole;
         }
     } else if (framesDone_ == drawingFrames_ && !held_.isNull()) {
+        DrawOwed();
         // The picture the drawing keeps, as the export shows it.
         const TPixelRows rows = canvas_->PixelRows();
-        for (int y = 0; y < held_.height(); ++y) {
-            const QRgb* from = reinterpret_cast<const QRgb*>(held_.constScanLine(y));
-            QRgb* to = rows.Row(y);
-            for (int x = 0; x < held_.width(); ++x)
-                to[x] = from[x] | 0xFF000000u;
-        }
+        const int width = std::min(held_.width(), rows.Width);
+        ForRowBands([&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                const QRgb* from = reinterpret_cast<const QRgb*>(held_.constScanLine(y));
+                QRgb* to = rows.Row(y);
+                for (int x = 0; x < width; ++x)
+                    to[x] = from[x] | 0xFF000000u;
+            }
+        });
+        canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
     }
     ++framesDone_;
     return true;
