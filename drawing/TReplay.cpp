@@ -42,40 +42,47 @@ TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& t
     drawingFrames_ = std::max(frameCount_ - std::max(timing.HoldSeconds, 0) * fps, 1);
     frameCount_ = std::max(frameCount_, drawingFrames_);
 
-    // The whole walked once for its length, pauses cut.
-    TCursor at;
-    while (Settle(at)) {
-        if (!AtFill(at)) {
-            WalkSegments(at, [&](double step) {
-                totalMs_ += step;
-                ++pieceCount_;
-                return true;
-            });
-            continue;
-        }
-        totalMs_ += StepTo(at);
-        ++pieceCount_;
-        Advance(at);
-    }
-
-    // A rebuild's start: the canvas cleared, then the guides.
+    // A rebuild's start: the canvas cleared, then the guides; the whole walked once for its
+    // length (pauses cut) meanwhile.
     const TPixelRows rows = canvas_->PixelRows();
     const QRgb white = ColorToRgb(clWhite);
-    ForRowBands([&](int top, int bottom) { FillRows(rows, top, bottom, white); });
+    ForRowBands([&](int top, int bottom) { FillRows(rows, top, bottom, white); },
+                [&] {
+                    TCursor at;
+                    while (Settle(at)) {
+                        if (!AtFill(at)) {
+                            WalkSegments(at, [&](double step) {
+                                totalMs_ += step;
+                                ++pieceCount_;
+                                return true;
+                            });
+                            continue;
+                        }
+                        totalMs_ += StepTo(at);
+                        ++pieceCount_;
+                        Advance(at);
+                    }
+                });
     canvas_->MarkChanged(QRect(0, 0, w, h));
     engine_.DrawMirrors();
 }
 
 TReplay::~TReplay() = default;
 
-void TReplay::ForRowBands(const std::function<void(int top, int bottom)>& band) const {
+void TReplay::ForRowBands(const std::function<void(int top, int bottom)>& band,
+                          const std::function<void()>& alongside) const {
     // Bands of rows that keep their rows in the cache, shared out over the pool.
     constexpr int kRows = 64;
     const int height = canvas_->Height();
+    const std::size_t extra = alongside ? 1 : 0;
     TWorkerPool::Shared().Run(
-        std::size_t((height + kRows - 1) / kRows),
+        std::size_t((height + kRows - 1) / kRows) + extra,
         [&](std::size_t b) {
-            const int top = int(b) * kRows;
+            if (b < extra) {
+                alongside();
+                return;
+            }
+            const int top = int(b - extra) * kRows;
             band(top, std::min(top + kRows, height));
         },
         threads_);
@@ -159,7 +166,7 @@ void TReplay::Queue(const TCursor& at) {
         runs_.push_back({stroke, at.Segment, at.Segment});
 }
 
-void TReplay::Plan() {
+void TReplay::Plan(std::size_t drawFrom, std::size_t drawTo) {
     runs_.clear();
     fills_.clear();
     planned_.clear();
@@ -216,10 +223,10 @@ void TReplay::Plan() {
         }
         planned_.push_back({runs_.size(), fills_.size(), plannedPieces_, !full});
     }
-    engine_.WorkOutRuns(runs_);
+    engine_.WorkOutRuns(runs_, drawFrom, drawTo);
 }
 
-void TReplay::DrawOwed() {
+void TReplay::DrawOwedFills() {
     // The fills in their places among the segments.
     for (; fillsDrawn_ < fillsOwed_; ++fillsDrawn_) {
         const TPlannedFill& fill = fills_[fillsDrawn_];
@@ -227,6 +234,10 @@ void TReplay::DrawOwed() {
         runsDrawn_ = std::max(runsDrawn_, fill.RunsBefore);
         engine_.ReplayFillAt(fill.Fill);
     }
+}
+
+void TReplay::DrawOwed() {
+    DrawOwedFills();
     engine_.DrawWorkedOut(runsDrawn_, runsOwed_);
     runsDrawn_ = std::max(runsDrawn_, runsOwed_);
 }
@@ -241,9 +252,10 @@ bool TReplay::NextFrame() {
     if (framesDone_ < drawingFrames_) {
         for (bool whole = false; !whole;) {
             if (nextPlanned_ >= planned_.size()) {
-                // The next plan works out its runs over those of this one.
-                DrawOwed();
-                Plan();
+                // The runs owed after the last fill owed are drawn while the next plan's are
+                // worked out.
+                DrawOwedFills();
+                Plan(runsDrawn_, runsOwed_);
             }
             const TPlannedFrame& frame = planned_[nextPlanned_++];
             runsOwed_ = frame.RunsEnd;

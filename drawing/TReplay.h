@@ -83,8 +83,10 @@ private:
     int longestPause_ = 0;
     // Threads the pool may use for the replay, 0 for all.
     int threads_ = 0;
-    // band(top, bottom) for bands of the canvas's rows, across the pool.
-    void ForRowBands(const std::function<void(int top, int bottom)>& band) const;
+    // band(top, bottom) for bands of the canvas's rows, across the pool, and `alongside` (if
+    // any) on one of its threads meanwhile.
+    void ForRowBands(const std::function<void(int top, int bottom)>& band,
+                     const std::function<void()>& alongside = {}) const;
     // Where a walk over the pieces stands: the next fill, the stroke, the next segment of it,
     // and when the piece before was made.
     struct TCursor {
@@ -107,8 +109,9 @@ private:
     template <typename Take> bool WalkSegments(TCursor& at, Take&& take) const;
     bool AtFill(const TCursor& at) const;
     // Frames are planned ahead, many at once, their segments' lines worked out together across
-    // the pool; each frame then draws its runs and fills in order.
-    void Plan();
+    // the pool while runs [drawFrom, drawTo) of the plan before are drawn; each frame then
+    // draws its runs and fills in order.
+    void Plan(std::size_t drawFrom = 0, std::size_t drawTo = 0);
     void Queue(const TCursor& at);
     struct TPlannedFill {
         std::size_t RunsBefore = 0;
@@ -130,7 +133,9 @@ private:
     // What the frames made so far have drawn, once all is drawn that they owe.
     std::size_t runsOwed_ = 0;
     std::size_t fillsOwed_ = 0;
-    // Draws what the frames made so far still owe the canvas.
+    // Draws what the frames made so far still owe the canvas: the fills alone, with the runs
+    // before each, or everything.
+    void DrawOwedFills();
     void DrawOwed();
     // Runs before this one belong to a frame or fill before: never merged into.
     std::size_t mergeFrom_ = 0;

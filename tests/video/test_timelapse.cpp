@@ -482,9 +482,10 @@ TEST_P(ReplayLookedAt, FramesAreThoseOfOneThreadAndTheRebuildSoFar) {
         if ((frame + 1) % GetParam().Every != 0 && frame + 1 != many.FrameCount()) continue;
         ASSERT_EQ(many.PiecesDrawn(), one.PiecesDrawn());
         EXPECT_EQ(many.Image(), expected) << "frame " << frame;
-        if (frame < many.DrawingFrames())
+        if (frame < many.DrawingFrames()) {
             EXPECT_EQ(many.Image(), Rebuilt(FirstPieces(doc, many.PiecesDrawn())))
                 << "frame " << frame;
+        }
     }
     EXPECT_FALSE(many.NextFrame());
     EXPECT_EQ(many.Image(), Rebuilt(doc));
