@@ -565,10 +565,13 @@ void TDrawingEngine::WorkOutRuns(std::span<const TSegmentRun> runs, std::size_t 
     std::int64_t linesPerSegment = 1, pieceLines = 0;
     constexpr std::int64_t kPieceLines = 4096;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const TSegmentContext context = StrokeContext(strokes_[std::size_t(runs[r].Stroke)]);
-        if (out.Geometries.empty() || out.Geometries.back()->Context() != context) {
-            out.Geometries.push_back(std::make_unique<TFastGeometry>(context));
-            linesPerSegment = std::max<std::int64_t>(LinesPerSegment(context), 1);
+        // A stroke's context asked once for its runs in a row.
+        if (r == 0 || runs[r].Stroke != runs[r - 1].Stroke) {
+            const TSegmentContext context = StrokeContext(strokes_[std::size_t(runs[r].Stroke)]);
+            if (out.Geometries.empty() || out.Geometries.back()->Context() != context) {
+                out.Geometries.push_back(std::make_unique<TFastGeometry>(context));
+                linesPerSegment = std::max<std::int64_t>(LinesPerSegment(context), 1);
+            }
         }
         out.GeometryOf[r] = out.Geometries.size() - 1;
         if (r == 0 || pieceLines >= kPieceLines) {

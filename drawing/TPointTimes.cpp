@@ -73,7 +73,11 @@ std::uint32_t TPointTimes::At(std::size_t point) const {
     return std::uint32_t(ms);
 }
 
-std::uint32_t TPointTimes::TReader::At(std::size_t point) {
+void TPointTimes::TReader::DecodeStep(std::uint64_t& step) {
+    DecodeTimeEntry(times_->steps_, at_, step);
+}
+
+std::uint32_t TPointTimes::TReader::Seek(std::size_t point) {
     const TPointTimes& t = *times_;
     if (point + 1 >= t.count_) return t.last_;
     if (!placed_ || point < point_ || point - point_ >= kMarkEvery) {

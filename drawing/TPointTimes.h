@@ -26,9 +26,21 @@ public:
     class TReader {
     public:
         explicit TReader(const TPointTimes& times) : times_(&times) {}
-        std::uint32_t At(std::size_t point);
+        std::uint32_t At(std::size_t point) {
+            // The point after the one asked last, the walk's usual step: one step decoded.
+            if (placed_ && point == point_ + 1 && point + 1 < times_->count_) {
+                std::uint64_t step = 0;
+                DecodeStep(step);
+                ms_ += step;
+                point_ = point;
+                return std::uint32_t(ms_);
+            }
+            return Seek(point);
+        }
 
     private:
+        void DecodeStep(std::uint64_t& step);
+        std::uint32_t Seek(std::size_t point);
         const TPointTimes* times_;
         // The point whose time is ms_, and where its successor's step begins.
         std::size_t point_ = 0;

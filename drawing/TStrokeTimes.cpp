@@ -65,15 +65,11 @@ std::uint32_t PointMs(const TDrawingDocument& doc, std::int32_t stroke, std::int
     return record.Times.At(std::size_t(point));
 }
 
-std::uint32_t TPointMsWalk::At(const TDrawingDocument& doc, std::int32_t stroke,
-                               std::int32_t point) {
+void TPointMsWalk::Begin(const TDrawingDocument& doc, std::int32_t stroke) {
     const TStrokeRecord& record = doc.Strokes[std::size_t(stroke)];
-    if (!Timed(record)) return std::uint32_t(point);
-    if (stroke != stroke_ || !reader_) {
-        reader_.emplace(record.Times);
-        stroke_ = stroke;
-    }
-    return reader_->At(std::size_t(point));
+    stroke_ = stroke;
+    reader_.reset();
+    if (Timed(record)) reader_.emplace(record.Times);
 }
 
 std::uint64_t FillMs(const TDrawingDocument& doc, std::int32_t fill) {

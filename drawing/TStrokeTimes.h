@@ -33,10 +33,15 @@ std::uint32_t PointMs(const TDrawingDocument& doc, std::int32_t stroke, std::int
 // point asked before rather than from the stroke's nearest mark.
 class TPointMsWalk {
 public:
-    std::uint32_t At(const TDrawingDocument& doc, std::int32_t stroke, std::int32_t point);
+    std::uint32_t At(const TDrawingDocument& doc, std::int32_t stroke, std::int32_t point) {
+        if (stroke != stroke_) Begin(doc, stroke);
+        return reader_ ? reader_->At(std::size_t(point)) : std::uint32_t(point);
+    }
 
 private:
+    void Begin(const TDrawingDocument& doc, std::int32_t stroke);
     std::int32_t stroke_ = -1;
+    // None on the even pace.
     std::optional<TPointTimes::TReader> reader_;
 };
 
