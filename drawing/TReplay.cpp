@@ -27,7 +27,8 @@ TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& t
     if (sameSize && !doc.Picture.isNull() && doc.Picture.size() == QSize(w, h))
         held_ = doc.Picture.convertToFormat(QImage::Format_RGB32);
     doc_.Picture = QImage();
-    canvas_->SetSize(w, h);
+    // Not whitened here: the clearing below does it across the pool.
+    canvas_->SetSizeToRepaint(w, h);
     engine_.TakeDocument(doc_);
     engineStroke_.reserve(doc_.Strokes.size());
     std::int32_t kept = 0;
