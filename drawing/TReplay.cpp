@@ -63,6 +63,8 @@ TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& t
                         ++pieceCount_;
                         Advance(at);
                     }
+                    // The first frames planned too; their lines are worked out at the first.
+                    PlanFrames();
                 });
     canvas_->MarkChanged(QRect(0, 0, w, h));
     engine_.DrawMirrors();
@@ -167,7 +169,7 @@ void TReplay::Queue(const TCursor& at) {
         runs_.push_back({stroke, at.Segment, at.Segment});
 }
 
-void TReplay::Plan(std::size_t drawFrom, std::size_t drawTo) {
+void TReplay::PlanFrames() {
     runs_.clear();
     fills_.clear();
     planned_.clear();
@@ -224,7 +226,7 @@ void TReplay::Plan(std::size_t drawFrom, std::size_t drawTo) {
         }
         planned_.push_back({runs_.size(), fills_.size(), plannedPieces_, !full});
     }
-    engine_.WorkOutRuns(runs_, drawFrom, drawTo);
+    workedOut_ = false;
 }
 
 void TReplay::DrawOwedFills() {
@@ -252,11 +254,18 @@ bool TReplay::NextFrame() {
     if (framesDone_ >= frameCount_) return false;
     if (framesDone_ < drawingFrames_) {
         for (bool whole = false; !whole;) {
+            std::size_t drawFrom = 0, drawTo = 0;
             if (nextPlanned_ >= planned_.size()) {
                 // The runs owed after the last fill owed are drawn while the next plan's are
                 // worked out.
                 DrawOwedFills();
-                Plan(runsDrawn_, runsOwed_);
+                drawFrom = runsDrawn_;
+                drawTo = runsOwed_;
+                PlanFrames();
+            }
+            if (!workedOut_) {
+                engine_.WorkOutRuns(runs_, drawFrom, drawTo);
+                workedOut_ = true;
             }
             const TPlannedFrame& frame = planned_[nextPlanned_++];
             runsOwed_ = frame.RunsEnd;

@@ -108,10 +108,11 @@ private:
     // them, each step as StepTo gives it; false when one was not taken (the cursor then on it).
     template <typename Take> bool WalkSegments(TCursor& at, Take&& take) const;
     bool AtFill(const TCursor& at) const;
-    // Frames are planned ahead, many at once, their segments' lines worked out together across
-    // the pool while runs [drawFrom, drawTo) of the plan before are drawn; each frame then
-    // draws its runs and fills in order.
-    void Plan(std::size_t drawFrom = 0, std::size_t drawTo = 0);
+    // Frames are planned ahead, many at once; their segments' lines are then worked out
+    // together across the pool, while the runs the plan before still owes are drawn, and each
+    // frame draws its runs and fills in order.
+    void PlanFrames();
+    bool workedOut_ = false;
     void Queue(const TCursor& at);
     struct TPlannedFill {
         std::size_t RunsBefore = 0;
