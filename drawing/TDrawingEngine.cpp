@@ -428,9 +428,9 @@ namespace {
 
 using TWorkedOut = TDrawingEngineInternals::TWorkedOut;
 
-// The lines of a piece of runs, the piece's runs one after another, each sorted into the bands
-// its pen reaches in their order (a counting sort on run and band); lines wholly off the canvas
-// are left out. Without bands, as they are.
+// The lines of a piece of runs, sorted into the bands their pens reach, band after band and in
+// each band run after run, in their order; lines wholly off the canvas are left out. Without
+// bands, as they are.
 void WorkOutPiece(TWorkedOut& out, const std::span<const TSegments> strokes, int height,
                   std::size_t piece) {
     const std::size_t first = out.PieceStart[piece], end = out.PieceStart[piece + 1];
