@@ -7,6 +7,7 @@
 #include "raster/TLineRasteriser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -29,7 +30,6 @@ TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& t
     doc_.Picture = QImage();
     // Not whitened here: the clearing below does it across the pool.
     canvas_->SetSizeToRepaint(w, h);
-    engine_.TakeDocument(doc_);
     engineStroke_.reserve(doc_.Strokes.size());
     std::int32_t kept = 0;
     for (const TStrokeRecord& stroke : doc_.Strokes) {
@@ -43,11 +43,22 @@ TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& t
     drawingFrames_ = std::max(frameCount_ - std::max(timing.HoldSeconds, 0) * fps, 1);
     frameCount_ = std::max(frameCount_, drawingFrames_);
 
-    // A rebuild's start: the canvas cleared, then the guides; the whole walked once for its
-    // length (pauses cut) meanwhile.
+    // A rebuild's start: the canvas cleared, then the guides. Meanwhile the engine takes the
+    // document, and the whole is walked once for its length (pauses cut) and its first frames
+    // planned, which needs the engine's strokes.
     const TPixelRows rows = canvas_->PixelRows();
     const QRgb white = ColorToRgb(clWhite);
-    ForRowBands([&](int top, int bottom) { FillRows(rows, top, bottom, white); },
+    std::atomic<int> taken{0}; // 1 taken, -1 failed
+    const auto take = [&] {
+        try {
+            engine_.TakeDocument(doc_);
+        } catch (...) {
+            taken.store(-1, std::memory_order_release);
+            throw;
+        }
+        taken.store(1, std::memory_order_release);
+    };
+    ForRowBands([&](int top, int bottom) { FillRows(rows, top, bottom, white); }, take,
                 [&] {
                     TCursor at;
                     while (Settle(at)) {
@@ -63,8 +74,11 @@ TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& t
                         ++pieceCount_;
                         Advance(at);
                     }
-                    // The first frames planned too; their lines are worked out at the first.
-                    PlanFrames();
+                    // Their lines are worked out at the first frame.
+                    int state = 0;
+                    while ((state = taken.load(std::memory_order_acquire)) == 0)
+                        CpuPause();
+                    if (state > 0) PlanFrames();
                 });
     canvas_->MarkChanged(QRect(0, 0, w, h));
     engine_.DrawMirrors();
@@ -73,16 +87,18 @@ TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& t
 TReplay::~TReplay() = default;
 
 void TReplay::ForRowBands(const std::function<void(int top, int bottom)>& band,
-                          const std::function<void()>& alongside) const {
+                          const std::function<void()>& first,
+                          const std::function<void()>& second) const {
     // Bands of rows that keep their rows in the cache, shared out over the pool.
     constexpr int kRows = 64;
     const int height = canvas_->Height();
-    const std::size_t extra = alongside ? 1 : 0;
+    // Handed out first, in this order.
+    const std::size_t extra = first ? 2 : 0;
     TWorkerPool::Shared().Run(
         std::size_t((height + kRows - 1) / kRows) + extra,
         [&](std::size_t b) {
             if (b < extra) {
-                alongside();
+                (b == 0 ? first : second)();
                 return;
             }
             const int top = int(b - extra) * kRows;

@@ -83,10 +83,11 @@ private:
     int longestPause_ = 0;
     // Threads the pool may use for the replay, 0 for all.
     int threads_ = 0;
-    // band(top, bottom) for bands of the canvas's rows, across the pool, and `alongside` (if
-    // any) on one of its threads meanwhile.
+    // band(top, bottom) for bands of the canvas's rows, across the pool, and meanwhile `first`
+    // and `second` (if any) each on a thread of its own, `first` begun before `second`.
     void ForRowBands(const std::function<void(int top, int bottom)>& band,
-                     const std::function<void()>& alongside = {}) const;
+                     const std::function<void()>& first = {},
+                     const std::function<void()>& second = {}) const;
     // Where a walk over the pieces stands: the next fill, the stroke, the next segment of it,
     // and when the piece before was made.
     struct TCursor {
