@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "drawing/TTimeSteps.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,9 +31,15 @@ public:
         std::uint32_t At(std::size_t point) {
             // The point after the one asked last, the walk's usual step: one step decoded.
             if (placed_ && point == point_ + 1 && point + 1 < times_->count_) {
-                std::uint64_t step = 0;
-                DecodeStep(step);
-                ms_ += step;
+                // Mostly a step of one byte.
+                const std::vector<std::uint8_t>& steps = times_->steps_;
+                if (at_ < steps.size() && steps[at_] != kTimeEscape) {
+                    ms_ += steps[at_++];
+                } else {
+                    std::uint64_t step = 0;
+                    DecodeStep(step);
+                    ms_ += step;
+                }
                 point_ = point;
                 return std::uint32_t(ms_);
             }
