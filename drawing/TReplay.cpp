@@ -86,6 +86,15 @@ TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& t
 
 TReplay::~TReplay() = default;
 
+void TReplay::SetBatchLines(std::int64_t lines) {
+    batchLines_ = std::max<std::int64_t>(lines, 1);
+    if (framesDone_ > 0) return;
+    cursor_ = {};
+    replayMs_ = 0;
+    plannedPieces_ = 0;
+    PlanFrames();
+}
+
 void TReplay::ForRowBands(const std::function<void(int top, int bottom)>& band,
                           const std::function<void()>& first,
                           const std::function<void()>& second) const {

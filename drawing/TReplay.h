@@ -54,8 +54,9 @@ public:
         engine_.SetRedrawThreads(threads_);
     }
     // Lines worked out ahead at most, a frame of more worked out and drawn in parts; fewer
-    // for the tests. The frames are the same whatever the number.
-    void SetBatchLines(std::int64_t lines) { batchLines_ = std::max<std::int64_t>(lines, 1); }
+    // for the tests. Set before the first frame, it plans that frame's batch again. The frames
+    // are the same whatever the number.
+    void SetBatchLines(std::int64_t lines);
     // Makes the next frame; false once every frame has been made. A frame's lines are drawn
     // when its picture is asked for, or when later frames need the canvas (a fill reads it):
     // frames no one looks at are drawn together, across the pool by bands of rows.
