@@ -187,16 +187,19 @@ void FramesCase(const TDrawingDocument& doc, const TCaseSize& c) {
     ScalePenWidths(scaled, s, std::numeric_limits<int>::max());
     ScalePatterns(scaled, double(s));
     engine.OpenDocument(scaled);
-    const auto replayAll = [&] {
+    // Every frame made and the last one's picture asked for, which draws what it still owes;
+    // kept only for the check, as copying it is no part of the replay.
+    const auto replayAll = [&](bool keep) {
         TReplay replay(doc, c.Size, timing);
         while (replay.NextFrame()) {
         }
-        return replay.Image().copy();
+        const QImage& last = replay.Image();
+        return keep ? last.copy() : QImage();
     };
-    if (replayAll() != canvas->Image()) Fail("the replay's last frame is not the rebuild");
+    if (replayAll(true) != canvas->Image()) Fail("the replay's last frame is not the rebuild");
     if (gChecksOnly) return;
     const TPairedTimes t = MeasurePairs(
-        std::max(gPairs, 3), [&] { return SecondsOf([&] { replayAll(); }); },
+        std::max(gPairs, 3), [&] { return SecondsOf([&] { replayAll(false); }); },
         [&] { return SecondsOf([&] { engine.RedrawAll(); }); });
     Row("timelapse_frames", t.MedianOurs() * 1e3, t.MedianBaseline() * 1e3, t.MedianRatio(), "ms",
         "ratio <= 1.5", t.MedianRatio() <= 1.5);

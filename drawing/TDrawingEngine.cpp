@@ -425,108 +425,264 @@ std::int64_t TDrawingEngine::SegmentLines(std::int32_t strokeIndex) const {
     return LinesPerSegment(StrokeContext(strokes_[std::size_t(strokeIndex)]));
 }
 
-void TDrawingEngine::WorkOutRuns(std::span<const TSegmentRun> runs) {
-    TDrawingEngineInternals::TWorkedOut& out = internals_->WorkedOut;
+namespace {
+
+using TWorkedOut = TDrawingEngineInternals::TWorkedOut;
+
+// The lines of a piece of runs, sorted into the bands their pens reach, band after band and in
+// each band run after run, in their order; lines wholly off the canvas are left out. Without
+// bands, as they are.
+void WorkOutPiece(TWorkedOut& out, const std::span<const TSegments> strokes, int height,
+                  std::size_t piece) {
+    const std::size_t first = out.PieceStart[piece], end = out.PieceStart[piece + 1];
+    const std::size_t runs = end - first, count = out.BandCount, all = out.Runs.size();
+    // Filled away from the lists, whose neighbours other threads fill: growing one in place
+    // would write their cache line at every line.
+    std::vector<TLine> lines, sorted;
+    std::vector<std::uint32_t> runEnd;
+    runEnd.reserve(runs);
+    for (std::size_t r = first; r < end; ++r) {
+        const TDrawingEngine::TSegmentRun& run = out.Runs[r];
+        const TSegments& stroke = strokes[std::size_t(run.Stroke)];
+        const TFastGeometry& geometry = *out.Geometries[out.GeometryOf[r]];
+        for (std::int32_t k = run.First; k <= run.Last; ++k)
+            geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
+                                        stroke.Points[std::size_t(k)], lines);
+        runEnd.push_back(std::uint32_t(lines.size()));
+    }
+    if (!out.Bands) {
+        for (std::size_t i = 0; i < runs; ++i) {
+            out.Begin[first + i] = i == 0 ? 0 : runEnd[i - 1];
+            out.End[first + i] = runEnd[i];
+        }
+        sorted.swap(lines);
+        out.PieceLines[piece].swap(sorted);
+        return;
+    }
+    const TBandLayout& bands = *out.Bands;
+    // A counting sort on band, then run: counted, then each run's lines in each band placed.
+    std::vector<std::uint32_t> at(count * runs + 1, 0);
+    const auto each = [&](auto&& take) {
+        std::size_t line = 0;
+        for (std::size_t i = 0; i < runs; ++i) {
+            const std::int64_t reach =
+                PenReach(strokes[std::size_t(out.Runs[first + i].Stroke)].PenWidth);
+            for (; line < runEnd[i]; ++line) {
+                const TLine& l = lines[line];
+                const std::int64_t top = std::int64_t(std::min(l.From.y(), l.To.y())) - reach;
+                const std::int64_t bottom = std::int64_t(std::max(l.From.y(), l.To.y())) + reach;
+                if (bottom < 0 || top >= height) continue;
+                const int e = bands.BandOf(bottom);
+                for (int n = bands.BandOf(top); n <= e; ++n)
+                    take(at.data() + std::size_t(n) * runs + i, l);
+            }
+        }
+    };
+    each([](std::uint32_t* key, const TLine&) { ++key[1]; });
+    for (std::size_t k = 1; k < at.size(); ++k)
+        at[k] += at[k - 1];
+    for (std::size_t n = 0; n < count; ++n)
+        for (std::size_t i = 0; i < runs; ++i) {
+            out.Begin[n * all + first + i] = at[n * runs + i];
+            out.End[n * all + first + i] = at[n * runs + i + 1];
+        }
+    sorted.resize(at.back());
+    each([&](std::uint32_t* key, const TLine& l) { sorted[(*key)++] = l; });
+    out.PieceLines[piece].swap(sorted);
+}
+
+// Whether runs [from, to) are many lines, sorted into the canvas's bands, to draw by bands on
+// more than one thread; if so `order` is the bands, the busiest first, and the pens are ready.
+bool BandsDrawAcross(TDrawingEngineInternals& in, const TWorkedOut& out,
+                     std::span<const TSegments> strokes, const TPixelRows& rows, std::size_t from,
+                     std::size_t to, int threads, std::vector<std::uint32_t>& order) {
+    // Below this many lines, waking the pool costs more than it saves.
+    constexpr std::size_t kBandLines = 1 << 14;
+    order.clear();
+    if (!out.Bands || out.BandsHeight != rows.Height || threads <= 1) return false;
+    const std::size_t count = out.BandCount, all = out.Runs.size();
+    std::vector<std::size_t> load(count, 0);
+    std::size_t lines = 0;
+    for (std::size_t b = 0; b < count; ++b) {
+        for (std::size_t r = from; r < to; ++r)
+            load[b] += out.End[b * all + r] - out.Begin[b * all + r];
+        lines += load[b];
+    }
+    if (lines < kBandLines) return false;
+    std::vector<TLinePen>& pens = in.Pens;
+    std::vector<std::size_t>& penOf = in.PenOf;
+    // A replay's pens are few; one of many colours starts the list again now and then.
+    if (pens.size() > 64) pens.clear();
+    penOf.clear();
+    for (std::size_t r = from; r < to; ++r) {
+        const TSegments& stroke = strokes[std::size_t(out.Runs[r].Stroke)];
+        const QRgb color = ColorToRgb(stroke.Color);
+        std::size_t pen = 0;
+        while (pen < pens.size() &&
+               (pens[pen].Width() != stroke.PenWidth || pens[pen].Color() != color))
+            ++pen;
+        if (pen == pens.size()) pens.emplace_back(stroke.PenWidth, color);
+        penOf.push_back(pen);
+    }
+    // Busiest first, so that no thread is left with a long band at the end.
+    order.resize(count);
+    for (std::size_t b = 0; b < count; ++b)
+        order[b] = std::uint32_t(b);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t x, std::uint32_t y) { return load[x] > load[y]; });
+    return true;
+}
+
+// Band b of runs [from, to), as BandsDrawAcross made them ready.
+void DrawBand(const TDrawingEngineInternals& in, const TWorkedOut& out, const TPixelRows& rows,
+              std::size_t b, std::size_t from, std::size_t to) {
+    const std::vector<TLinePen>& pens = in.Pens;
+    const std::vector<std::size_t>& penOf = in.PenOf;
+    const int top = out.Bands->Top(int(b)), bottom = out.Bands->Top(int(b) + 1);
+    const std::uint32_t* const begin = out.Begin.data() + b * out.Runs.size();
+    const std::uint32_t* const end = out.End.data() + b * out.Runs.size();
+    for (std::size_t r = from; r < to; ++r) {
+        const TLinePen& pen = pens[penOf[r - from]];
+        const TLine* const lines = out.PieceLines[out.PieceOf[r]].data();
+        for (std::uint32_t l = begin[r]; l < end[r]; ++l)
+            pen.Draw(rows, top, bottom, lines[l]);
+    }
+}
+
+} // namespace
+
+void TDrawingEngine::WorkOutRuns(std::span<const TSegmentRun> runs, std::size_t drawFrom,
+                                 std::size_t drawTo) {
+    TDrawingEngineInternals& in = *internals_;
+    TWorkedOut& out = in.WorkedOut[1 - in.WorkedOutNow];
     const int threads =
         redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
-    // Each context's geometry made once, here: the pieces below only read them.
+    // Each context's geometry made once, here: the pieces below only read them. Runs in a row
+    // go out to the threads together, a few thousand lines at a time, as a redraw's pieces do.
     out.Geometries.clear();
     out.GeometryOf.resize(runs.size());
+    out.PieceOf.resize(runs.size());
+    out.PieceStart.clear();
+    std::int64_t linesPerSegment = 1, pieceLines = 0;
+    constexpr std::int64_t kPieceLines = 4096;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const TSegmentContext context = StrokeContext(strokes_[std::size_t(runs[r].Stroke)]);
-        if (out.Geometries.empty() || out.Geometries.back()->Context() != context)
-            out.Geometries.push_back(std::make_unique<TFastGeometry>(context));
+        // A stroke's context asked once for its runs in a row.
+        if (r == 0 || runs[r].Stroke != runs[r - 1].Stroke) {
+            const TSegmentContext context = StrokeContext(strokes_[std::size_t(runs[r].Stroke)]);
+            if (out.Geometries.empty() || out.Geometries.back()->Context() != context) {
+                out.Geometries.push_back(std::make_unique<TFastGeometry>(context));
+                linesPerSegment = std::max<std::int64_t>(LinesPerSegment(context), 1);
+            }
+        }
         out.GeometryOf[r] = out.Geometries.size() - 1;
+        if (r == 0 || pieceLines >= kPieceLines) {
+            out.PieceStart.push_back(r);
+            pieceLines = 0;
+        }
+        out.PieceOf[r] = std::uint32_t(out.PieceStart.size() - 1);
+        pieceLines += (std::int64_t(runs[r].Last) - runs[r].First + 1) * linesPerSegment;
     }
+    const std::size_t pieces = out.PieceStart.size();
+    out.PieceStart.push_back(runs.size());
     out.Runs.assign(runs.begin(), runs.end());
-    if (out.Lines.size() < runs.size()) out.Lines.resize(runs.size());
+    if (out.PieceLines.size() < pieces) out.PieceLines.resize(pieces);
+    // Sorted into bands of rows as they are worked out, so that runs drawn together share the
+    // rows out over the pool with each band reading its own lines only. A line observer sees
+    // them as they are, in order.
+    const int height = canvas_->Height();
+    out.Bands.reset();
+    out.BandCount = 1;
+    if (threads > 1 && height > 1 && !canvas_->HasLineObserver()) {
+        out.Bands.emplace(height, threads);
+        out.BandsHeight = height;
+        out.BandCount = std::size_t(out.Bands->Count());
+    }
+    out.Begin.resize(runs.size() * out.BandCount);
+    out.End.resize(runs.size() * out.BandCount);
+    const std::span<const TSegments> strokes(strokes_);
+    // The runs of the set before drawn by bands in the same go, the busiest first: no piece
+    // waits for another.
+    std::vector<std::uint32_t> order;
+    TWorkedOut& before = in.WorkedOut[in.WorkedOutNow];
+    drawTo = std::min(drawTo, before.Runs.size());
+    const TPixelRows rows = canvas_->PixelRows();
+    if (drawFrom < drawTo &&
+        !BandsDrawAcross(in, before, strokes, rows, drawFrom, drawTo, threads, order))
+        DrawWorkedOut(drawFrom, drawTo);
+    const std::size_t drawing = order.size();
+    if (drawing > 0) MarkShowsRebuild(false);
     pool_->Run(
-        runs.size(),
-        [&](std::size_t r) {
-            const TSegmentRun& run = out.Runs[r];
-            const TSegments& stroke = strokes_[std::size_t(run.Stroke)];
-            const TFastGeometry& geometry = *out.Geometries[out.GeometryOf[r]];
-            std::vector<TLine>& lines = out.Lines[r];
-            lines.clear();
-            for (std::int32_t k = run.First; k <= run.Last; ++k)
-                geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
-                                            stroke.Points[std::size_t(k)], lines);
+        drawing + pieces,
+        [&](std::size_t i) {
+            if (i < drawing)
+                DrawBand(in, before, rows, order[i], drawFrom, drawTo);
+            else
+                WorkOutPiece(out, strokes, height, i - drawing);
         },
         threads);
+    if (drawing > 0) canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
+    in.WorkedOutNow = 1 - in.WorkedOutNow;
 }
 
 void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
-    TDrawingEngineInternals::TWorkedOut& out = internals_->WorkedOut;
+    TDrawingEngineInternals& in = *internals_;
+    const TWorkedOut& out = in.WorkedOut[in.WorkedOutNow];
     to = std::min(to, out.Runs.size());
     if (from >= to) return;
     MarkShowsRebuild(false);
     const TPixelRows rows = canvas_->PixelRows();
-    if (canvas_->HasLineObserver() || rows.Height <= 0 || rows.Width <= 0) {
+    if (rows.Height <= 0 || rows.Width <= 0) return;
+    const std::size_t count = out.BandCount, all = out.Runs.size();
+    const auto runLines = [&](std::size_t r, std::size_t b) {
+        const TLine* const lines = out.PieceLines[out.PieceOf[r]].data();
+        return std::span<const TLine>(lines + out.Begin[b * all + r], lines + out.End[b * all + r]);
+    };
+    if (!out.Bands && canvas_->HasLineObserver()) {
         for (std::size_t r = from; r < to; ++r) {
             const TSegments& stroke = strokes_[std::size_t(out.Runs[r].Stroke)];
-            canvas_->DrawLines(out.Lines[r], {stroke.PenWidth, stroke.Color});
+            canvas_->DrawLines(runLines(r, 0), {stroke.PenWidth, stroke.Color});
         }
         return;
     }
-    std::size_t lineCount = 0;
-    for (std::size_t r = from; r < to; ++r)
-        lineCount += out.Lines[r].size();
     const int threads =
         redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
-    // A frame of many lines is drawn band by band across the pool, each band over every line
-    // in order; below this, waking the pool costs more than it saves.
-    constexpr std::size_t kBandLines = 1 << 14;
-    if (threads > 1 && rows.Height > 1 && lineCount >= kBandLines) {
-        std::vector<TLinePen>& pens = out.Pens;
-        std::vector<std::size_t>& penOf = out.PenOf;
-        penOf.clear();
-        for (std::size_t r = from; r < to; ++r) {
-            const TSegments& stroke = strokes_[std::size_t(out.Runs[r].Stroke)];
-            const QRgb color = ColorToRgb(stroke.Color);
-            std::size_t pen = 0;
-            while (pen < pens.size() &&
-                   (pens[pen].Width() != stroke.PenWidth || pens[pen].Color() != color))
-                ++pen;
-            if (pen == pens.size()) pens.emplace_back(stroke.PenWidth, color);
-            penOf.push_back(pen);
-        }
-        const int bands = std::min(rows.Height, 2 * threads);
+    std::vector<std::uint32_t> order;
+    if (BandsDrawAcross(in, out, strokes_, rows, from, to, threads, order)) {
         pool_->Run(
-            std::size_t(bands),
-            [&](std::size_t b) {
-                const int top = int(std::int64_t(rows.Height) * std::int64_t(b) / bands);
-                const int bottom = int(std::int64_t(rows.Height) * std::int64_t(b + 1) / bands);
-                for (std::size_t r = from; r < to; ++r) {
-                    const TLinePen& pen = pens[penOf[r - from]];
-                    for (const TLine& line : out.Lines[r])
-                        if (pen.Bottom(line) >= top && pen.Top(line) < bottom)
-                            pen.Draw(rows, top, bottom, line);
-                }
-            },
+            order.size(), [&](std::size_t i) { DrawBand(in, out, rows, order[i], from, to); },
             threads);
-        // A replay's pens are few; one of many colours starts the list again now and then.
-        if (pens.size() > 64) pens.clear();
         canvas_->MarkChanged(QRect(0, 0, rows.Width, rows.Height));
         return;
     }
-    // Straight onto the rows, the part changed marked once: the same pixels as DrawLines.
+    // Sorted into bands for a canvas of another height, the lines are drawn within the rows
+    // both have.
+    const auto bandRows = [&](std::size_t b) {
+        if (!out.Bands) return std::pair{0, rows.Height};
+        return std::pair{std::min(out.Bands->Top(int(b)), rows.Height),
+                         std::min(out.Bands->Top(int(b) + 1), rows.Height)};
+    };
+    // Straight onto the rows, band after band, each with its lines in order (the same pixels as
+    // DrawLines), the part changed marked once.
     std::int64_t left = rows.Width, top = rows.Height, right = -1, bottom = -1;
     for (std::size_t r = from; r < to; ++r) {
         const TSegments& stroke = strokes_[std::size_t(out.Runs[r].Stroke)];
         const QRgb color = ColorToRgb(stroke.Color);
-        if (!out.Pen || out.Pen->Width() != stroke.PenWidth || out.Pen->Color() != color)
-            out.Pen = std::make_unique<TLinePen>(stroke.PenWidth, color);
-        const TLinePen& pen = *out.Pen;
+        if (!in.Pen || in.Pen->Width() != stroke.PenWidth || in.Pen->Color() != color)
+            in.Pen = std::make_unique<TLinePen>(stroke.PenWidth, color);
+        const TLinePen& pen = *in.Pen;
         // How far the pen reaches beyond a line's end points.
         const std::int64_t reach = pen.Bottom(TLine{}) + 1;
-        for (const TLine& line : out.Lines[r]) {
-            const std::int64_t lineTop = pen.Top(line), lineBottom = pen.Bottom(line);
-            if (lineBottom < 0 || lineTop >= rows.Height) continue;
-            pen.Draw(rows, 0, rows.Height, line);
-            left = std::min<std::int64_t>(left, std::min(line.From.x(), line.To.x()) - reach);
-            right = std::max<std::int64_t>(right, std::max(line.From.x(), line.To.x()) + reach);
-            top = std::min(top, lineTop);
-            bottom = std::max(bottom, lineBottom);
+        for (std::size_t b = 0; b < count; ++b) {
+            const auto [bandTop, bandBottom] = bandRows(b);
+            for (const TLine& line : runLines(r, b)) {
+                const std::int64_t lineTop = pen.Top(line), lineBottom = pen.Bottom(line);
+                if (lineBottom < bandTop || lineTop >= bandBottom) continue;
+                pen.Draw(rows, bandTop, bandBottom, line);
+                left = std::min<std::int64_t>(left, std::min(line.From.x(), line.To.x()) - reach);
+                right = std::max<std::int64_t>(right, std::max(line.From.x(), line.To.x()) + reach);
+                top = std::min(top, lineTop);
+                bottom = std::max(bottom, lineBottom);
+            }
         }
     }
     if (right < 0 || left >= rows.Width) return;

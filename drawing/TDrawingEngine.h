@@ -130,7 +130,10 @@ public:
     std::int64_t SegmentLines(std::int32_t strokeIndex) const;
     // Works out the lines of the runs' segments, each in its stroke's context as a rebuild picks
     // it, on the pool's threads, for DrawWorkedOut: a replay's frames worked out many at once.
-    void WorkOutRuns(std::span<const TSegmentRun> runs);
+    // Runs [drawFrom, drawTo) of those worked out before are drawn meanwhile, as DrawWorkedOut
+    // would draw them first.
+    void WorkOutRuns(std::span<const TSegmentRun> runs, std::size_t drawFrom = 0,
+                     std::size_t drawTo = 0);
     // Draws runs [from, to) of those worked out last over the canvas as it is, in order: the
     // same pixels as DrawSegment on each of their segments in turn.
     void DrawWorkedOut(std::size_t from, std::size_t to);

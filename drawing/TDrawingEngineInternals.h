@@ -33,19 +33,35 @@ struct TDrawingEngineInternals {
     TCanvasCheckpoints Checkpoints;
     // Set while the canvas shows exactly what a rebuild under this key gives.
     std::optional<TRebuildKey> Shows;
-    // Runs of segments worked out ahead for a replay: each run's lines, the geometries of
-    // their contexts, and the pens drawn with, kept from one batch to the next.
+    // Runs of segments worked out ahead for a replay: the geometries of their contexts, and
+    // their lines, worked out a piece of runs in a row at a time. Two sets, so that the runs of
+    // one are drawn while those of the next are worked out.
     struct TWorkedOut {
         std::vector<TDrawingEngine::TSegmentRun> Runs;
-        std::vector<std::vector<TLine>> Lines;
         std::vector<std::unique_ptr<TFastGeometry>> Geometries;
         std::vector<std::size_t> GeometryOf;
-        std::unique_ptr<TLinePen> Pen;
-        // The pens of a frame drawn across the pool, and each run's.
-        std::vector<TLinePen> Pens;
-        std::vector<std::size_t> PenOf;
+        // Where each piece's runs begin, each run's piece, and each piece's lines.
+        std::vector<std::size_t> PieceStart;
+        std::vector<std::uint32_t> PieceOf;
+        std::vector<std::vector<TLine>> PieceLines;
+        // The canvas's rows cut into bands as the lines were worked out, for so many rows, the
+        // lines of each run sorted into them in order: run r's lines in band b are those of its
+        // piece from Begin[b * Runs.size() + r] to End[...]; a piece holds its lines band after
+        // band, so that a band reads its lines of the piece's runs one after another. Without
+        // bands, one band holds the lines as they were worked out.
+        std::optional<TBandLayout> Bands;
+        int BandsHeight = 0;
+        std::size_t BandCount = 1;
+        std::vector<std::uint32_t> Begin, End;
     };
-    TWorkedOut WorkedOut;
+    TWorkedOut WorkedOut[2];
+    // The set worked out last.
+    std::size_t WorkedOutNow = 0;
+    // The pen of runs drawn on the calling thread, the pens of runs drawn across the pool and
+    // each run's.
+    std::unique_ptr<TLinePen> Pen;
+    std::vector<TLinePen> Pens;
+    std::vector<std::size_t> PenOf;
     // Counts what moves the points: a rescale, an open, new strokes.
     std::uint64_t Epoch = 0;
 };

@@ -73,4 +73,25 @@ std::uint32_t TPointTimes::At(std::size_t point) const {
     return std::uint32_t(ms);
 }
 
+void TPointTimes::TReader::DecodeStep(std::uint64_t& step) {
+    DecodeTimeEntry(times_->steps_, at_, step);
+}
+
+std::uint32_t TPointTimes::TReader::Seek(std::size_t point) {
+    const TPointTimes& t = *times_;
+    if (point + 1 >= t.count_) return t.last_;
+    if (!placed_ || point < point_ || point - point_ >= kMarkEvery) {
+        const TMark& mark = t.marks_[point / kMarkEvery];
+        point_ = point / kMarkEvery * kMarkEvery;
+        at_ = mark.At;
+        ms_ = mark.Ms;
+        placed_ = true;
+    }
+    for (std::uint64_t step = 0; point_ < point; ++point_) {
+        DecodeTimeEntry(t.steps_, at_, step);
+        ms_ += step;
+    }
+    return std::uint32_t(ms_);
+}
+
 } // namespace skrivel

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "drawing/TTimeSteps.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,6 +23,39 @@ public:
     // Milliseconds from the press to point `point`; the last point's beyond the end.
     std::uint32_t At(std::size_t point) const;
     std::uint32_t LastMs() const { return last_; }
+    // Reads points' times as At does, in rising order each step decoded once, for a walk
+    // along the stroke; it goes back to a mark for a point before the one asked last.
+    class TReader {
+    public:
+        explicit TReader(const TPointTimes& times) : times_(&times) {}
+        std::uint32_t At(std::size_t point) {
+            // The point after the one asked last, the walk's usual step: one step decoded.
+            if (placed_ && point == point_ + 1 && point + 1 < times_->count_) {
+                // Mostly a step of one byte.
+                const std::vector<std::uint8_t>& steps = times_->steps_;
+                if (at_ < steps.size() && steps[at_] != kTimeEscape) {
+                    ms_ += steps[at_++];
+                } else {
+                    std::uint64_t step = 0;
+                    DecodeStep(step);
+                    ms_ += step;
+                }
+                point_ = point;
+                return std::uint32_t(ms_);
+            }
+            return Seek(point);
+        }
+
+    private:
+        void DecodeStep(std::uint64_t& step);
+        std::uint32_t Seek(std::size_t point);
+        const TPointTimes* times_;
+        // The point whose time is ms_, and where its successor's step begins.
+        std::size_t point_ = 0;
+        std::size_t at_ = 0;
+        std::uint64_t ms_ = 0;
+        bool placed_ = false;
+    };
 
     // Begins again with the press at `startMs` and its first point at 0.
     void Start(std::uint64_t startMs);

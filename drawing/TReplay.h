@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,11 +49,20 @@ public:
     int FramesDone() const { return framesDone_; }
     // Threads a frame's pieces may be drawn on, the calling one included; 0 for all the pool
     // has. The frames are the same whatever the number.
-    void SetThreads(int threads) { engine_.SetRedrawThreads(threads); }
-    // Makes the next frame; false once every frame has been made.
+    void SetThreads(int threads) {
+        threads_ = std::max(threads, 0);
+        engine_.SetRedrawThreads(threads_);
+    }
+    // Lines worked out ahead at most, a frame of more worked out and drawn in parts; fewer
+    // for the tests. Set before the first frame, it plans that frame's batch again. The frames
+    // are the same whatever the number.
+    void SetBatchLines(std::int64_t lines);
+    // Makes the next frame; false once every frame has been made. A frame's lines are drawn
+    // when its picture is asked for, or when later frames need the canvas (a fill reads it):
+    // frames no one looks at are drawn together, across the pool by bands of rows.
     bool NextFrame();
-    // The frame last made, Format_RGB32.
-    const QImage& Image() const { return canvas_->Image(); }
+    // The frame last made, Format_RGB32, drawn in full first.
+    const QImage& Image();
     // The pieces (segments and fills) a frame draws, for the tests: how many the frame made so
     // far has drawn in all.
     std::int64_t PiecesDrawn() const { return piecesDrawn_; }
@@ -71,6 +82,13 @@ private:
     int drawingFrames_ = 0;
     int framesDone_ = 0;
     int longestPause_ = 0;
+    // Threads the pool may use for the replay, 0 for all.
+    int threads_ = 0;
+    // band(top, bottom) for bands of the canvas's rows, across the pool, and meanwhile `first`
+    // and `second` (if any) each on a thread of its own, `first` begun before `second`.
+    void ForRowBands(const std::function<void(int top, int bottom)>& band,
+                     const std::function<void()>& first = {},
+                     const std::function<void()>& second = {}) const;
     // Where a walk over the pieces stands: the next fill, the stroke, the next segment of it,
     // and when the piece before was made.
     struct TCursor {
@@ -79,18 +97,24 @@ private:
         std::int32_t Segment = 1;
         std::uint64_t LastMs = 0;
         bool Started = false;
+        TPointMsWalk Times;
     };
     // Moves to the next piece to draw; false when none is left.
     bool Settle(TCursor& at) const;
     // When the piece at the cursor was made, never before the one before it.
-    std::uint64_t TimeAt(const TCursor& at) const;
+    std::uint64_t TimeAt(TCursor& at) const;
     // The replay's milliseconds from the piece before to the one at the cursor, pauses cut.
     double StepTo(TCursor& at) const;
     void Advance(TCursor& at) const;
+    // From the cursor on a segment, the stroke's segments one by one while take(step) takes
+    // them, each step as StepTo gives it; false when one was not taken (the cursor then on it).
+    template <typename Take> bool WalkSegments(TCursor& at, Take&& take) const;
     bool AtFill(const TCursor& at) const;
-    // Frames are planned ahead, many at once, their segments' lines worked out together across
-    // the pool; each frame then draws its runs and fills in order.
-    void Plan();
+    // Frames are planned ahead, many at once; their segments' lines are then worked out
+    // together across the pool, while the runs the plan before still owes are drawn, and each
+    // frame draws its runs and fills in order.
+    void PlanFrames();
+    bool workedOut_ = false;
     void Queue(const TCursor& at);
     struct TPlannedFill {
         std::size_t RunsBefore = 0;
@@ -109,9 +133,20 @@ private:
     std::size_t nextPlanned_ = 0;
     std::size_t runsDrawn_ = 0;
     std::size_t fillsDrawn_ = 0;
+    // What the frames made so far have drawn, once all is drawn that they owe.
+    std::size_t runsOwed_ = 0;
+    std::size_t fillsOwed_ = 0;
+    // Draws what the frames made so far still owe the canvas: the fills alone, with the runs
+    // before each, or everything.
+    void DrawOwedFills();
+    void DrawOwed();
     // Runs before this one belong to a frame or fill before: never merged into.
     std::size_t mergeFrom_ = 0;
     std::int64_t plannedPieces_ = 0;
+    std::int64_t batchLines_ = std::int64_t(1) << 20;
+    // The lines a segment of the engine's stroke linesOf_ draws.
+    std::int32_t linesOf_ = -1;
+    std::int64_t segmentLines_ = 1;
     TCursor cursor_;
     // Milliseconds of the replay so far (pauses cut) and of the whole.
     double replayMs_ = 0;

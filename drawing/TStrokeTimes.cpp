@@ -65,6 +65,13 @@ std::uint32_t PointMs(const TDrawingDocument& doc, std::int32_t stroke, std::int
     return record.Times.At(std::size_t(point));
 }
 
+void TPointMsWalk::Begin(const TDrawingDocument& doc, std::int32_t stroke) {
+    const TStrokeRecord& record = doc.Strokes[std::size_t(stroke)];
+    stroke_ = stroke;
+    reader_.reset();
+    if (Timed(record)) reader_.emplace(record.Times);
+}
+
 std::uint64_t FillMs(const TDrawingDocument& doc, std::int32_t fill) {
     return TDrawingMoments(doc).Fill(fill);
 }

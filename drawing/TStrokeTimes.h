@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,6 +28,22 @@ std::uint64_t StrokeStartMs(const TDrawingDocument& doc, std::int32_t stroke);
 // Milliseconds from that press to the moment point `point` of the stroke was drawn; 0 for the
 // first point, never decreasing along the stroke.
 std::uint32_t PointMs(const TDrawingDocument& doc, std::int32_t stroke, std::int32_t point);
+
+// PointMs for a walk along a drawing's strokes, which reads each point's time on from the
+// point asked before rather than from the stroke's nearest mark.
+class TPointMsWalk {
+public:
+    std::uint32_t At(const TDrawingDocument& doc, std::int32_t stroke, std::int32_t point) {
+        if (stroke != stroke_) Begin(doc, stroke);
+        return reader_ ? reader_->At(std::size_t(point)) : std::uint32_t(point);
+    }
+
+private:
+    void Begin(const TDrawingDocument& doc, std::int32_t stroke);
+    std::int32_t stroke_ = -1;
+    // None on the even pace.
+    std::optional<TPointTimes::TReader> reader_;
+};
 
 // Milliseconds from the start of the drawing to fill `fill`.
 std::uint64_t FillMs(const TDrawingDocument& doc, std::int32_t fill);

@@ -414,6 +414,93 @@ TEST(Replay, FramesDrawnAcrossThePoolAreThoseOfOneThread) {
     }
 }
 
+// Strokes of three colours and widths crossing each other under the kaleidoscope, with a fill
+// inside a closed shape just drawn and another between the crossing strokes: kept without times,
+// so that each frame draws about as many pieces and the fills fall inside frames.
+TDrawingDocument CrossingDrawing() {
+    auto canvas = std::make_shared<TCanvas>();
+    canvas->SetSize(300, 200);
+    TDrawingEngine engine(canvas);
+    engine.CanvasResized(300, 200);
+    TDrawSettings settings = RosetteKaleidoscopeSettings();
+    settings.Keep.AsDrawn = true;
+    engine.SetSettings(settings);
+    engine.DeriveMirrorFan();
+    const auto stroke = [&](const std::vector<QPoint>& path) {
+        engine.BeginStroke(path[0].x(), path[0].y());
+        for (std::size_t i = 1; i < path.size(); ++i)
+            engine.AddPoint(path[i].x(), path[i].y());
+        engine.EndStroke();
+    };
+    stroke({{130, 90}, {170, 90}, {170, 120}, {130, 120}, {130, 90}});
+    engine.FillAt(150, 105);
+    const TColor colors[] = {clRed, clBlue, clBlack};
+    for (std::uint32_t s = 0; s < 24; ++s) {
+        settings.Pen = {colors[s % 3], int(1 + s % 4), s < 12 ? clYellow : clGray};
+        engine.SetSettings(settings);
+        stroke(WanderingPath(80, QRect(20, 10, 260, 180), 40 + s));
+        if (s == 11) engine.FillAt(150, 100);
+    }
+    TDrawingDocument doc = engine.Document();
+    doc.Picture = QImage();
+    for (TStrokeRecord& record : doc.Strokes)
+        record.Times.clear();
+    for (TFillRecord& fill : doc.Fills)
+        fill.Ms = 0;
+    return doc;
+}
+
+// Frames looked at one by one, now and then or only at the end (their lines then drawn many
+// frames at once, by bands across the pool, around the fills), their lines worked out many
+// frames ahead or a part of a frame at a time, are those of one thread drawing every frame in
+// turn, and each the rebuild of the pieces drawn so far.
+struct TLookCase {
+    const char* Name;
+    int Every; // frames between the ones looked at
+    int Threads;
+    // Lines worked out ahead: few enough to end batches inside frames.
+    std::int64_t BatchLines = std::int64_t(1) << 20;
+};
+
+class ReplayLookedAt : public ::testing::TestWithParam<TLookCase> {};
+
+TEST_P(ReplayLookedAt, FramesAreThoseOfOneThreadAndTheRebuildSoFar) {
+    const TDrawingDocument doc = CrossingDrawing();
+    TReplayTiming timing;
+    timing.LengthSeconds = 4;
+    timing.FramesPerSecond = 4;
+    TReplay one(doc, QSize(doc.Width, doc.Height), timing),
+        many(doc, QSize(doc.Width, doc.Height), timing);
+    one.SetThreads(1);
+    many.SetThreads(GetParam().Threads);
+    many.SetBatchLines(GetParam().BatchLines);
+    ASSERT_EQ(many.DrawingFrames(), 8);
+    while (one.NextFrame()) {
+        ASSERT_TRUE(many.NextFrame());
+        const int frame = one.FramesDone() - 1;
+        const QImage& expected = one.Image();
+        if ((frame + 1) % GetParam().Every != 0 && frame + 1 != many.FrameCount()) continue;
+        ASSERT_EQ(many.PiecesDrawn(), one.PiecesDrawn());
+        EXPECT_EQ(many.Image(), expected) << "frame " << frame;
+        if (frame < many.DrawingFrames()) {
+            EXPECT_EQ(many.Image(), Rebuilt(FirstPieces(doc, many.PiecesDrawn())))
+                << "frame " << frame;
+        }
+    }
+    EXPECT_FALSE(many.NextFrame());
+    EXPECT_EQ(many.Image(), Rebuilt(doc));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ReplayLookedAt,
+                         ::testing::Values(TLookCase{"EveryFrame", 1, 0},
+                                           TLookCase{"EveryFourth", 4, 0},
+                                           TLookCase{"OnlyTheLast", 1000, 0},
+                                           TLookCase{"EveryFourthOnThree", 4, 3},
+                                           TLookCase{"OnlyTheLastOnThree", 1000, 3},
+                                           TLookCase{"EveryFrameInSmallBatches", 1, 3, 3000},
+                                           TLookCase{"EveryFourthInSmallBatches", 4, 0, 3000}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Bad input is refused with a message that says the ranges, the program's code as an export's,
 // and no file written; the drawing stays as it was.
 struct TBadCase {
