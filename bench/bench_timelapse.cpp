@@ -187,22 +187,35 @@ void FramesCase(const TDrawingDocument& doc, const TCaseSize& c) {
     ScalePenWidths(scaled, s, std::numeric_limits<int>::max());
     ScalePatterns(scaled, double(s));
     engine.OpenDocument(scaled);
-    // Every frame made and the last one's picture asked for, which draws what it still owes;
-    // kept only for the check, as copying it is no part of the replay.
-    const auto replayAll = [&](bool keep) {
+    // Every frame made and its picture asked for, as the encoder asks for each; a pixel of it
+    // read so that nothing can be left owed. The last picture is kept only for the check, as
+    // copying it is no part of the replay.
+    const auto replayAll = [&](bool lookAtEach, bool keep) {
         TReplay replay(doc, c.Size, timing);
-        while (replay.NextFrame()) {
-        }
+        volatile QRgb seen = 0;
+        while (replay.NextFrame())
+            if (lookAtEach) seen = replay.Image().pixel(0, 0);
         const QImage& last = replay.Image();
+        seen = last.pixel(0, 0);
+        (void)seen;
         return keep ? last.copy() : QImage();
     };
-    if (replayAll(true) != canvas->Image()) Fail("the replay's last frame is not the rebuild");
+    if (replayAll(true, true) != canvas->Image())
+        Fail("the replay's last frame is not the rebuild");
+    if (replayAll(false, true) != canvas->Image())
+        Fail("the replay's last frame, no frame looked at before, is not the rebuild");
     if (gChecksOnly) return;
     const TPairedTimes t = MeasurePairs(
-        std::max(gPairs, 3), [&] { return SecondsOf([&] { replayAll(false); }); },
+        std::max(gPairs, 3), [&] { return SecondsOf([&] { replayAll(true, false); }); },
         [&] { return SecondsOf([&] { engine.RedrawAll(); }); });
     Row("timelapse_frames", t.MedianOurs() * 1e3, t.MedianBaseline() * 1e3, t.MedianRatio(), "ms",
         "ratio <= 1.5", t.MedianRatio() <= 1.5);
+    // Frames made but only the last looked at: the replay may then draw them together.
+    const TPairedTimes u = MeasurePairs(
+        std::max(gPairs, 3), [&] { return SecondsOf([&] { replayAll(false, false); }); },
+        [&] { return SecondsOf([&] { engine.RedrawAll(); }); });
+    Row("timelapse_frames_unlooked", u.MedianOurs() * 1e3, u.MedianBaseline() * 1e3,
+        u.MedianRatio(), "ms", "reported", true);
 }
 
 // The whole H.264 video against the ffmpeg program encoding the same frames.
