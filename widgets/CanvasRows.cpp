@@ -9,6 +9,29 @@
 
 namespace skrivel {
 
+namespace {
+
+// Covers of bands [j, i) as one rectangle, their bounding box, for each j up to longest bands
+// back from i: each that costs less than best[i] so far becomes best[i], and chosen(j) is told.
+template <typename Band, typename Chosen>
+void TryRunsEndingAt(const std::vector<Band>& bands, std::size_t i, std::size_t longest,
+                     qint64 rectangleCost, std::vector<qint64>& best, Chosen chosen) {
+    const Band& last = bands[i - 1];
+    int left = last.left, right = last.right;
+    for (std::size_t j = i; j-- > 0 && i - j <= longest;) {
+        left = std::min(left, bands[j].left);
+        right = std::max(right, bands[j].right);
+        const qint64 merged =
+            best[j] + rectangleCost + qint64(right - left + 1) * (last.bottom - bands[j].top + 1);
+        if (merged < best[i]) {
+            best[i] = merged;
+            chosen(j);
+        }
+    }
+}
+
+} // namespace
+
 bool TakesRowsAsTheyAre(const QImage& target, const QImage& canvas) {
     if (!target.isDetached() || target.devicePixelRatio() != 1.0 ||
         canvas.devicePixelRatio() != 1.0)
@@ -61,17 +84,8 @@ QRegion MergedBands(const QRegion& area, qint64 rectangleCost) {
         const TBand& last = bands[i - 1];
         best[i] = best[i - 1] + last.rectangles * rectangleCost + last.pixels;
         runStart[i] = i;
-        int left = last.left, right = last.right;
-        for (std::size_t j = i; j-- > 0 && i - j <= kLongestRun;) {
-            left = std::min(left, bands[j].left);
-            right = std::max(right, bands[j].right);
-            const qint64 merged = best[j] + rectangleCost +
-                                  qint64(right - left + 1) * (last.bottom - bands[j].top + 1);
-            if (merged < best[i]) {
-                best[i] = merged;
-                runStart[i] = j;
-            }
-        }
+        TryRunsEndingAt(bands, i, kLongestRun, rectangleCost, best,
+                        [&](std::size_t j) { runStart[i] = j; });
     }
     // The runs chosen, back from the end: [first, end) of bands, merged or as they are.
     struct TRun {
@@ -250,18 +264,10 @@ QRegion MergedBands(const TCanvas::TDirtyRows& rows, qint64 rectangleCost) {
                 }
             }
         }
-        int left = last.left, right = last.right;
-        for (std::size_t j = i; j-- > 0 && i - j <= kLongestRun;) {
-            left = std::min(left, bands[j].left);
-            right = std::max(right, bands[j].right);
-            const qint64 merged = best[j] + rectangleCost +
-                                  qint64(right - left + 1) * (last.bottom - bands[j].top + 1);
-            if (merged < best[i]) {
-                best[i] = merged;
-                from[i] = j;
-                way[i] = kRun;
-            }
-        }
+        TryRunsEndingAt(bands, i, kLongestRun, rectangleCost, best, [&](std::size_t j) {
+            from[i] = j;
+            way[i] = kRun;
+        });
     }
     std::vector<QRect> rects;
     // The runs of a row's marks over the rows [top, bottom], right to left, as the rectangles

@@ -61,24 +61,32 @@ TRun Program(const QStringList& arguments) {
     return RunTool(QStringLiteral(SKRIVEL_PROGRAM), arguments);
 }
 
-// A drawing of two strokes under different symmetries, kept as drawn, with a fill between
-// them and the mirror lines shown: every piece the replay must put in its place.
-TDrawingDocument MakeDrawing() {
-    auto canvas = std::make_shared<TCanvas>();
-    canvas->SetSize(300, 200);
-    TDrawingEngine engine(canvas);
-    engine.CanvasResized(300, 200);
+// A 300 x 200 engine under the rosette kaleidoscope, to draw a test drawing on.
+struct TTestDrawing {
+    std::shared_ptr<TCanvas> canvas = std::make_shared<TCanvas>(300, 200);
+    TDrawingEngine engine{canvas};
     TDrawSettings settings = RosetteKaleidoscopeSettings();
-    settings.Keep.AsDrawn = true;
-    settings.Guides.ShowMirrors = true;
-    engine.SetSettings(settings);
-    engine.DeriveMirrorFan();
-    const auto stroke = [&](const std::vector<QPoint>& path) {
+
+    TTestDrawing() { engine.CanvasResized(300, 200); }
+    void Stroke(const std::vector<QPoint>& path) {
         engine.BeginStroke(path[0].x(), path[0].y());
         for (std::size_t i = 1; i < path.size(); ++i)
             engine.AddPoint(path[i].x(), path[i].y());
         engine.EndStroke();
-    };
+    }
+};
+
+// A drawing of two strokes under different symmetries, kept as drawn, with a fill between
+// them and the mirror lines shown: every piece the replay must put in its place.
+TDrawingDocument MakeDrawing() {
+    TTestDrawing d;
+    TDrawingEngine& engine = d.engine;
+    TDrawSettings& settings = d.settings;
+    settings.Keep.AsDrawn = true;
+    settings.Guides.ShowMirrors = true;
+    engine.SetSettings(settings);
+    engine.DeriveMirrorFan();
+    const auto stroke = [&](const std::vector<QPoint>& path) { d.Stroke(path); };
     stroke(WanderingPath(120, QRect(100, 50, 100, 100), 3));
     engine.FillAt(2, 2);
     settings.Rotation = {45, 8, true};
@@ -327,11 +335,9 @@ struct TLikeExportCase {
 };
 
 TDrawingDocument MakeSymmetryDrawing(const TLikeExportCase& c) {
-    auto canvas = std::make_shared<TCanvas>();
-    canvas->SetSize(300, 200);
-    TDrawingEngine engine(canvas);
-    engine.CanvasResized(300, 200);
-    TDrawSettings settings = RosetteKaleidoscopeSettings();
+    TTestDrawing d;
+    TDrawingEngine& engine = d.engine;
+    TDrawSettings& settings = d.settings;
     settings.Keep.AsDrawn = c.AsDrawn;
     settings.Keep.MirrorFills = c.MirrorFills;
     settings.Guides.ShowMirrors = true;
@@ -339,12 +345,7 @@ TDrawingDocument MakeSymmetryDrawing(const TLikeExportCase& c) {
     engine.SetSettings(settings);
     engine.DeriveMirrorFan();
     if (c.MoveCentre) engine.SetSymmetryCentre(QPoint(110, 80));
-    const auto stroke = [&](const std::vector<QPoint>& path) {
-        engine.BeginStroke(path[0].x(), path[0].y());
-        for (std::size_t i = 1; i < path.size(); ++i)
-            engine.AddPoint(path[i].x(), path[i].y());
-        engine.EndStroke();
-    };
+    const auto stroke = [&](const std::vector<QPoint>& path) { d.Stroke(path); };
     stroke(WanderingPath(60, QRect(90, 50, 80, 80), 3));
     // Closed shapes for the fills to stay inside.
     stroke({{130, 90}, {150, 90}, {150, 110}, {130, 110}, {130, 90}});
@@ -418,20 +419,13 @@ TEST(Replay, FramesDrawnAcrossThePoolAreThoseOfOneThread) {
 // inside a closed shape just drawn and another between the crossing strokes: kept without times,
 // so that each frame draws about as many pieces and the fills fall inside frames.
 TDrawingDocument CrossingDrawing() {
-    auto canvas = std::make_shared<TCanvas>();
-    canvas->SetSize(300, 200);
-    TDrawingEngine engine(canvas);
-    engine.CanvasResized(300, 200);
-    TDrawSettings settings = RosetteKaleidoscopeSettings();
+    TTestDrawing d;
+    TDrawingEngine& engine = d.engine;
+    TDrawSettings& settings = d.settings;
     settings.Keep.AsDrawn = true;
     engine.SetSettings(settings);
     engine.DeriveMirrorFan();
-    const auto stroke = [&](const std::vector<QPoint>& path) {
-        engine.BeginStroke(path[0].x(), path[0].y());
-        for (std::size_t i = 1; i < path.size(); ++i)
-            engine.AddPoint(path[i].x(), path[i].y());
-        engine.EndStroke();
-    };
+    const auto stroke = [&](const std::vector<QPoint>& path) { d.Stroke(path); };
     stroke({{130, 90}, {170, 90}, {170, 120}, {130, 120}, {130, 90}});
     engine.FillAt(150, 105);
     const TColor colors[] = {clRed, clBlue, clBlack};
