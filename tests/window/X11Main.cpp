@@ -17,6 +17,7 @@
 #include <string>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,11 +29,17 @@ pid_t gServer = -1;
 bool StartServer() {
     int fds[2];
     if (pipe(fds) != 0) return false;
+    const pid_t parent = getpid();
     gServer = fork();
     if (gServer < 0) return false;
     if (gServer == 0) {
+        // The server goes with the tests however they end, and holds none of their output:
+        // one left behind on a crash kept the test runner waiting on the output forever.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
+        std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
 #ifdef SKRIVEL_X11_WITHOUT_SHARED_MEMORY
         // A server that cannot share the program's memory, as a remote display.

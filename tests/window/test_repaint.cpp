@@ -352,8 +352,9 @@ TEST(MergedBands, FromTheMarksCoverThemForLessThanTheirTiles) {
                 all.push_back({QPoint(x, y + x % 3), QPoint(x + 3, y + x % 3 + 2)});
         canvas.DrawLines(all, {3, clBlue});
     };
-    const auto fill = [](std::initializer_list<QRect> rects) {
-        return [=](TCanvas& canvas) {
+    // The rectangles copied: the list's own array ends with the full expression.
+    const auto fill = [](std::initializer_list<QRect> list) {
+        return [rects = std::vector<QRect>(list)](TCanvas& canvas) {
             canvas.SetBrushColor(clRed);
             for (const QRect& r : rects)
                 canvas.FillRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
