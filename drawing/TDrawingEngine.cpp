@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/Memory.h"
 #include "base/Numerics.h"
+#include "base/TBandCrew.h"
 #include "base/TWorkerPool.h"
 #include "drawing/TBandedRedraw.h"
 #include "drawing/TDrawingDocument.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -491,24 +493,29 @@ void WorkOutPiece(TWorkedOut& out, const std::span<const TSegments> strokes, int
     out.PieceLines[piece].swap(sorted);
 }
 
-// Whether runs [from, to) are many lines, sorted into the canvas's bands, to draw by bands on
-// more than one thread; if so `order` is the bands, the busiest first, and the pens are ready.
+// Below this many lines, waking the pool costs more than it saves.
+constexpr std::size_t kPoolBandLines = 1 << 14;
+
+// Whether runs [from, to) are many lines (from minLines to before maxLines), sorted into the
+// canvas's bands, to draw by bands on more than one thread; if so `order` is the bands, the busiest
+// first, and the pens are ready.
 bool BandsDrawAcross(TDrawingEngineInternals& in, const TWorkedOut& out,
                      std::span<const TSegments> strokes, const TPixelRows& rows, std::size_t from,
-                     std::size_t to, int threads, std::vector<std::uint32_t>& order) {
-    // Below this many lines, waking the pool costs more than it saves.
-    constexpr std::size_t kBandLines = 1 << 14;
+                     std::size_t to, int threads, std::vector<std::uint32_t>& order,
+                     std::size_t minLines = kPoolBandLines,
+                     std::size_t maxLines = std::numeric_limits<std::size_t>::max()) {
     order.clear();
     if (!out.Bands || out.BandsHeight != rows.Height || threads <= 1) return false;
     const std::size_t count = out.BandCount, all = out.Runs.size();
-    std::vector<std::size_t> load(count, 0);
+    std::vector<std::size_t>& load = in.BandLoad;
+    load.assign(count, 0);
     std::size_t lines = 0;
     for (std::size_t b = 0; b < count; ++b) {
         for (std::size_t r = from; r < to; ++r)
             load[b] += out.End[b * all + r] - out.Begin[b * all + r];
         lines += load[b];
     }
-    if (lines < kBandLines) return false;
+    if (lines < minLines || lines >= maxLines) return false;
     std::vector<TLinePen>& pens = in.Pens;
     std::vector<std::size_t>& penOf = in.PenOf;
     // A replay's pens are few; one of many colours starts the list again now and then.
@@ -524,18 +531,20 @@ bool BandsDrawAcross(TDrawingEngineInternals& in, const TWorkedOut& out,
         if (pen == pens.size()) pens.emplace_back(stroke.PenWidth, color);
         penOf.push_back(pen);
     }
-    // Busiest first, so that no thread is left with a long band at the end.
-    order.resize(count);
+    // Busiest first, so that no thread is left with a long band at the end; bands with no
+    // lines are left out.
     for (std::size_t b = 0; b < count; ++b)
-        order[b] = std::uint32_t(b);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t x, std::uint32_t y) { return load[x] > load[y]; });
+        if (load[b] > 0) order.push_back(std::uint32_t(b));
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return load[x] != load[y] ? load[x] > load[y] : x < y;
+    });
     return true;
 }
 
-// Band b of runs [from, to), as BandsDrawAcross made them ready.
+// Band b of runs [from, to), as BandsDrawAcross made them ready; the spans drawn noted in
+// `marks` when given.
 void DrawBand(const TDrawingEngineInternals& in, const TWorkedOut& out, const TPixelRows& rows,
-              std::size_t b, std::size_t from, std::size_t to) {
+              std::size_t b, std::size_t from, std::size_t to, TSpanMarks* marks = nullptr) {
     const std::vector<TLinePen>& pens = in.Pens;
     const std::vector<std::size_t>& penOf = in.PenOf;
     const int top = out.Bands->Top(int(b)), bottom = out.Bands->Top(int(b) + 1);
@@ -544,8 +553,12 @@ void DrawBand(const TDrawingEngineInternals& in, const TWorkedOut& out, const TP
     for (std::size_t r = from; r < to; ++r) {
         const TLinePen& pen = pens[penOf[r - from]];
         const TLine* const lines = out.PieceLines[out.PieceOf[r]].data();
-        for (std::uint32_t l = begin[r]; l < end[r]; ++l)
-            pen.Draw(rows, top, bottom, lines[l]);
+        if (marks)
+            for (std::uint32_t l = begin[r]; l < end[r]; ++l)
+                pen.Draw(rows, top, bottom, lines[l], *marks);
+        else
+            for (std::uint32_t l = begin[r]; l < end[r]; ++l)
+                pen.Draw(rows, top, bottom, lines[l]);
     }
 }
 
@@ -624,6 +637,11 @@ void TDrawingEngine::WorkOutRuns(std::span<const TSegmentRun> runs, std::size_t 
     in.WorkedOutNow = 1 - in.WorkedOutNow;
 }
 
+void TDrawingEngine::DrawWorkedOutOn(TBandCrew* crew, std::size_t lines) {
+    internals_->Crew = crew;
+    internals_->CrewLines = std::max<std::size_t>(lines, 1);
+}
+
 void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
     TDrawingEngineInternals& in = *internals_;
     const TWorkedOut& out = in.WorkedOut[in.WorkedOutNow];
@@ -644,10 +662,27 @@ void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
         }
         return;
     }
+    // A crew kept for it wakes in a microsecond: a frame of a few hundred lines is worth sharing.
+    // Many thousands go to the pool, whose sleeping threads are always woken.
+    TBandCrew* crew = in.Crew;
     const int threads =
         redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
-    std::vector<std::uint32_t> order;
-    if (BandsDrawAcross(in, out, strokes_, rows, from, to, threads, order)) {
+    std::vector<std::uint32_t>& order = in.Order;
+    if (crew && !BandsDrawAcross(in, out, strokes_, rows, from, to, crew->Threads(), order,
+                                 in.CrewLines, kPoolBandLines))
+        crew = nullptr;
+    if (crew || BandsDrawAcross(in, out, strokes_, rows, from, to, threads, order)) {
+        if (crew) {
+            // Each band notes the spans it draws: marking the whole canvas would cost as much
+            // as a frame's few hundred lines.
+            std::vector<TSpanMarks>& marks = in.BandMarks;
+            marks.assign(order.size(), canvas_->RowMarks());
+            crew->Run(order.size(), [&](std::size_t i) {
+                DrawBand(in, out, rows, order[i], from, to, &marks[i]);
+            });
+            canvas_->MarkDrawn(marks);
+            return;
+        }
         pool_->Run(
             order.size(), [&](std::size_t i) { DrawBand(in, out, rows, order[i], from, to); },
             threads);

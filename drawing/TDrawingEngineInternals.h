@@ -62,6 +62,14 @@ struct TDrawingEngineInternals {
     std::unique_ptr<TLinePen> Pen;
     std::vector<TLinePen> Pens;
     std::vector<std::size_t> PenOf;
+    // Lines in each band, for the order bands are drawn in.
+    std::vector<std::size_t> BandLoad;
+    // The crew that draws worked-out runs of at least CrewLines lines, when one is set, and the
+    // bands' order and the spans each draws, kept from one draw to the next.
+    TBandCrew* Crew = nullptr;
+    std::size_t CrewLines = 0;
+    std::vector<std::uint32_t> Order;
+    std::vector<TSpanMarks> BandMarks;
     // Counts what moves the points: a rescale, an open, new strokes.
     std::uint64_t Epoch = 0;
 };

@@ -86,6 +86,11 @@ public:
     // afterwards with MarkChanged.
     TPixelRows PixelRows();
     void MarkChanged(const QRect& rect);
+    // Marks for lines drawn onto PixelRows() with TLinePen, one set for each band of rows drawn
+    // apart (each on a thread of its own, on rows no other set marks), then handed back
+    // together: only the spans drawn are marked, at the cost of the lines.
+    [[nodiscard]] TSpanMarks RowMarks() { return NewMarks(); }
+    void MarkDrawn(std::span<const TSpanMarks> marks);
 
     // Fills [left, right) x [top, bottom) with the brush colour, clipped to the image.
     void FillRect(int left, int top, int right, int bottom);
