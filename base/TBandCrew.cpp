@@ -32,10 +32,10 @@ TBandCrew::~TBandCrew() {
         t.join();
 }
 
-std::size_t TBandCrew::TakeTasks(std::uint32_t gen, std::size_t own) {
+std::size_t TBandCrew::TakeTasks(std::uint32_t gen, std::size_t own, bool others) {
     const std::size_t groups = groups_.size();
     std::size_t did = 0;
-    for (std::size_t k = 0; k < groups; ++k) {
+    for (std::size_t k = 0; k < (others ? groups : 1); ++k) {
         const std::size_t g = (own + k) % groups;
         std::atomic<std::uint64_t>& next = groups_[g].Next;
         std::uint64_t word = next.load(std::memory_order_acquire);
@@ -75,7 +75,7 @@ void TBandCrew::Work(std::size_t own) {
         }
         if (stopping_.load(std::memory_order_relaxed)) return;
         seen = gen;
-        if (const std::size_t did = TakeTasks(gen, own))
+        if (const std::size_t did = TakeTasks(gen, own, false))
             done_.fetch_add(did, std::memory_order_release);
     }
 }
@@ -100,9 +100,18 @@ void TBandCrew::RunWith(std::size_t count, TCall call, void* context) {
     // Threads asleep are woken only when runs come close together: after a quiet spell the
     // calling thread is done before they would be up.
     if (wake && sleepers_.load(std::memory_order_seq_cst) > 0) run_.notify_all();
-    const std::size_t did = TakeTasks(gen, 0);
-    while (done_.load(std::memory_order_acquire) + did < count)
+    std::size_t did = TakeTasks(gen, 0, false);
+    // The other threads' groups are taken here when their threads sleep, else once they have
+    // been given a while: reading every group at every run would cost more than the tasks.
+    bool alone = !wake && sleepers_.load(std::memory_order_relaxed) > 0;
+    for (int wait = 0; done_.load(std::memory_order_acquire) + did < count; ++wait) {
+        if (alone || wait % 128 == 127) {
+            did += TakeTasks(gen, 0, true);
+            alone = false;
+            continue;
+        }
         CpuPause();
+    }
     lastEnd_ = std::chrono::steady_clock::now();
 }
 

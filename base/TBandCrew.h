@@ -48,14 +48,14 @@ private:
     using TCall = void (*)(void*, std::size_t);
     void RunWith(std::size_t count, TCall call, void* context);
     void Work(std::size_t own);
-    // Takes tasks of run `gen` while any is left, from its own group first, then from the
+    // Takes tasks of run `gen` while any is left in its own group, then, with `others`, in the
     // others'; how many it did.
-    std::size_t TakeTasks(std::uint32_t gen, std::size_t own);
+    std::size_t TakeTasks(std::uint32_t gen, std::size_t own, bool others);
 
     // A run's tasks are dealt into one group for each thread, task i to group i % Threads():
-    // each thread takes the tasks of its own group one by one, then those left in the others
-    // (their threads asleep, late or slower), so that a thread called away holds up one task at
-    // most. A group's word holds the run's number (high half) and the next of its tasks (low
+    // each thread takes the tasks of its own group one by one, and the caller those left in
+    // the others (their threads asleep or late), so that a thread called away holds up one task
+    // at most. A group's word holds the run's number (high half) and the next of its tasks (low
     // half), taken by a compare-and-swap so that a thread late from a run before takes nothing
     // of this one; on a cache line of its own.
     struct alignas(64) TGroup {

@@ -86,9 +86,9 @@ public:
     // afterwards with MarkChanged.
     TPixelRows PixelRows();
     void MarkChanged(const QRect& rect);
-    // Marks for lines drawn onto PixelRows() with TLinePen, one set for each band of rows drawn
-    // apart (each on a thread of its own, on rows no other set marks), then handed back
-    // together: only the spans drawn are marked, at the cost of the lines.
+    // Marks for pixels drawn onto PixelRows(), one set for each band of rows drawn apart (each
+    // on a thread of its own, marking only its own rows), then handed back together: cheaper
+    // than MarkChanged of a box over all of them.
     [[nodiscard]] TSpanMarks RowMarks() { return NewMarks(); }
     void MarkDrawn(std::span<const TSpanMarks> marks);
 
