@@ -4,11 +4,21 @@
 
 #include "base/TWorkerPool.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace skrivel {
 
+namespace {
+
+// Threads left for the toolkit's and the program's own under a process limit, as the pool
+// leaves them.
+constexpr int kThreadsForOthers = 6;
+
+} // namespace
+
 TBandCrew::TBandCrew(int threads) {
+    threads = std::min(threads, ThreadsLeft() - kThreadsForOthers + 1);
     if (threads <= 1) return;
     workers_.reserve(std::size_t(threads - 1));
     // A group for every thread asked for, made before any starts: the tasks of those that

@@ -21,7 +21,7 @@ namespace skrivel {
 class TBandCrew {
 public:
     // Threads that take part in a run, the calling one included; 1 or less starts none. Threads
-    // the system cannot give are done without.
+    // the system cannot give, or that a process limit would leave too few of, are done without.
     explicit TBandCrew(int threads);
     ~TBandCrew();
     TBandCrew(const TBandCrew&) = delete;
