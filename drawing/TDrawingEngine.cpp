@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/Memory.h"
 #include "base/Numerics.h"
+#include "base/TBandCrew.h"
 #include "base/TWorkerPool.h"
 #include "drawing/TBandedRedraw.h"
 #include "drawing/TDrawingDocument.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -448,6 +450,7 @@ void WorkOutPiece(TWorkedOut& out, const std::span<const TSegments> strokes, int
         for (std::int32_t k = run.First; k <= run.Last; ++k)
             geometry.AppendSegmentLines(stroke.Points[std::size_t(k - 1)],
                                         stroke.Points[std::size_t(k)], lines);
+        out.RunLines[r] = std::uint32_t(lines.size() - (runEnd.empty() ? 0 : runEnd.back()));
         runEnd.push_back(std::uint32_t(lines.size()));
     }
     if (!out.Bands) {
@@ -491,24 +494,43 @@ void WorkOutPiece(TWorkedOut& out, const std::span<const TSegments> strokes, int
     out.PieceLines[piece].swap(sorted);
 }
 
+// Below this many lines, waking the pool costs more than it saves.
+constexpr std::size_t kPoolBandLines = 1 << 14;
+
+void ReadyPens(TDrawingEngineInternals& in, const TWorkedOut& out,
+               std::span<const TSegments> strokes, std::size_t from, std::size_t to);
+
 // Whether runs [from, to) are many lines, sorted into the canvas's bands, to draw by bands on
 // more than one thread; if so `order` is the bands, the busiest first, and the pens are ready.
 bool BandsDrawAcross(TDrawingEngineInternals& in, const TWorkedOut& out,
                      std::span<const TSegments> strokes, const TPixelRows& rows, std::size_t from,
                      std::size_t to, int threads, std::vector<std::uint32_t>& order) {
-    // Below this many lines, waking the pool costs more than it saves.
-    constexpr std::size_t kBandLines = 1 << 14;
     order.clear();
     if (!out.Bands || out.BandsHeight != rows.Height || threads <= 1) return false;
     const std::size_t count = out.BandCount, all = out.Runs.size();
-    std::vector<std::size_t> load(count, 0);
+    std::vector<std::size_t>& load = in.BandLoad;
+    load.assign(count, 0);
     std::size_t lines = 0;
     for (std::size_t b = 0; b < count; ++b) {
         for (std::size_t r = from; r < to; ++r)
             load[b] += out.End[b * all + r] - out.Begin[b * all + r];
         lines += load[b];
     }
-    if (lines < kBandLines) return false;
+    if (lines < kPoolBandLines) return false;
+    ReadyPens(in, out, strokes, from, to);
+    // Busiest first, so that no thread is left with a long band at the end; bands with no
+    // lines are left out.
+    for (std::size_t b = 0; b < count; ++b)
+        if (load[b] > 0) order.push_back(std::uint32_t(b));
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return load[x] != load[y] ? load[x] > load[y] : x < y;
+    });
+    return true;
+}
+
+// The pens of runs [from, to) for DrawBand.
+void ReadyPens(TDrawingEngineInternals& in, const TWorkedOut& out,
+               std::span<const TSegments> strokes, std::size_t from, std::size_t to) {
     std::vector<TLinePen>& pens = in.Pens;
     std::vector<std::size_t>& penOf = in.PenOf;
     // A replay's pens are few; one of many colours starts the list again now and then.
@@ -524,29 +546,40 @@ bool BandsDrawAcross(TDrawingEngineInternals& in, const TWorkedOut& out,
         if (pen == pens.size()) pens.emplace_back(stroke.PenWidth, color);
         penOf.push_back(pen);
     }
-    // Busiest first, so that no thread is left with a long band at the end.
-    order.resize(count);
-    for (std::size_t b = 0; b < count; ++b)
-        order[b] = std::uint32_t(b);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t x, std::uint32_t y) { return load[x] > load[y]; });
-    return true;
 }
 
-// Band b of runs [from, to), as BandsDrawAcross made them ready.
+// Band b of runs [from, to), as BandsDrawAcross or ReadyPens made them ready; with `marks`,
+// the box of the band's rows its lines reach is marked there (cheaper than each span drawn).
 void DrawBand(const TDrawingEngineInternals& in, const TWorkedOut& out, const TPixelRows& rows,
-              std::size_t b, std::size_t from, std::size_t to) {
+              std::size_t b, std::size_t from, std::size_t to, TSpanMarks* marks = nullptr) {
     const std::vector<TLinePen>& pens = in.Pens;
     const std::vector<std::size_t>& penOf = in.PenOf;
     const int top = out.Bands->Top(int(b)), bottom = out.Bands->Top(int(b) + 1);
     const std::uint32_t* const begin = out.Begin.data() + b * out.Runs.size();
     const std::uint32_t* const end = out.End.data() + b * out.Runs.size();
+    std::int64_t left = rows.Width, right = -1, high = bottom, low = top - 1;
     for (std::size_t r = from; r < to; ++r) {
         const TLinePen& pen = pens[penOf[r - from]];
         const TLine* const lines = out.PieceLines[out.PieceOf[r]].data();
-        for (std::uint32_t l = begin[r]; l < end[r]; ++l)
-            pen.Draw(rows, top, bottom, lines[l]);
+        const std::int64_t reach = pen.Bottom(TLine{}) + 1;
+        for (std::uint32_t l = begin[r]; l < end[r]; ++l) {
+            const TLine& line = lines[l];
+            pen.Draw(rows, top, bottom, line);
+            if (!marks) continue;
+            left = std::min<std::int64_t>(left, std::min(line.From.x(), line.To.x()) - reach);
+            right = std::max<std::int64_t>(right, std::max(line.From.x(), line.To.x()) + reach);
+            high = std::min(high, pen.Top(line));
+            low = std::max(low, pen.Bottom(line));
+        }
     }
+    if (!marks) return;
+    left = std::max<std::int64_t>(left, 0);
+    right = std::min<std::int64_t>(right, rows.Width - 1);
+    const int first = int(std::max<std::int64_t>(high, top));
+    const int last = int(std::min<std::int64_t>(low, bottom - 1));
+    if (left > right) return;
+    for (int y = first; y <= last; ++y)
+        marks->Mark(y, left, right);
 }
 
 } // namespace
@@ -597,6 +630,7 @@ void TDrawingEngine::WorkOutRuns(std::span<const TSegmentRun> runs, std::size_t 
         out.BandsHeight = height;
         out.BandCount = std::size_t(out.Bands->Count());
     }
+    out.RunLines.resize(runs.size());
     out.Begin.resize(runs.size() * out.BandCount);
     out.End.resize(runs.size() * out.BandCount);
     const std::span<const TSegments> strokes(strokes_);
@@ -624,6 +658,11 @@ void TDrawingEngine::WorkOutRuns(std::span<const TSegmentRun> runs, std::size_t 
     in.WorkedOutNow = 1 - in.WorkedOutNow;
 }
 
+void TDrawingEngine::DrawWorkedOutOn(TBandCrew* crew, std::size_t lines) {
+    internals_->Crew = crew;
+    internals_->CrewLines = std::max<std::size_t>(lines, 1);
+}
+
 void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
     TDrawingEngineInternals& in = *internals_;
     const TWorkedOut& out = in.WorkedOut[in.WorkedOutNow];
@@ -644,9 +683,29 @@ void TDrawingEngine::DrawWorkedOut(std::size_t from, std::size_t to) {
         }
         return;
     }
+    // A crew kept for it wakes in a microsecond: a frame of a few hundred lines is worth sharing.
+    // Each of its threads draws the same bands at every frame, so that their rows stay in its
+    // cache, and marks the part of its bands it drew: marking the whole canvas would cost about
+    // as much as the lines. Many thousands go to the pool, whose sleeping threads are always
+    // woken.
+    if (TBandCrew* const crew = in.Crew;
+        crew && crew->Threads() > 1 && out.Bands && out.BandsHeight == rows.Height) {
+        std::size_t lines = 0;
+        for (std::size_t r = from; r < to; ++r)
+            lines += out.RunLines[r];
+        if (lines >= in.CrewLines && lines < kPoolBandLines) {
+            ReadyPens(in, out, strokes_, from, to);
+            std::vector<TSpanMarks>& marks = in.BandMarks;
+            marks.assign(count, canvas_->RowMarks());
+            crew->Run(count,
+                      [&](std::size_t b) { DrawBand(in, out, rows, b, from, to, &marks[b]); });
+            canvas_->MarkDrawn(marks);
+            return;
+        }
+    }
     const int threads =
         redrawThreads_ > 0 ? std::min(redrawThreads_, pool_->Concurrency()) : pool_->Concurrency();
-    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t>& order = in.Order;
     if (BandsDrawAcross(in, out, strokes_, rows, from, to, threads, order)) {
         pool_->Run(
             order.size(), [&](std::size_t i) { DrawBand(in, out, rows, order[i], from, to); },

@@ -20,6 +20,7 @@
 
 namespace skrivel {
 
+class TBandCrew;
 class TDrawingSnapshot;
 class TFastGeometry;
 class TStrokeStore;
@@ -137,6 +138,10 @@ public:
     // Draws runs [from, to) of those worked out last over the canvas as it is, in order: the
     // same pixels as DrawSegment on each of their segments in turn.
     void DrawWorkedOut(std::size_t from, std::size_t to);
+    // Runs drawn by DrawWorkedOut of `lines` lines or more go by bands over `crew`, which the
+    // caller keeps while it is set; fewer are drawn on the calling thread. nullptr: the pool's
+    // way, which shares out only many thousands.
+    void DrawWorkedOutOn(TBandCrew* crew, std::size_t lines);
     // Fill f of Fills() made again over the canvas as it is, as a rebuild replays it.
     void ReplayFillAt(std::int32_t f);
     // Clears, draws the guides, then every segment of every stroke: the same pixels as drawing

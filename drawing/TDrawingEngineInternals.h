@@ -53,6 +53,8 @@ struct TDrawingEngineInternals {
         int BandsHeight = 0;
         std::size_t BandCount = 1;
         std::vector<std::uint32_t> Begin, End;
+        // Each run's lines, before they are sorted into bands.
+        std::vector<std::uint32_t> RunLines;
     };
     TWorkedOut WorkedOut[2];
     // The set worked out last.
@@ -62,6 +64,15 @@ struct TDrawingEngineInternals {
     std::unique_ptr<TLinePen> Pen;
     std::vector<TLinePen> Pens;
     std::vector<std::size_t> PenOf;
+    // Lines in each band, for the order bands are drawn in.
+    std::vector<std::size_t> BandLoad;
+    // The crew that draws worked-out runs of at least CrewLines lines, when one is set, the
+    // spans each band draws for it, and the bands' order for the pool, kept from one draw to
+    // the next.
+    TBandCrew* Crew = nullptr;
+    std::size_t CrewLines = 0;
+    std::vector<std::uint32_t> Order;
+    std::vector<TSpanMarks> BandMarks;
     // Counts what moves the points: a rescale, an open, new strokes.
     std::uint64_t Epoch = 0;
 };

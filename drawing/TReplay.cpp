@@ -82,9 +82,29 @@ TReplay::TReplay(const TDrawingDocument& doc, QSize size, const TReplayTiming& t
                 });
     canvas_->MarkChanged(QRect(0, 0, w, h));
     engine_.DrawMirrors();
+    MakeCrew();
 }
 
 TReplay::~TReplay() = default;
+
+void TReplay::SetThreads(int threads) {
+    threads_ = std::max(threads, 0);
+    engine_.SetRedrawThreads(threads_);
+    MakeCrew();
+}
+
+void TReplay::SetCrewLines(std::int64_t lines) {
+    crewLines_ = std::max<std::int64_t>(lines, 1);
+    engine_.DrawWorkedOutOn(crew_.get(), std::size_t(crewLines_));
+}
+
+void TReplay::MakeCrew() {
+    engine_.DrawWorkedOutOn(nullptr, 0);
+    crew_.reset();
+    const int threads = threads_ > 0 ? threads_ : TWorkerPool::Shared().Concurrency();
+    if (threads > 1) crew_ = std::make_unique<TBandCrew>(threads);
+    engine_.DrawWorkedOutOn(crew_.get(), std::size_t(crewLines_));
+}
 
 void TReplay::SetBatchLines(std::int64_t lines) {
     batchLines_ = std::max<std::int64_t>(lines, 1);

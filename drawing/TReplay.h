@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/TBandCrew.h"
 #include "drawing/TDrawingDocument.h"
 #include "drawing/TDrawingEngine.h"
 #include "drawing/TStrokeTimes.h"
@@ -49,10 +50,11 @@ public:
     int FramesDone() const { return framesDone_; }
     // Threads a frame's pieces may be drawn on, the calling one included; 0 for all the pool
     // has. The frames are the same whatever the number.
-    void SetThreads(int threads) {
-        threads_ = std::max(threads, 0);
-        engine_.SetRedrawThreads(threads_);
-    }
+    void SetThreads(int threads);
+    // A frame looked at draws its lines by bands over threads the replay keeps, from this many
+    // lines on (fewer for the tests); fewer are drawn on the calling thread. The frames are the
+    // same whatever the number.
+    void SetCrewLines(std::int64_t lines);
     // Lines worked out ahead at most, a frame of more worked out and drawn in parts; fewer
     // for the tests. Set before the first frame, it plans that frame's batch again. The frames
     // are the same whatever the number.
@@ -74,6 +76,11 @@ private:
     // When each stroke and fill began, counted once for every piece asked about.
     TDrawingMoments moments_;
     std::shared_ptr<TCanvas> canvas_;
+    // The threads a looked-at frame's bands are drawn on, kept for the replay's life; made before
+    // the engine that draws on them and let go after it.
+    std::unique_ptr<TBandCrew> crew_;
+    std::int64_t crewLines_ = 128;
+    void MakeCrew();
     TDrawingEngine engine_;
     // The engine's index of each of the document's strokes (it drops those without points).
     std::vector<std::int32_t> engineStroke_;

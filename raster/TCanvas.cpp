@@ -432,6 +432,13 @@ void TCanvas::MarkChanged(const QRect& rect) {
     if (wasClean && onChanged_) onChanged_();
 }
 
+void TCanvas::MarkDrawn(std::span<const TSpanMarks> marks) {
+    const bool wasClean = dirty_.isEmpty();
+    for (const TSpanMarks& m : marks)
+        TakeMarks(m);
+    if (wasClean && !dirty_.isEmpty() && onChanged_) onChanged_();
+}
+
 TCanvas::TDirtyRows TCanvas::DirtyRows() const {
     if (dirty_.isEmpty()) return {};
     return {dirtyTiles_.data(), wordsPerRow_, image_.width(), dirty_.top(), dirty_.bottom()};

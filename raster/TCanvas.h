@@ -86,6 +86,11 @@ public:
     // afterwards with MarkChanged.
     TPixelRows PixelRows();
     void MarkChanged(const QRect& rect);
+    // Marks for pixels drawn onto PixelRows(), one set for each band of rows drawn apart (each
+    // on a thread of its own, marking only its own rows), then handed back together: cheaper
+    // than MarkChanged of a box over all of them.
+    [[nodiscard]] TSpanMarks RowMarks() { return NewMarks(); }
+    void MarkDrawn(std::span<const TSpanMarks> marks);
 
     // Fills [left, right) x [top, bottom) with the brush colour, clipped to the image.
     void FillRect(int left, int top, int right, int bottom);

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Skrivel 2 developers <developers@skrivel.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/TBandCrew.h"
 #include "base/TWorkerPool.h"
 #include "drawing/TDrawingEngine.h"
 #include "raster/TCanvas.h"
@@ -60,6 +61,65 @@ TEST(WorkerPool, RunsEveryPieceOnceAndPassesOnWhatAPieceThrows) {
         100, [&](std::size_t) { ++n; }, 2);
     EXPECT_EQ(n, 100);
 }
+
+// A crew's runs, back to back, after a pause long enough for its threads to sleep, or after a
+// quiet spell (the caller then works alone): every task done once by the time the run returns,
+// its writes seen, on no more threads than the crew has, and shared out when runs come close.
+struct TCrewCase {
+    const char* Name;
+    int Threads;
+    std::size_t Tasks;
+    int Runs;
+    std::chrono::microseconds Gap;
+    bool Shared; // more than one thread must have taken part
+};
+
+class BandCrew : public ::testing::TestWithParam<TCrewCase> {};
+
+TEST_P(BandCrew, DoesEveryTaskOnceBeforeTheRunReturns) {
+    const TCrewCase c = GetParam();
+    std::set<std::thread::id> ids;
+    {
+        TBandCrew crew(c.Threads);
+        EXPECT_EQ(crew.Threads(), std::max(c.Threads, 1));
+        // Plain, not atomic: the run must hand the writes back.
+        std::vector<int> seen(c.Tasks);
+        std::vector<std::thread::id> by(c.Tasks);
+        for (int run = 0; run < c.Runs; ++run) {
+            crew.Run(c.Tasks, [&](std::size_t i) {
+                // A few microseconds of work, as a band of lines takes.
+                volatile int work = 0;
+                for (int k = 0; k < 2000; ++k)
+                    work = work + 1;
+                ++seen[i];
+                by[i] = std::this_thread::get_id();
+            });
+            ASSERT_EQ(std::count(seen.begin(), seen.end(), run + 1), std::ptrdiff_t(c.Tasks))
+                << "run " << run;
+            ids.insert(by.begin(), by.end());
+            if (c.Gap.count() > 0) std::this_thread::sleep_for(c.Gap);
+        }
+    } // the crew stops, whether its threads spin or sleep
+    EXPECT_LE(ids.size(), std::size_t(std::max(c.Threads, 1)));
+    if (c.Threads <= 1) {
+        EXPECT_EQ(ids, std::set{std::this_thread::get_id()});
+    }
+    if (c.Shared) {
+        EXPECT_GT(ids.size(), 1u);
+    }
+}
+
+using namespace std::chrono_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Crew, BandCrew,
+    ::testing::Values(TCrewCase{"BackToBack", 4, 60, 300, 0us, true},
+                      TCrewCase{"FewerTasksThanThreads", 8, 3, 200, 0us, false},
+                      TCrewCase{"AfterTheThreadsSleep", 4, 60, 20, 400us, false},
+                      TCrewCase{"AfterAQuietSpell", 4, 60, 4, 5000us, false},
+                      TCrewCase{"OneTask", 4, 1, 10, 0us, false},
+                      TCrewCase{"NoTasks", 4, 0, 5, 0us, false},
+                      TCrewCase{"CallerAlone", 1, 60, 10, 0us, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A system that gives only so many threads: the pool works with those, down to the caller alone.
 struct TThreadsCase {

@@ -444,16 +444,20 @@ TDrawingDocument CrossingDrawing() {
     return doc;
 }
 
-// Frames looked at one by one, now and then or only at the end (their lines then drawn many
-// frames at once, by bands across the pool, around the fills), their lines worked out many
-// frames ahead or a part of a frame at a time, are those of one thread drawing every frame in
-// turn, and each the rebuild of the pieces drawn so far.
+// Frames looked at one by one (each frame's lines then drawn by bands over the replay's own
+// threads), now and then or only at the end (their lines then drawn many frames at once, by
+// bands across the pool, around the fills), their lines worked out many frames ahead or a part
+// of a frame at a time, are those of one thread drawing every frame in turn, and each the
+// rebuild of the pieces drawn so far.
 struct TLookCase {
     const char* Name;
     int Every; // frames between the ones looked at
     int Threads;
     // Lines worked out ahead: few enough to end batches inside frames.
     std::int64_t BatchLines = std::int64_t(1) << 20;
+    // Lines from which a frame looked at is drawn by bands over the replay's own threads: 1 for
+    // every frame, 0 for the default.
+    std::int64_t CrewLines = 0;
 };
 
 class ReplayLookedAt : public ::testing::TestWithParam<TLookCase> {};
@@ -468,6 +472,7 @@ TEST_P(ReplayLookedAt, FramesAreThoseOfOneThreadAndTheRebuildSoFar) {
     one.SetThreads(1);
     many.SetThreads(GetParam().Threads);
     many.SetBatchLines(GetParam().BatchLines);
+    if (GetParam().CrewLines > 0) many.SetCrewLines(GetParam().CrewLines);
     ASSERT_EQ(many.DrawingFrames(), 8);
     while (one.NextFrame()) {
         ASSERT_TRUE(many.NextFrame());
@@ -485,15 +490,17 @@ TEST_P(ReplayLookedAt, FramesAreThoseOfOneThreadAndTheRebuildSoFar) {
     EXPECT_EQ(many.Image(), Rebuilt(doc));
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, ReplayLookedAt,
-                         ::testing::Values(TLookCase{"EveryFrame", 1, 0},
-                                           TLookCase{"EveryFourth", 4, 0},
-                                           TLookCase{"OnlyTheLast", 1000, 0},
-                                           TLookCase{"EveryFourthOnThree", 4, 3},
-                                           TLookCase{"OnlyTheLastOnThree", 1000, 3},
-                                           TLookCase{"EveryFrameInSmallBatches", 1, 3, 3000},
-                                           TLookCase{"EveryFourthInSmallBatches", 4, 0, 3000}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Looks, ReplayLookedAt,
+    ::testing::Values(TLookCase{"EveryFrame", 1, 0}, TLookCase{"EveryFourth", 4, 0},
+                      TLookCase{"OnlyTheLast", 1000, 0}, TLookCase{"EveryFourthOnThree", 4, 3},
+                      TLookCase{"OnlyTheLastOnThree", 1000, 3},
+                      TLookCase{"EveryFrameInSmallBatches", 1, 3, 3000},
+                      TLookCase{"EveryFourthInSmallBatches", 4, 0, 3000},
+                      TLookCase{"EveryFrameOnTheCrew", 1, 0, 1 << 20, 1},
+                      TLookCase{"EveryFrameOnACrewOfThree", 1, 3, 1 << 20, 1},
+                      TLookCase{"EveryOtherOnTheCrewInSmallBatches", 2, 0, 3000, 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Bad input is refused with a message that says the ranges, the program's code as an export's,
 // and no file written; the drawing stays as it was.
