@@ -128,18 +128,11 @@ bool TDirectShow::Show(const QImage& image, const QRegion& dirty) {
 }
 
 bool TDirectShow::ShowShared(const QImage& image, const QRegion& dirty) {
-    QWidget* top = control_->window();
-    QWindow* handle = top->windowHandle();
-    if (!handle || !control_->isVisible() || handle->devicePixelRatio() != 1.0 ||
-        handle->winId() != shared_->Window())
-        return false;
-    const QRegion shown = dirty.intersected(image.rect());
-    if (shown.isEmpty() || shown.intersected(control_->visibleRegion()) != shown) return false;
-    const QPoint offset = control_->mapTo(top, QPoint(0, 0));
-    if (!top->rect().contains(shown.boundingRect().translated(offset))) return false;
+    const std::optional<TPlace> at = PlaceOf(image, dirty);
+    if (!at || at->Handle->winId() != shared_->Window()) return false;
     // The buffer is brought up to date before the toolkit shows it, so it must take the rows.
-    if (!BufferOf(top, image) || !shared_->Put(image, offset, shown)) return false;
-    behind_ |= shown.boundingRect();
+    if (!BufferOf(at->Top, image) || !shared_->Put(image, at->Offset, at->Shown)) return false;
+    behind_ |= at->Shown.boundingRect();
     return true;
 }
 
@@ -165,21 +158,26 @@ bool TDirectShow::ShowInBuffer(const QImage& image, const QRegion& dirty) {
     // so a picture the server reads while the rows are copied in is newer, never torn back;
     // the changed rows go into the window's buffer and straight to the server, and the
     // buffer stays what a repaint would leave in it, for when the server asks for it again.
+    const std::optional<TPlace> at = PlaceOf(image, dirty);
+    QImage* target = at ? BufferOf(at->Top, image) : nullptr;
+    if (!target || !target->rect().contains(at->Shown.boundingRect().translated(at->Offset)))
+        return false;
+    CopyRowsInto(*target, at->Offset, image, at->Shown);
+    at->Top->backingStore()->flush(at->Shown.translated(at->Offset), at->Handle);
+    return true;
+}
+
+std::optional<TDirectShow::TPlace> TDirectShow::PlaceOf(const QImage& image,
+                                                        const QRegion& dirty) const {
     QWidget* top = control_->window();
     QWindow* handle = top->windowHandle();
-    QBackingStore* store = top->backingStore();
-    if (!handle || !store || !control_->isVisible() || handle->devicePixelRatio() != 1.0)
-        return false;
-    QImage* target = BufferOf(top, image);
-    if (!target) return false;
+    if (!handle || !control_->isVisible() || handle->devicePixelRatio() != 1.0) return {};
     // Where part of it is hidden, the usual repaint keeps the buffer right for when it shows.
-    const QRegion shown = dirty.intersected(image.rect());
-    if (shown.isEmpty() || shown.intersected(control_->visibleRegion()) != shown) return false;
+    QRegion shown = dirty.intersected(image.rect());
+    if (shown.isEmpty() || shown.intersected(control_->visibleRegion()) != shown) return {};
     const QPoint offset = control_->mapTo(top, QPoint(0, 0));
-    if (!target->rect().contains(shown.boundingRect().translated(offset))) return false;
-    CopyRowsInto(*target, offset, image, shown);
-    store->flush(shown.translated(offset), handle);
-    return true;
+    if (!top->rect().contains(shown.boundingRect().translated(offset))) return {};
+    return TPlace{top, handle, std::move(shown), offset};
 }
 
 } // namespace skrivel

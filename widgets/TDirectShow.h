@@ -4,12 +4,15 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QRegion>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
+class QWindow;
 
 namespace skrivel {
 
@@ -49,6 +52,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the changed area goes in the window, when all of it is on show there at scale 1.
+    struct TPlace {
+        QWidget* Top;
+        QWindow* Handle;
+        QRegion Shown;
+        QPoint Offset;
+    };
+    std::optional<TPlace> PlaceOf(const QImage& image, const QRegion& dirty) const;
     bool ShowInBuffer(const QImage& image, const QRegion& dirty);
     bool ShowShared(const QImage& image, const QRegion& dirty);
     // Brings the window's buffer up to what was shown from the canvas's memory, for when the
